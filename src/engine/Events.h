@@ -1,0 +1,102 @@
+#pragma once
+// Input: one-touch-at-a-time touches in design units, keyboard, tilt.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class Node;
+
+enum class KeyCode {
+    None, Back, Escape, Enter, Backspace, Tab, Space,
+    LeftArrow, RightArrow, UpArrow, DownArrow,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Other,
+};
+
+struct Touch {
+    int id = 0;
+    Vec2f location;        // design units
+    Vec2f start_location;  // where the touch began
+    Vec2f previous_location;
+};
+
+struct Acceleration {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+
+class EventListener {
+public:
+    virtual ~EventListener() = default;
+    bool enabled = true;
+    // Internal bookkeeping of the dispatcher.
+    Node* scene_graph_node = nullptr;
+    int fixed_priority = 0;
+    uint64_t order = 0;
+    bool removed = false;
+};
+
+class EventListenerTouchOneByOne : public EventListener {
+public:
+    static std::shared_ptr<EventListenerTouchOneByOne> create();
+    // Returning true claims the touch: moved/ended/cancelled then go to this listener only.
+    std::function<bool(Touch*)> onTouchBegan;
+    std::function<void(Touch*)> onTouchMoved;
+    std::function<void(Touch*)> onTouchEnded;
+    std::function<void(Touch*)> onTouchCancelled;
+    bool swallow_touches = false;
+};
+
+class EventListenerKeyboard : public EventListener {
+public:
+    static std::shared_ptr<EventListenerKeyboard> create();
+    std::function<void(KeyCode)> onKeyPressed;
+    std::function<void(KeyCode)> onKeyReleased;
+};
+
+class EventListenerAcceleration : public EventListener {
+public:
+    static std::shared_ptr<EventListenerAcceleration> create(std::function<void(const Acceleration&)> callback);
+    std::function<void(const Acceleration&)> onAcceleration;
+};
+
+// Delivers input to listeners. Order: fixed priorities below 0 (ascending), then
+// scene-graph listeners front-most node first, then fixed priorities above 0 (ascending).
+// Only one touch is tracked at a time; others are ignored until it ends.
+class EventDispatcher {
+public:
+    void addEventListenerWithSceneGraphPriority(const std::shared_ptr<EventListener>& listener, Node* node);
+    void addEventListenerWithFixedPriority(const std::shared_ptr<EventListener>& listener, int priority);
+    void removeEventListener(const std::shared_ptr<EventListener>& listener);
+    void removeEventListenersForNode(Node* node);
+    void removeAllEventListeners();
+    void setAccelerometerEnabled(bool on) { accelerometer_enabled_ = on; }
+    bool isAccelerometerEnabled() const { return accelerometer_enabled_; }
+
+    // Fed by the backends (and by tests), in design units.
+    void touchBegan(int id, Vec2f p);
+    void touchMoved(int id, Vec2f p);
+    void touchEnded(int id, Vec2f p);
+    void touchCancelled(int id);
+    void keyPressed(KeyCode code);
+    void keyReleased(KeyCode code);
+    void acceleration(const Acceleration& a);
+    bool touchActive() const { return active_touch_ != nullptr; }
+
+private:
+    std::vector<std::shared_ptr<EventListener>> ordered() const;
+    void prune();
+
+    std::vector<std::shared_ptr<EventListener>> listeners_;
+    std::shared_ptr<EventListenerTouchOneByOne> active_touch_;
+    Touch touch_;
+    uint64_t next_order_ = 0;
+    bool accelerometer_enabled_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// HTTP client: requests run on a worker, completions run on the main thread between frames.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace engine {
+
+class HttpClient;
+struct HttpResponse;
+
+struct HttpRequest {
+    enum class Type { GET, POST };
+    std::string url;
+    Type type = Type::GET;
+    std::string body;
+    std::string tag;
+    std::function<void(HttpClient*, std::shared_ptr<HttpResponse>)> callback;
+};
+
+struct HttpResponse {
+    std::shared_ptr<HttpRequest> request;
+    bool succeeded = false;  // transport worked and the status is 2xx
+    long code = 0;           // HTTP status, 0 when nothing came back
+    std::string error;       // transport error text
+    std::string body;
+};
+
+// Performs one exchange, blocking; runs on the client's worker thread.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResponse perform(const HttpRequest& request) = 0;
+};
+
+class HttpClient {
+public:
+    static HttpClient& instance();
+    ~HttpClient();
+
+    void setTransport(std::shared_ptr<HttpTransport> transport);
+    // Base address prepended to relative URLs (those starting with '/').
+    void setBaseUrl(std::string url) { base_url_ = std::move(url); }
+    const std::string& baseUrl() const { return base_url_; }
+
+    // Queues the request; the callback later runs on the main thread during Director::step.
+    // Without a transport the callback receives a failed response.
+    void send(const std::shared_ptr<HttpRequest>& request);
+    // Blocks until every queued request has been performed (tests, shutdown).
+    void waitIdle();
+    void shutdown();
+
+private:
+    void worker();
+
+    std::shared_ptr<HttpTransport> transport_;
+    std::string base_url_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::shared_ptr<HttpRequest>> queue_;
+    int busy_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// Textures: 8-bit RGBA pixels kept in memory (so headless runs know sizes and
+// pixels), uploaded by the desktop backend on first draw.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Texture {
+public:
+    // From an RGBA buffer (row-major, top row first). Returns an empty texture for bad sizes.
+    static std::shared_ptr<Texture> fromRGBA(const uint8_t* rgba, int width, int height);
+    static std::shared_ptr<Texture> fromRGBA(std::vector<uint8_t> rgba, int width, int height);
+    // Decodes a PNG file's bytes; an empty texture (0 × 0) when they are not a PNG.
+    static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return width_ == 0 || height_ == 0; }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::string& name() const { return name_; }
+
+    // Nearest-neighbour sampling (crisp pixels) instead of linear filtering.
+    void setAliasTexParameters() { nearest_ = true; ++version_; }
+    void setAntiAliasTexParameters() { nearest_ = false; ++version_; }
+    bool nearest() const { return nearest_; }
+
+    // Bumped whenever pixels or sampling change, so a backend knows to re-upload.
+    uint64_t version() const { return version_; }
+    uint64_t id() const { return id_; }
+    // Backend-owned upload of this texture (e.g. an SDL_Texture), released with the texture.
+    std::shared_ptr<void> backend_handle;
+    uint64_t backend_version = 0;
+
+    Texture();
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::string name_;
+    bool nearest_ = false;
+    uint64_t version_ = 1;
+    uint64_t id_;
+};
+
+// PNG textures cached by resolved path. A missing or malformed file is logged once
+// and yields an empty texture.
+class TextureCache {
+public:
+    static TextureCache& instance();
+    std::shared_ptr<Texture> get(const std::string& file);
+    void clear();
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+};
+
+// Writes RGBA pixels as a PNG file; false on failure.
+bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height);
+
+}  // namespace engine

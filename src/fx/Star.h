@@ -12,7 +12,7 @@ class Starlayer;
 class Star {
 public:
     Vec2f position;
-    std::shared_ptr<Starlayer> starlayer;
+    std::weak_ptr<Starlayer> starlayer;  // back reference: the layer owns its stars
     std::shared_ptr<engine::Sprite> sprite;
 
     Star() = default;

@@ -11,7 +11,7 @@ class Starlayer {
 public:
     float speed = 1.0f;
     Vec2f direction;
-    std::shared_ptr<Starmap> starmap;
+    std::weak_ptr<Starmap> starmap;  // back reference: the map owns its layers
     std::list<std::shared_ptr<Star>> stars;
 
     void init(const std::shared_ptr<Starmap>& starmap, const std::shared_ptr<Starlayer>& self);

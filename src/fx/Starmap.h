@@ -6,7 +6,7 @@ class Level;
 class Starlayer;
 
 // The backdrop: layers of small tinted stars drifting down at two speeds.
-class Starmap {
+class Starmap : public std::enable_shared_from_this<Starmap> {
 public:
     int layer_count = 3;
     int stars_per_layer = 6;

@@ -71,6 +71,10 @@ public:
     void load_paths();
     void load_names();
 
+    // Empties every entity list and reference. Entities hold the Level by shared reference,
+    // so the process's end (and each test) releases the world through this.
+    void release();
+
     // Screen shake fed by the collision tests (kept on the scene node).
     void add_shake(float seconds);
     // Plays a sound effect through the scene's audio player, when there is one.

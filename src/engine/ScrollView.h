@@ -32,7 +32,9 @@ public:
     // A touch-enabled view claims touches that begin inside it and follows the finger.
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touch_enabled_; }
+    // Kept for the backends; the draw list carries no background fill yet.
     void setBackGroundColorOpacity(uint8_t o) { background_opacity_ = o; }
+    uint8_t getBackGroundColorOpacity() const { return background_opacity_; }
 
     void update(float dt) override;
     void visit(DrawList& list, const Affine& parent, float parent_alpha) override;

@@ -169,7 +169,7 @@ std::shared_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
             *error = "page " + std::to_string(i) + " has no file";
             return nullptr;
         }
-        if (!dir.empty()) font->page_files[i] = dir + "/" + font->page_files[i];
+        if (!dir.empty() && font->page_files[i].front() != '/') font->page_files[i] = dir + "/" + font->page_files[i];
     }
     return font;
 }

@@ -20,6 +20,8 @@ public:
     // Children go into the inner container, which moves as the view scrolls.
     Node* getInnerContainer() const { return inner_.get(); }
     void addContent(const std::shared_ptr<Node>& child, int z);
+    using Node::addChild;
+    void addChild(const std::shared_ptr<Node>& child, int z) override { addContent(child, z); }
 
     void jumpToPercentVertical(float percent);
     // Animated over `seconds` (linear when not `attenuated`), advanced by update().

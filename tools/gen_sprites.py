@@ -153,9 +153,14 @@ def draw_offer_frame(p):
     c[inner] = (10, 14, 34, 170)
     ring = inner & ~d.erode(inner)
     c[ring] = d.rgba((90, 104, 150))
-    # divider over the price row and between the ship and its stat numbers
+    # divider over the price row; the stat numbers (drawn in dark red, blue and green by the
+    # game) get a light strip so they read against it
     d.fill(c, 5, 70, w - 10, 1, (120, 134, 180))
-    d.fill(c, 66, 8, 1, 58, (70, 82, 124))
+    strip = d.rounded_mask(25, 62, 3)
+    sub = d.canvas(25, 62)
+    sub[strip] = d.rgba((70, 82, 124))
+    d.vgradient(sub, d.erode(strip), (226, 230, 242), (196, 204, 226))
+    d.paste(c, sub, 68, 5)
     # corner brackets
     for x, y, sx, sy in ((3, 3, 1, 1), (w - 4, 3, -1, 1), (3, h - 4, 1, -1), (w - 4, h - 4, -1, -1)):
         for i in range(6):

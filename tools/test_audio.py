@@ -41,7 +41,7 @@ class SongDataTest(unittest.TestCase):
         for name, song in SONGS.items():
             bars = 0
             for sec_name in song["order"]:
-                sec = song["sections"][sec_name]
+                sec = song["sections"][sec_name.rstrip("*")]
                 self.assertEqual(len(sec["chords"]), len(sec["lead"]), "%s/%s" % (name, sec_name))
                 self.assertIn(sec["kit"], KITS)
                 for chord, line in zip(sec["chords"], sec["lead"]):

@@ -90,13 +90,20 @@ public:
 
 private:
     std::vector<std::shared_ptr<EventListener>> ordered() const;
+    // Calls `deliver` on every live listener of type L in dispatch order; listeners removed
+    // meanwhile are skipped and swept afterwards.
+    template <class L, class F>
+    void each(F deliver);
     void prune();
+    // Hands the tracked touch to its owner; `last` ends the tracking first.
+    void deliverTouch(std::function<void(Touch*)> EventListenerTouchOneByOne::*handler, bool last);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     std::shared_ptr<EventListenerTouchOneByOne> active_touch_;
     Touch touch_;
     uint64_t next_order_ = 0;
     bool accelerometer_enabled_ = false;
+    int dispatching_ = 0;  // nesting depth: removal only marks while above 0
 };
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class EventListenerTouchOneByOne;
+
 class ScrollView : public Node {
 public:
     ScrollView();
@@ -27,7 +29,8 @@ public:
     void scrollBy(float dy);
     bool isScrolling() const { return anim_time_left_ > 0; }
 
-    void setTouchEnabled(bool on) { touch_enabled_ = on; }
+    // A touch-enabled view claims touches that begin inside it and follows the finger.
+    void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touch_enabled_; }
     void setBackGroundColorOpacity(uint8_t o) { background_opacity_ = o; }
 
@@ -39,6 +42,7 @@ private:
     void setOffset(float offset);
 
     std::shared_ptr<Node> inner_;
+    std::shared_ptr<EventListenerTouchOneByOne> drag_listener_;
     float offset_ = 0;  // how far the content is scrolled down from its top, in design units
     float anim_from_ = 0, anim_to_ = 0, anim_time_ = 0, anim_time_left_ = 0;
     bool anim_attenuated_ = false;

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class EventListenerTouchOneByOne;
+
 class TextField : public Node {
 public:
     TextField();
@@ -45,6 +47,9 @@ public:
 
     ~TextField() override;
 
+    // Touch focus: a tap on the field attaches it; a touch elsewhere detaches it.
+    void setTouchFocusEnabled(bool on);
+
 protected:
     void draw(DrawList& list, const Affine& transform, float alpha) override;
 
@@ -55,6 +60,7 @@ private:
     bool max_length_enabled_ = false;
     Color4B text_color_{255, 255, 255, 255};
     Color4B placeholder_color_{160, 160, 160, 255};
+    std::shared_ptr<EventListenerTouchOneByOne> focus_listener_;
 };
 
 }  // namespace engine

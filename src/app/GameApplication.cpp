@@ -1,0 +1,50 @@
+#include "app/GameApplication.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/LevelNode.h"
+#include "engine/Director.h"
+#include "engine/Platform.h"
+#include "fx/Audio.h"
+#include "ships/Ship.h"
+#include "world/DRandom.h"
+#include "world/Level.h"
+
+GameApplication::GameApplication() = default;
+
+GameApplication::~GameApplication() {
+    if (level) level->release();
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    engine::ads().init();
+    auto nanoseconds = std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+    DRandom::getInstance()->seed(static_cast<int>(static_cast<uint32_t>(nanoseconds)));
+    level = std::make_shared<Level>();
+    auto& director = engine::Director::instance();
+    director.setDesignResolution(480, 800);
+    director.setAnimationInterval(1.0 / 60);
+    auto scene = LevelNode::createScene(level);
+    if (!scene) {
+        std::fprintf(stderr, "halcyra: the game scene could not be created (its layer failed to initialise)\n");
+        return false;
+    }
+    director.runWithScene(scene);
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    auto& director = engine::Director::instance();
+    director.stopAnimation();
+    LevelNode* node = level ? level->node : nullptr;
+    if (!node) return;
+    if (node->audio) node->audio->stopAll();
+    if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
+        node->music_started = 0;  // the next wave starts the music again
+    }
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    engine::Director::instance().startAnimation();
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include <string>
+
+// printf-style formatting into a string of any length.
+std::string string_format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,171 @@
+#include "engine/Label.h"
+
+#include <algorithm>
+
+#include "engine/DrawList.h"
+#include "engine/Log.h"
+#include "engine/Utf8.h"
+
+namespace engine {
+
+namespace {
+
+// Pen advance of a run of code points, kerning included.
+float measure(const BMFont& font, const std::u32string& run) {
+    float width = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (const BMGlyph* g = font.glyph(static_cast<int>(run[i]))) width += static_cast<float>(g->xadvance);
+        if (i + 1 < run.size()) width += static_cast<float>(font.kerning(static_cast<int>(run[i]), static_cast<int>(run[i + 1])));
+    }
+    return width;
+}
+
+void trimRight(std::u32string* line) {
+    while (!line->empty() && line->back() == U' ') line->pop_back();
+}
+
+// Greedy wrap of one paragraph: break at spaces, or inside a word wider than the line.
+void wrapParagraph(const BMFont& font, const std::u32string& text, float max_width, std::vector<std::u32string>* out) {
+    std::u32string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == U' ') {
+            if (line.empty() || measure(font, line + U' ') <= max_width) line += U' ';
+            else {
+                out->push_back(line);
+                line.clear();
+            }
+            ++i;
+            continue;
+        }
+        size_t end = std::min(text.find(U' ', i), text.size());
+        std::u32string word = text.substr(i, end - i);
+        if (measure(font, line + word) <= max_width) {
+            line += word;
+            i = end;
+        } else if (!line.empty()) {
+            trimRight(&line);
+            out->push_back(line);
+            line.clear();
+        } else {
+            size_t fit = 1;  // at least one character per line, however narrow the width
+            while (fit < word.size() && measure(font, word.substr(0, fit + 1)) <= max_width) ++fit;
+            out->push_back(word.substr(0, fit));
+            i += fit;
+        }
+    }
+    out->push_back(line);
+}
+
+std::vector<std::u32string> splitLines(const BMFont& font, const std::u32string& text, float max_width) {
+    std::vector<std::u32string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = std::min(text.find(U'\n', start), text.size());
+        std::u32string paragraph = text.substr(start, end - start);
+        if (max_width > 0) wrapParagraph(font, paragraph, max_width, &lines);
+        else lines.push_back(paragraph);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Label::Label() { setAnchorPoint({0.5f, 0.5f}); }
+
+std::shared_ptr<Label> Label::createWithBMFont(const std::string& font_file, const std::string& text,
+                                               TextHAlignment align, int max_line_width) {
+    auto label = std::make_shared<Label>();
+    label->align_ = align;
+    label->max_width_ = static_cast<float>(max_line_width);
+    label->text_ = text;
+    label->setBMFontFilePath(font_file);
+    return label;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    layout();
+}
+
+void Label::setBMFontFilePath(const std::string& font_file) {
+    font_file_ = font_file;
+    font_ = BMFont::load(font_file);
+    if (!font_) log("Label: no font %s, the text '%s' stays invisible", font_file.c_str(), text_.c_str());
+    layout();
+}
+
+void Label::setFont(std::shared_ptr<BMFont> font) {
+    font_ = std::move(font);
+    layout();
+}
+
+void Label::setMaxLineWidth(float width) {
+    max_width_ = std::max(0.0f, width);
+    layout();
+}
+
+void Label::setAlignment(TextHAlignment a) {
+    align_ = a;
+    layout();
+}
+
+void Label::layout() {
+    glyphs_.clear();
+    lines_ = 0;
+    if (!font_ || text_.empty()) {
+        setContentSize({max_width_, 0});
+        return;
+    }
+    std::vector<std::u32string> lines = splitLines(*font_, utf8::decode(text_), max_width_);
+    std::vector<float> widths;
+    float widest = 0;
+    for (const auto& line : lines) {
+        widths.push_back(measure(*font_, line));
+        widest = std::max(widest, widths.back());
+    }
+    float box_width = max_width_ > 0 ? max_width_ : widest;
+    float line_height = static_cast<float>(font_->line_height);
+    lines_ = static_cast<int>(lines.size());
+    float height = line_height * static_cast<float>(lines_);
+    setContentSize({box_width, height});
+
+    for (size_t n = 0; n < lines.size(); ++n) {
+        float slack = box_width - widths[n];
+        float pen = align_ == TextHAlignment::Left ? 0 : align_ == TextHAlignment::Center ? slack / 2 : slack;
+        float top = height - line_height * static_cast<float>(n);
+        const std::u32string& line = lines[n];
+        for (size_t i = 0; i < line.size(); ++i) {
+            const BMGlyph* g = font_->glyph(static_cast<int>(line[i]));
+            if (!g) continue;
+            if (g->width > 0 && g->height > 0) {
+                Glyph out;
+                out.page = g->page;
+                out.src = {static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
+                           static_cast<float>(g->height)};
+                // yoffset runs down from the line's top to the glyph's top.
+                out.pos = {pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->yoffset + g->height)};
+                out.ch = line[i];
+                glyphs_.push_back(out);
+            }
+            pen += static_cast<float>(g->xadvance);
+            if (i + 1 < line.size()) pen += static_cast<float>(font_->kerning(static_cast<int>(line[i]), static_cast<int>(line[i + 1])));
+        }
+    }
+}
+
+void Label::draw(DrawList& list, const Affine& transform, float alpha) {
+    if (!font_) return;
+    Color3B c = getColor();
+    Color4B color{c.r, c.g, c.b, static_cast<uint8_t>(alpha * 255.0f + 0.5f)};
+    for (const Glyph& g : glyphs_) {
+        if (g.page < 0 || static_cast<size_t>(g.page) >= font_->pages.size()) continue;
+        Affine at = transform * Affine{1, 0, 0, 1, g.pos.x, g.pos.y};
+        list.addQuad(this, font_->pages[static_cast<size_t>(g.page)].get(), g.src, at, color);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+#include "world/Level.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/LevelNode.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+#include "formations/Wave.h"
+#include "fx/Audio.h"
+#include "fx/Particle.h"
+#include "fx/Powerup.h"
+#include "fx/Starmap.h"
+#include "ships/Bullet.h"
+#include "ships/Hardpoint.h"
+#include "ships/Ship.h"
+#include "ships/Weapon.h"
+
+Level::Level() = default;
+Level::~Level() = default;
+
+void Level::init() {
+    engine::log("Level::init()");
+    if (wave_id != 0) return;
+    engine::log("Loading json");
+    load_weapons();
+    load_paths();
+    load_names();
+    engine::log("Done loading json");
+    engine::log("Creating player");
+    engine::log("Done creating player");
+    starmap = std::make_shared<Starmap>();
+}
+
+void Level::ship_init(const std::shared_ptr<Level>& self) {
+    engine::log("Ship init player");
+    if (self->player) {
+        self->player->init(self, true);
+        self->player->load(true);
+    }
+    engine::log("Player initialized");
+}
+
+void Level::restart() {
+    engine::out() << "Restart level" << std::endl;
+    cleanup(true);
+    waves = 4;
+    wave_id = 0;
+    score = 0;
+    cash = 0;
+}
+
+void Level::cleanup(bool all) {
+    ships.clear();
+    if (!all) return;
+    bullets.clear();
+    particles.clear();
+    powerups.clear();
+}
+
+void Level::release() {
+    cleanup(true);
+    wave.reset();
+    player.reset();
+    starmap.reset();
+}
+
+void Level::tick(float dt, bool frozen) {
+    if (!frozen) {
+        if (player) player->tick(dt);
+        tick_enemies(dt);
+        for (auto& bullet : bullets) {
+            bullet->tick(dt);
+            check_collision(bullet);
+        }
+    }
+    for (auto& particle : particles) particle->tick(dt);
+    for (auto& powerup : powerups) powerup->tick(dt);
+    if (wave_running && wave && wave->running) {
+        auto current = wave;  // the end of a wave replaces `wave` from inside its own tick
+        current->tick(dt);
+    }
+    if (wave_running && starmap) starmap->tick(dt);
+    if (!frozen) {
+        clamp_player();
+        sweep();
+    }
+}
+
+void Level::tick_enemies(float dt) {
+    for (auto& ship : ships) {
+        if (ship->active) ship->tick(dt);
+        if (!ship->active || !player) continue;
+        check_collision(player, ship);
+        if (!ship->active) {
+            // rammed to death this frame: the world pays, Ship::die does not
+            cash += ship->value / 10 + 1;
+            score = static_cast<int>(score + (ship->value / 5) * 1.3 + 2.0);
+        }
+    }
+}
+
+void Level::clamp_player() {
+    if (!player) return;
+    if (node && node->state == STATE_PLAYING) {
+        int half_w = player->size_x / 2, half_h = player->size_y / 2;
+        player->x = std::clamp(player->x, static_cast<float>(half_w), static_cast<float>(480 - half_w));
+        player->y = std::clamp(player->y, static_cast<float>(half_h), static_cast<float>(800 - half_h));
+    }
+    if (player->sprite) player->sprite->setPosition(player->x, player->y);
+}
+
+void Level::sweep() {
+    particles.remove_if([](const std::shared_ptr<Particle>& p) { return !p || !p->active; });
+    bullets.remove_if([](const std::shared_ptr<Bullet>& b) { return !b || !b->alive; });
+    powerups.remove_if([](const std::shared_ptr<Powerup>& p) { return !p || !p->active; });
+}
+
+// Whole-degree angle of a direction, remainder 360 with the sign of the dividend.
+static int facing_angle(Vec2f direction) {
+    Vec2f n = direction.normalized();
+    int angle = static_cast<int>(std::atan2(n.y, n.x) / 0.0174532925f);
+    return angle % 360;
+}
+
+std::shared_ptr<Ship> Level::getClosest(Vec2f point, int faction) {
+    if (faction != 0) return player;
+    std::shared_ptr<Ship> best = player;
+    int best_score = 999999999;
+    for (auto& ship : ships) {
+        if (!ship->active) continue;
+        Vec2f at(ship->x, ship->y);
+        int score = static_cast<int>(at.distance(point));
+        int r = facing_angle(point - at);
+        if (r < 15 || r > 345) score -= 1024;
+        if (score < best_score) {
+            best_score = score;
+            best = ship;
+        }
+    }
+    return best;
+}
+
+std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
+    if (!from || from->faction != 0) return player;
+    std::shared_ptr<Ship> best = from;
+    int best_score = 999999999;
+    Vec2f to(from->x, from->y);
+    for (auto& ship : ships) {
+        Vec2f at(ship->x, ship->y);
+        Vec2f d = to - at;
+        int score = static_cast<int>(d.x * d.x + d.y * d.y);
+        int r = facing_angle(d);
+        if (r < 15 || r > 345) score -= 128;
+        if (score < best_score) {
+            best_score = score;
+            best = ship;
+        }
+    }
+    return best;
+}
+
+void Level::add_special_powerup() {
+    if (special_powerup != 0 || !player) return;
+    special_powerup = 1;
+    player->max_weapons += 2;
+    Ship::add_hardpoint(player, 16, 8, 0, 0, false, true);
+    Ship::add_hardpoint(player, 16, 8, 0, 0, false, true);
+}
+
+void Level::remove_special_powerup() {
+    if (special_powerup != 1 || !player) return;
+    special_powerup = 0;
+    player->max_weapons -= 2;
+    for (int i = 0; i < 2 && !player->hardpoints.empty(); ++i) player->hardpoints.pop_back();
+}
+
+void Level::add_shake(float seconds) {
+    if (node) node->shake_time += seconds;
+}
+
+void Level::play_sound(const std::string& file, float volume) {
+    if (node && node->audio) node->audio->play(file, volume);
+}

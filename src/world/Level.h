@@ -1,0 +1,87 @@
+#pragma once
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "world/Vec2f.h"
+
+class LevelNode;
+class Wave;
+class Ship;
+class Starmap;
+class Bullet;
+class Particle;
+class Powerup;
+class WeaponType;
+class PathType;
+
+// The world: the player ship, the current wave, enemies, bullets, effects, pickups, stars,
+// the run's counters and the catalogues. One Level lives for the whole process and is reset,
+// never replaced. Entities never remove themselves from a list: tick() sweeps them.
+class Level {
+public:
+    LevelNode* node = nullptr;
+    int wave_running = 1;
+    int ship_power_factor = 1;
+    int waves = 4;
+    int wave_id = 0;
+    int score = 0;
+    int cash = 0;
+    int special_powerup = 0;
+    int spawned = 0;
+    int kills = 0;
+    std::shared_ptr<Wave> wave;
+    std::shared_ptr<Ship> player;
+    std::shared_ptr<Starmap> starmap;
+    std::list<std::shared_ptr<Ship>> ships;
+    std::list<std::shared_ptr<Bullet>> bullets;
+    std::list<std::shared_ptr<Particle>> particles;
+    std::list<std::shared_ptr<Powerup>> powerups;
+    std::vector<std::shared_ptr<WeaponType>> weapon_types;
+    std::vector<std::shared_ptr<PathType>> path_types;
+    int path_type_count = 0;
+    int weapon_type_count = 0;
+    int lives = 0;
+    int lives_used = 0;
+    std::vector<std::string> ship_names{"Exception"};
+
+    Level();
+    ~Level();
+
+    void init();
+    static void ship_init(const std::shared_ptr<Level>& self);
+    void restart();
+    void cleanup(bool all);
+    void tick(float dt, bool frozen);
+
+    std::shared_ptr<Ship> getClosest(Vec2f point, int faction);
+    std::shared_ptr<Ship> getClosest(const std::shared_ptr<Ship>& from);
+
+    void add_special_powerup();
+    void remove_special_powerup();
+
+    // Collision tests; nothing collides while wave_running is 0.
+    void check_collision(const std::shared_ptr<Ship>& a, const std::shared_ptr<Ship>& b);
+    void check_collision(const std::shared_ptr<Bullet>& bullet);
+    void check_collision(const std::shared_ptr<Particle>& particle, int damage);
+
+    // Catalogue loaders, called by init().
+    void load_weapons();
+    void load_paths();
+    void load_names();
+
+    // Empties every entity list and reference. Entities hold the Level by shared reference,
+    // so the process's end (and each test) releases the world through this.
+    void release();
+
+    // Screen shake fed by the collision tests (kept on the scene node).
+    void add_shake(float seconds);
+    // Plays a sound effect through the scene's audio player, when there is one.
+    void play_sound(const std::string& file, float volume);
+
+private:
+    void tick_enemies(float dt);
+    void clamp_player();
+    void sweep();
+};

@@ -82,6 +82,14 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
                 *error = "--frames needs a whole number above 0, got '" + text + "'";
                 return false;
             }
+        } else if (arg == "--size") {
+            if (!value(&text)) return false;
+            size_t x = text.find('x');
+            if (x == std::string::npos || !parseInt(text.substr(0, x), &o.window_width) ||
+                !parseInt(text.substr(x + 1), &o.window_height) || o.window_width < 1 || o.window_height < 1) {
+                *error = "--size needs WIDTHxHEIGHT in pixels, got '" + text + "'";
+                return false;
+            }
         } else if (arg == "--data-dir") {
             if (!value(&o.data_dir)) return false;
         } else if (arg == "--save-dir") {
@@ -107,6 +115,7 @@ std::string desktopUsage(const std::string& program) {
            "  --fullscreen       start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --windowed         start in a window (the default)\n"
            "  --scale N          window size as N times 480 x 800 (default: fit the screen)\n"
+           "  --size WxH         window size in pixels (overrides --scale)\n"
            "  --integer-scale    scale the picture by whole numbers only, for crisp pixels\n"
            "  --no-sound         play no sound\n"
            "  --data-dir DIR     read the assets from DIR (also HALCYRA_DATA_DIR)\n"

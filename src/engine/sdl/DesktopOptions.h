@@ -17,7 +17,7 @@ struct DesktopOptions {
     std::string server = "http://127.0.0.1:8642";
     std::string screenshot;  // write the window's pixels here after `frames` frames, then exit
     int frames = 0;
-    // Window size in pixels when set (tests ask for a letterboxed shape); overrides `scale`.
+    // Window size in pixels when set (--size WxH); overrides `scale`.
     int window_width = 0, window_height = 0;
     bool software_renderer = false;
     // Where the host program's static methods ("showAd", "hideAd") live.

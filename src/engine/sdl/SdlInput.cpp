@@ -38,8 +38,6 @@ ScrollView* scrollViewAt(Vec2f design) {
     return view && view->isTouchEnabled() ? view : nullptr;
 }
 
-TextField* textFieldAt(Vec2f design) { return atPoint<TextField>(design); }
-
 void SdlInput::setGeometry(int window_width, int window_height, int output_width, int output_height,
                            bool integer_scale) {
     window_w_ = std::max(1, window_width);
@@ -50,12 +48,9 @@ void SdlInput::setGeometry(int window_width, int window_height, int output_width
 }
 
 bool SdlInput::toDesign(float window_x, float window_y, Vec2f* design) const {
-    Rect box = Director::instance().letterbox(output_w_, output_h_, integer_scale_);
-    Size size = Director::instance().getDesignResolution();
-    float px = window_x * output_w_ / window_w_, py = window_y * output_h_ / window_h_;
-    float scale = box.width / size.width;
-    *design = {(px - box.x) / scale, size.height - (py - box.y) / scale};
-    return px >= box.x && px < box.x + box.width && py >= box.y && py < box.y + box.height;
+    // The letterbox is laid out in pixels, so integer scaling matches what is drawn.
+    Vec2f pixel{window_x * output_w_ / window_w_, window_y * output_h_ / window_h_};
+    return Director::instance().windowToDesign(pixel, output_w_, output_h_, design, integer_scale_);
 }
 
 Vec2f SdlInput::designClamped(Vec2f window) const {
@@ -114,34 +109,17 @@ void SdlInput::press(Vec2f window) {
     Vec2f design;
     if (!toDesign(window.x, window.y, &design)) return;  // a press in the bars
     touch_down_ = true;
-
-    TextField* field = textFieldAt(design);
-    if (field) {
-        field->attachWithIME();
-    } else if (TextField* focused = TextField::focused()) {
-        focused->detachWithIME();
-    }
-    ScrollView* view = scrollViewAt(design);
-    drag_view_ = view ? view->weak_from_this() : std::weak_ptr<Node>();
-    drag_last_y_ = design.y;
-
     Director::instance().getEventDispatcher().touchBegan(0, design);
 }
 
 void SdlInput::move(Vec2f window) {
     if (!touch_down_) return;
-    Vec2f design = designClamped(window);
-    if (auto view = drag_view_.lock()) {
-        static_cast<ScrollView*>(view.get())->scrollBy(design.y - drag_last_y_);
-        drag_last_y_ = design.y;
-    }
-    Director::instance().getEventDispatcher().touchMoved(0, design);
+    Director::instance().getEventDispatcher().touchMoved(0, designClamped(window));
 }
 
 void SdlInput::release(Vec2f window) {
     if (!touch_down_) return;
     touch_down_ = false;
-    drag_view_.reset();
     Director::instance().getEventDispatcher().touchEnded(0, designClamped(window));
 }
 

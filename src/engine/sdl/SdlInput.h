@@ -1,7 +1,8 @@
 #pragma once
 // Turns SDL input events into the engine's: one touch in design units (mouse or first finger,
-// presses in the letterbox bars ignored), key codes, typing into the focused text field,
-// mouse wheel and drags on the scroll view under the pointer.
+// presses in the letterbox bars ignored), key codes, typing into the focused text field, the
+// mouse wheel on the scroll view under the pointer. (Dragging a scroll view and focusing a
+// text field are the widgets' own touch listeners.)
 #include <SDL.h>
 
 #include <memory>
@@ -12,7 +13,6 @@
 namespace engine {
 class Node;
 class ScrollView;
-class TextField;
 }  // namespace engine
 
 namespace engine::sdl {
@@ -47,12 +47,9 @@ private:
     bool touch_down_ = false;
     SDL_FingerID finger_ = 0;
     bool finger_active_ = false;
-    std::weak_ptr<Node> drag_view_;
-    float drag_last_y_ = 0;
 };
 
-// The front-most visible node of type T whose content rectangle holds `design` (null if none).
+// The front-most visible, touch-enabled scroll view whose visible rectangle holds `design`.
 ScrollView* scrollViewAt(Vec2f design);
-TextField* textFieldAt(Vec2f design);
 
 }  // namespace engine::sdl

@@ -27,6 +27,11 @@ SdlPlatform::SdlPlatform(DesktopOptions options, std::vector<std::string> search
 
 SdlPlatform::~SdlPlatform() {
     if (settings_) settings_->flush();
+    // Requests in flight finish (or time out) before the scene that waits for them goes.
+    HttpClient::instance().shutdown();
+    HttpClient::instance().setTransport(nullptr);
+    // The scene is torn down while the services it may call on still exist.
+    Director::instance().reset();
     NativeBridge::instance().clear();  // its methods point at this platform
     drawer_.reset();                   // textures go before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);

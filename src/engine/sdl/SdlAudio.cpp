@@ -135,6 +135,11 @@ void MixerAudio::resumeAll() {
 
 bool MixerAudio::isPlaying(int id) const { return channelOf(id) >= 0; }
 
+float MixerAudio::volume(int id) const {
+    int channel = channelOf(id);
+    return channel < 0 ? -1.0f : static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+}
+
 int MixerAudio::channelOf(int id) const {
     auto it = sounds_.find(id);
     if (it == sounds_.end()) return -1;

@@ -32,6 +32,7 @@ public:
     void resumeAll() override;
 
     bool isPlaying(int id) const;
+    float volume(int id) const;  // the mixer's volume of the handle's channel; -1 when not playing
     size_t cachedBytes() const { return cached_bytes_; }
 
 private:

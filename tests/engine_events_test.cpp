@@ -118,6 +118,24 @@ TEST_F(EventsTest, ListenersRemovedWhileDispatchingAreNotCalledAndNothingDangles
     EXPECT_EQ(seen, (Seen{"first:began", "third:began", "third:ended", "third:began"}));
 }
 
+TEST_F(EventsTest, RemovingTheOwnerOfATouchEndsItAndListenersAddedMidDispatchWaitForTheNext) {
+    auto owner = recorder("owner", true);
+    auto late = recorder("late", true);
+    owner->onTouchMoved = [&](Touch*) {
+        seen.push_back("owner:moved");
+        events.removeEventListener(owner);
+        events.addEventListenerWithFixedPriority(late, 1);
+    };
+    events.addEventListenerWithFixedPriority(owner, 2);
+    events.touchBegan(0, {0, 0});
+    events.touchMoved(0, {1, 1});
+    events.touchMoved(0, {2, 2});  // nobody owns the touch any more
+    events.touchEnded(0, {2, 2});
+    EXPECT_FALSE(events.touchActive());
+    events.touchBegan(0, {0, 0});
+    EXPECT_EQ(seen, (Seen{"owner:began", "owner:moved", "late:began"}));
+}
+
 TEST_F(EventsTest, ANodeDestroyedByItsOwnTouchHandlerTakesItsListenerAlong) {
     auto scene = Scene::create();
     Director::instance().runWithScene(scene);

@@ -3,6 +3,7 @@
 
 #include "engine/Director.h"
 #include "engine/Files.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "support/Fixtures.h"
@@ -138,6 +139,11 @@ TEST(Session, FindsTheRepositorysDataThroughItsSearchPaths) {
     EXPECT_EQ(FileUtils::instance().getSearchPaths(),
               (std::vector<std::string>{HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}));
     EXPECT_TRUE(FileUtils::instance().isFileExist("tests/fixtures/mini.fnt"));
+    EXPECT_FALSE(session.logged("not/there.png"));
+    Sprite::create("not/there.png");
+    EXPECT_TRUE(session.logged("not/there.png"));
+    out() << "Seed: 7" << std::endl;
+    EXPECT_EQ(session.printed(), "Seed: 7\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/BMFont.h"
 #include "engine/DrawList.h"
@@ -195,6 +196,30 @@ TEST_F(LabelTest, MissingOrMalformedFontShowsNothingAndLogs) {
             return line.find(file) != std::string::npos;
         }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own fonts load through the asset search paths and lay out printable ASCII.
+TEST(GameFonts, EveryShippedFontLoadsAndLaysOutText) {
+    headless::HeadlessPlatform platform{{HALCYRA_ASSETS_DIR}};
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(HALCYRA_ASSETS_DIR) + "/fonts"))
+        if (entry.path().extension() == ".fnt") names.push_back("fonts/" + entry.path().filename().string());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        auto font = BMFont::load(name);
+        ASSERT_NE(font, nullptr);
+        for (int c = 33; c < 127; ++c) EXPECT_NE(font->glyph(c), nullptr) << "char " << c;
+        auto l = Label::createWithBMFont(name, "0000000000\n$000000000");
+        EXPECT_EQ(l->lineCount(), 2);
+        EXPECT_EQ(l->glyphs().size(), 20u);  // ten digits, "$" and nine
+        EXPECT_EQ(l->getContentSize().height, 2.0f * static_cast<float>(font->line_height));
+    }
+    EXPECT_TRUE(platform.logLines().empty());
 }
 
 }  // namespace

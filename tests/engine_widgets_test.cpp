@@ -71,7 +71,7 @@ TEST_F(WidgetsTest, ScrollViewDrawsItsContentInsideAClip) {
     auto view = table();
     auto row = Sprite::createWithTexture(support::solidTexture(10, 10));
     row->setPosition(200, 2395);  // near the top of the content
-    view->addContent(row, 1);
+    view->addChild(row, 1);  // lands in the inner container, so it scrolls
     DrawList list;
     Director::instance().collect(list);
     ASSERT_EQ(list.commands().size(), 3u);
@@ -81,6 +81,10 @@ TEST_F(WidgetsTest, ScrollViewDrawsItsContentInsideAClip) {
     EXPECT_EQ(list.commands()[2].kind, DrawCommand::Kind::PopClip);
     // Content y 2395 lands near the view's top edge (300 + 300) at 0 %.
     EXPECT_NEAR(list.commands()[1].transform.apply({5, 5}).y, 595, 1e-3);
+    EXPECT_EQ(row->getParent(), view->getInnerContainer());
+    view->jumpToPercentVertical(100);
+    Director::instance().collect(list);
+    EXPECT_NEAR(list.commands()[1].transform.apply({5, 5}).y, 595 + 2100, 1e-3);
 }
 
 TEST_F(WidgetsTest, TouchEnabledViewFollowsTheFinger) {

@@ -118,16 +118,20 @@ def arp_line(style, root_pc, shape):
 
 def render_song(song):
     step = 60.0 / song["bpm"] / 4
-    bars = [(name, i) for name in song["order"] for i in range(len(song["sections"][name]["chords"]))]
+    # "a*" in the order plays section "a" with the lead doubled an octave down, for a fuller repeat
+    bars = [(name.rstrip("*"), i, name.endswith("*")) for name in song["order"]
+            for i in range(len(song["sections"][name.rstrip("*")]["chords"]))]
     total = len(bars) * 16 * step
     lead, arp, bass, drums = Track(total), Track(total), Track(total), Track(total)
     kit_sounds = {k: drum(k) for k in ("kick", "snare", "hat")}
-    for bar_no, (name, i) in enumerate(bars):
+    for bar_no, (name, i, doubled) in enumerate(bars):
         sec = song["sections"][name]
         t0 = bar_no * 16 * step
         root_pc, shape = chord_notes(sec["chords"][i])
         for s, length, m in parse_line(sec["lead"][i]):
             lead.add((t0 + s * step) * RATE, lead_note(m, length * step, song["lead_duty"]))
+            if doubled:
+                lead.add((t0 + s * step) * RATE, 0.45 * lead_note(m - 12, length * step, 0.5))
         for s, length, m in bass_line(song["bass"], root_pc, shape):
             bass.add((t0 + s * step) * RATE, bass_note(m, length * step))
         for s, length, m in arp_line(song["arp"], root_pc, shape):
@@ -141,7 +145,11 @@ def render_song(song):
                 if ch == "x":
                     drums.add((t0 + s * step) * RATE, kit_sounds[k])
     n = int(total * RATE)
-    mix = 0.30 * lead.buf + 0.10 * arp.buf + 0.42 * bass.buf + 0.30 * drums.buf
+    # a quiet echo of the lead three steps later widens the single square voice
+    echo = np.zeros_like(lead.buf)
+    lag = int(3 * step * RATE)
+    echo[lag:] = lead.buf[:-lag] * 0.3
+    mix = 0.30 * (lead.buf + echo) + 0.10 * arp.buf + 0.42 * bass.buf + 0.30 * drums.buf
     # the tails of the last bar wrap to the start, so the loop point has no click or gap
     tail = mix[n:]
     mix = mix[:n].copy()

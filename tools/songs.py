@@ -2,7 +2,8 @@
 
 A bar has 16 steps (sixteenth notes). In a lead line each token is one step: a note name starts a
 note, "-" holds it, "." is silence. Chords name one bar each; the bass and arpeggio voices play
-them in the song's style, and the drum kit names a pattern of kick, snare and hat hits.
+them in the song's style, and the drum kit names a pattern of kick, snare and hat hits. A section
+named with a trailing "*" in the order is played with its lead doubled an octave down.
 """
 
 # drum kits: 16 steps per bar, "x" a hit
@@ -53,7 +54,7 @@ FIGHT = {
             "B5 - - - - - - - D6 - - - - - - -",
             "B5 - - - - - - - G#5 - - - - - - -"]},
     },
-    "order": ["intro", "a", "b", "a", "c", "b", "a"],
+    "order": ["intro", "a", "b", "a", "c", "b", "a*"],
 }
 
 BOSS = {
@@ -88,7 +89,7 @@ BOSS = {
             "A5 - - - - - - - - - - - - - - -",
             "C#6 - - - - - - - E5 - - - - - - -"]},
     },
-    "order": ["intro", "a", "b", "a", "c", "b", "a"],
+    "order": ["intro", "a", "b", "a", "c", "b", "a*"],
 }
 
 VICTORY = {
@@ -114,7 +115,7 @@ VICTORY = {
             "E5 - - - - - - - G5 - - - E5 - D5 -",
             "C5 - - - - - - - - - - - . . . ."]},
     },
-    "order": ["intro", "a", "b", "a", "b"],
+    "order": ["intro", "a", "b", "a*", "b"],
 }
 
 CAST_ME_KING = {
@@ -141,7 +142,7 @@ CAST_ME_KING = {
             "F#5 - - - - - - - - - - - D5 - - -"]},
         "bridge": {"chords": ["Gm", "Eb", "Bb", "D"], "lead": rest_bars(4), "kit": "pulse"},
     },
-    "order": ["intro", "a", "b", "a", "bridge", "b"],
+    "order": ["intro", "a", "b", "a*", "bridge", "b"],
 }
 
 HASTEN = {
@@ -168,7 +169,7 @@ HASTEN = {
             "E5 - - - - - - - - - - - . . . ."]},
         "break": {"chords": ["Em", "C", "D", "B", "Em", "C", "D", "B"], "lead": rest_bars(8), "kit": "half"},
     },
-    "order": ["intro", "a", "a", "b", "a", "break", "b", "a"],
+    "order": ["intro", "a", "a*", "b", "a", "break", "b", "a*"],
 }
 
 SONGS = {

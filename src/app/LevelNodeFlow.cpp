@@ -1,5 +1,5 @@
 // Waves, stages, the end of a life or of the run.
-#include <ctime>
+#include "engine/Clock.h"
 
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
@@ -56,7 +56,7 @@ void LevelNode::start_run_duties() {
 
 void LevelNode::reseed_for_wave() {
     if (!daily_mode) {
-        seed = static_cast<int>(time(nullptr));
+        seed = static_cast<int>(engine::wallClockSeconds());
         if (scores_online_mode == 2) scores_online_mode = 0;
     } else {
         seed = static_cast<int>(string_hash(day + "-" + std::to_string(level->wave_id)));

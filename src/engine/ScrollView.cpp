@@ -8,7 +8,7 @@
 
 namespace engine {
 
-ScrollView::ScrollView() : inner_(Node::create()) { addChild(inner_); }
+ScrollView::ScrollView() : inner_(Node::create()) { Node::addChild(inner_, 0); }
 
 std::shared_ptr<ScrollView> ScrollView::create(Size view_size) {
     auto view = std::make_shared<ScrollView>();

@@ -1,5 +1,5 @@
 // The three ways a run begins, and the continue action shared by the screens.
-#include <ctime>
+#include "engine/Clock.h"
 
 #include "app/LevelNode.h"
 #include "engine/Log.h"
@@ -22,7 +22,7 @@ void ButtonManager::new_game() {
     scene->state = STATE_PLAYING;
     scene->hide_menu();
     scene->daily_mode = false;
-    scene->seed = static_cast<int>(time(nullptr));
+    scene->seed = static_cast<int>(engine::wallClockSeconds());
     DRandom::getInstance()->seed(scene->seed);
     scene->status_message("GO", 2.0f, 0.5f, 0.5f);
     level->player = Ship::generate(10, level, 0, DRandom::getInstance()->getRand(1, 3));

@@ -1,5 +1,7 @@
 #include "support/Session.h"
 
+#include <algorithm>
+
 #include "engine/Director.h"
 
 namespace support {
@@ -90,6 +92,12 @@ engine::DrawList Session::drawList() const {
     engine::DrawList list;
     Director::instance().collect(list);
     return list;
+}
+
+bool Session::logged(const std::string& part) const {
+    auto lines = platform.logLines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
 }  // namespace support

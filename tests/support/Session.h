@@ -37,6 +37,9 @@ public:
     static engine::Rect worldBoundingBox(const engine::Node* node);
     // What the current frame draws.
     engine::DrawList drawList() const;
+    // Whether any platform-log line so far contains `part`; everything printed to standard output.
+    bool logged(const std::string& part) const;
+    std::string printed() const { return platform.printed(); }
 
     engine::headless::HeadlessPlatform platform;
 };

@@ -84,8 +84,9 @@ void Weapon::load(int id, int level) {
     if (upgrade_level >= type->max_upgrades) upgrade_level = type->max_upgrades - 1;
     int top = top_level(*type);
     if (upgrade_level > top || upgrade_level < 0) {
-        engine::log("weapons: weapon %d has no upgrade %d, using level %d", id, upgrade_level, std::max(0, top));
-        upgrade_level = std::clamp(upgrade_level, 0, std::max(0, top));
+        int usable = std::clamp(upgrade_level, 0, std::max(0, top));
+        engine::log("weapons: weapon %d has no upgrade %d, using level %d", id, upgrade_level, usable);
+        upgrade_level = usable;
     }
 }
 

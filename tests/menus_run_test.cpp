@@ -46,6 +46,29 @@ TEST_F(RunMenus, NewGameSaysGoAndTheFirstWaveOpensTheQuickHelpOnce) {
     EXPECT_EQ(game.session.platform.settings->getInt("seen_tutorial"), 1);
     game.session.frames(30);
     EXPECT_TRUE(node.level->player->active);
+
+    pause();
+    tap(PAUSE_MENU);
+    tap(NEW_GAME);  // the quick help has been seen
+    EXPECT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_EQ(node.status_label->getString(), "GO");
+}
+
+TEST_F(RunMenus, DailyChallengeExplainsItselfAndStartsOnContinue) {
+    node.daily_available = true;  // the server's configuration named a day
+    node.day = "2026-12-23";
+    tap(PREVIOUS_PAGE);
+    ASSERT_EQ(node.menu_page, 2);
+    tap(NEW_GAME);  // the page button's place
+    EXPECT_EQ(game.state(), STATE_HELP);
+    EXPECT_NE(game.panel().find("dailychallenge.png"), std::string::npos);
+    EXPECT_EQ(node.wave_label->getString(), "1000");
+
+    tap(CONTINUE_LOW);
+    EXPECT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_EQ(node.status_label->getString(), "CHALLENGE START");
+    EXPECT_EQ(node.scores_mode, 0);
+    EXPECT_EQ(node.scores_online_mode, 2);
 }
 
 TEST_F(RunMenus, SettingsOpenedFromThePauseOverlayReturnToPlay) {

@@ -1,6 +1,9 @@
 // The main menu and its overlays, played through the headless game.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/Director.h"
 #include "engine/TextField.h"
 #include "support/GameSession.h"
@@ -124,6 +127,36 @@ TEST_F(Menus, NameEntryTakesAtMostFiveCharactersAndAnEmptyFieldKeepsTheName) {
     tap(CONTINUE_HIGH);
     EXPECT_EQ(node.name, "ZEPHY");
     EXPECT_EQ(game.session.platform.settings->getString("name"), "ZEPHY");
+}
+
+TEST_F(Menus, NameEntryAtTheEndOfARunHasNoAdvertisementSwitchAndReturnsToTheScores) {
+    node.previous_state = STATE_GAME_OVER;
+    node.show_config(true);
+    EXPECT_NE(game.panel().find("setname.png"), std::string::npos);
+    ASSERT_EQ(node.buttons.size(), 1u);  // Continue only
+    tap(CONTINUE_HIGH);
+    EXPECT_EQ(game.state(), STATE_GAME_OVER);
+    EXPECT_FALSE(node.name_field);
+}
+
+TEST_F(Menus, LeavingTheMenuAfterAConfigurationArrivedAsksForItOnceMore) {
+    auto& http = *game.session.platform.http;
+    ASSERT_TRUE(http.waitForRequests(1));  // the one sent at start-up
+    http.answer(200, "{}");
+    for (int i = 0; i < 500 && game.session.platform.printed().find("config received") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        game.session.frames(1);
+    }
+    ASSERT_NE(game.session.platform.printed().find("config received"), std::string::npos);
+    node.config_received = true;  // what reading the reply leaves behind
+    tap(ABOUT);
+    ASSERT_TRUE(http.waitForRequests(2));
+    EXPECT_EQ(http.requests().back().request.url, "/config");
+    EXPECT_FALSE(node.config_received);
+    tap(CONTINUE_LOW);
+    tap(HELP);  // no reply yet: nothing more is asked
+    game.session.frames(2);
+    EXPECT_EQ(http.requests().size(), 2u);
 }
 
 TEST_F(Menus, AdvertisementSwitchFlipsAndStaysOnTheSettingsScreen) {

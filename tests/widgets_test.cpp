@@ -205,7 +205,7 @@ TEST_F(Widgets, SelectedShopFrameIsLargerAndTintedTheOtherWayRound) {
     EXPECT_EQ(other->hover_colour, (Color3B{180, 76, 76}));
 }
 
-TEST_F(Widgets, RepairOfAShipWithoutDamageIsCreatedDisabledAndGrey) {
+TEST_F(Widgets, RepairOfAShipWithoutDamageIsCreatedDisabledAndGreyAndOnlyTheOwnShipSwitchesMode) {
     node.shown_ship = std::make_shared<Ship>();
     node.shown_ship->max_hp = 200;
     node.shown_ship->hp = 200;
@@ -218,6 +218,13 @@ TEST_F(Widgets, RepairOfAShipWithoutDamageIsCreatedDisabledAndGrey) {
     EXPECT_EQ(damaged->enabled, 1);
     EXPECT_EQ(damaged->sprite->getColor(), WHITE);
     EXPECT_EQ(manager.shop_hp_button(100, 0)->enabled, 0);
+
+    node.shown_ship->stagger = 1;
+    auto offer_mode = manager.shop_mode_button();
+    EXPECT_EQ(offer_mode->enabled, 0);
+    EXPECT_EQ(offer_mode->normal_frame, (Vec2f{360, 384}));
+    node.level->player = node.shown_ship;
+    EXPECT_EQ(manager.shop_mode_button()->enabled, 1);
 }
 
 TEST_F(Widgets, DisabledVideoOfferHasNoActionAndNeverReacts) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr Vec2f NEW_GAME{240, 445}, MENU_CONTINUE{240, 512}, NEXT_PAGE{440, 444}, PREVIOUS_PAGE{40, 444};
+constexpr Vec2f NEW_GAME{240, 445}, DAILY_CHALLENGE{240, 445}, MENU_CONTINUE{240, 512}, NEXT_PAGE{440, 444}, PREVIOUS_PAGE{40, 444};
 constexpr Vec2f PAUSE_SETTINGS{240, 278}, PAUSE_MENU{240, 400};
 constexpr Vec2f CONTINUE_LOW{240, 48}, CONTINUE_HIGH{240, 128};
 
@@ -59,7 +59,7 @@ TEST_F(RunMenus, DailyChallengeExplainsItselfAndStartsOnContinue) {
     node.day = "2026-12-23";
     tap(PREVIOUS_PAGE);
     ASSERT_EQ(node.menu_page, 2);
-    tap(NEW_GAME);  // the page button's place
+    tap(DAILY_CHALLENGE);
     EXPECT_EQ(game.state(), STATE_HELP);
     EXPECT_NE(game.panel().find("dailychallenge.png"), std::string::npos);
     EXPECT_EQ(node.wave_label->getString(), "1000");

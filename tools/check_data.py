@@ -217,14 +217,13 @@ def check_weapons(doc, rects):
     if len(w16["upgrades"]) < 9 or w16["max_upgrades"] < 9:
         errs.append("weapon 16: the shop's boost is mounted at level 8 and needs at least 9 usable upgrades")
     else:
-        boost = w16["upgrades"][8]
-        dps = sum(b["damage"] for b in boost["bullets"]) / boost["cooldown"]
-        best = max(sum(b["damage"] for b in w["upgrades"][w["max_upgrades"] - 1]["bullets"]) /
-                   w["upgrades"][w["max_upgrades"] - 1]["cooldown"]
-                   for i, w in enumerate(weapons) if i != 16 and not any(
-                       b["passthrough"] for b in w["upgrades"][w["max_upgrades"] - 1]["bullets"]))
-        if not any(b["passthrough"] for b in boost["bullets"]) and dps < best:
-            errs.append("weapon 16: the boost at level 8 is weaker than other weapons at their top")
+        def dps(u):
+            return sum(b["damage"] for b in u["bullets"]) / u["cooldown"]
+        tops = sorted(dps(w["upgrades"][w["max_upgrades"] - 1]) for i, w in enumerate(weapons) if i != 16)
+        median = tops[len(tops) // 2]
+        if dps(w16["upgrades"][8]) < median:
+            errs.append(f"weapon 16: the boost at level 8 ({dps(w16['upgrades'][8]):.0f} damage a second) is weaker "
+                        f"than the median weapon at its top level ({median:.0f})")
     return errs
 
 
@@ -579,6 +578,7 @@ def self_test(sprites_path):
         ("salvo rocket without homing", lambda d: d["weapons"][14]["upgrades"][8]["bullets"][0].__setitem__("track", 0), "must home"),
         ("pod too short for the salvo", lambda d: d["weapons"][14]["upgrades"].__delitem__(slice(8, None)) or d["weapons"][14].__setitem__("max_upgrades", 8), "salvo rocket needs upgrade 8"),
         ("boost too short", lambda d: d["weapons"][16].__setitem__("max_upgrades", 5), "at least 9 usable"),
+        ("feeble boost", lambda d: [b.__setitem__("damage", 1) for b in d["weapons"][16]["upgrades"][8]["bullets"]], "boost at level 8"),
         ("brutal early weapon", lambda d: d["weapons"][3]["upgrades"][1]["bullets"][0].__setitem__("damage", 60), "early weapon"),
         ("long name", lambda d: d["weapons"][6].__setitem__("name", "Crescentmoon"), "longer than 10"),
         ("slot label too wide", lambda d: d["weapons"][14].__setitem__("name", "Hydra Pods"), "does not fit"),

@@ -442,13 +442,17 @@ def scores_screen(title, subtitle, page):
 
 
 def scroll_background():
-    """Behind the table: one band per row (a text line and the empty line after it, 24 px)."""
-    c = d.canvas(370, 2400)
-    for i in range(100):
+    """Behind the table: one band per row (a text line and the empty line after it, 24 px).
+
+    The game puts this picture at (200, 1200) in a 370-wide view, so it is 400 wide to reach the
+    view's left edge too. Bands start 8 px above each row so the 8 px text sits in their middle.
+    """
+    c = d.canvas(400, 2400)
+    for i in range(101):
         col = (14, 18, 42, 235) if i % 2 == 0 else (22, 28, 60, 235)
-        d.fill(c, 0, i * 24, 370, 24, col)
+        d.fill(c, 0, i * 24 - 8, 400, 24, col)
         if i % 10 == 9:
-            d.fill(c, 0, i * 24 + 23, 370, 1, (60, 70, 120))
+            d.fill(c, 0, i * 24 + 15, 400, 1, (60, 70, 120))
     return c
 
 

@@ -4,7 +4,6 @@
 Layout constants are design positions (origin bottom-left, y up) of the widgets and labels the
 game puts over each picture; iy() turns a design y into an image row.
 """
-import math
 import os
 import sys
 
@@ -358,7 +357,6 @@ def quickhelp_screen():
     sh = sheet()
     help_items(c, 160, HOW_TO_PLAY, sh)
     text_block(c, ["Destroy every wave to clear", "the stage. Good luck, pilot!"], 470, colour=CYAN)
-    sx, sy = 392, 0
     for k, (sx, sy) in enumerate(((296, 0), (392, 0), (456, 0), (296, 32))):
         d.paste(c, sh[sy:sy + 32, sx:sx + 32].copy(), 164 + k * 40, 530)
     text_block(c, ["Catch powerups as they fall."], 574, colour=DIM)

@@ -140,7 +140,7 @@ def stand_in_ship(size=32, seed=1, colour=(120, 200, 255)):
     pic = d.canvas(size, size)
     big = np.kron(grid, np.ones((2, 2), bool))
     pic[big] = d.rgba(colour)
-    pic[d.outline_of(big) ] = d.rgba((20, 24, 50))
+    pic[d.outline_of(big)] = d.rgba((20, 24, 50))
     return pic
 
 

@@ -68,7 +68,7 @@ std::shared_ptr<PathType> Wave::pick_path(const std::shared_ptr<Level>& level) {
 }
 
 bool Wave::over() const {
-    if (!path) return true;
+    if (!path || !level) return true;
     for (auto& ship : level->ships)
         if (ship->active && !(ship->path_ship && ship->path_ship->qty == -1)) return false;
     return path->finished();
@@ -76,7 +76,7 @@ bool Wave::over() const {
 
 void Wave::tick(float dt) {
     if (over()) {
-        if (level->node) level->node->nextWave(true);
+        if (level && level->node) level->node->nextWave(true);
         return;
     }
     path->tick(dt);

@@ -4,7 +4,6 @@
 Layout constants are design positions (origin bottom-left, y up) of the widgets and labels the
 game puts over each picture; iy() turns a design y into an image row.
 """
-import math
 import os
 import sys
 
@@ -196,6 +195,13 @@ def planet(c, cx, cy, r, light=(90, 140, 220), dark=(20, 30, 80)):
         ch = dark[i] + (light[i] - dark[i]) * level
         c[..., i] = np.where(body, ch.astype(np.uint8), c[..., i])
     c[..., 3] = np.where(body, 255, c[..., 3])
+    # cloud bands across the disc
+    band = np.sin((yy - cy) / r * 9.0 + np.sin((xx - cx) / r * 3.0) * 0.6)
+    streak = body & (band > 0.55)
+    c[streak, :3] = np.clip(c[streak, :3].astype(int) + 22, 0, 255).astype(np.uint8)
+    shadow = body & (np.hypot(xx - (cx + r * 0.35), yy - (cy + r * 0.2)) < r * 0.95) & \
+        (np.hypot(xx - lx, yy - ly) > r * 1.25)
+    c[shadow, :3] = (c[shadow, :3].astype(int) * 0.7).astype(np.uint8)
     rim = (dist > r) & (dist <= r + 2)
     c[rim] = d.rgba((120, 180, 255), 150)
 
@@ -351,7 +357,6 @@ def quickhelp_screen():
     sh = sheet()
     help_items(c, 160, HOW_TO_PLAY, sh)
     text_block(c, ["Destroy every wave to clear", "the stage. Good luck, pilot!"], 470, colour=CYAN)
-    sx, sy = 392, 0
     for k, (sx, sy) in enumerate(((296, 0), (392, 0), (456, 0), (296, 32))):
         d.paste(c, sh[sy:sy + 32, sx:sx + 32].copy(), 164 + k * 40, 530)
     text_block(c, ["Catch powerups as they fall."], 574, colour=DIM)
@@ -386,7 +391,7 @@ def name_field(c):
 
 
 def config_screen():
-    c = overlay(51, "SETTINGS", box=(30, 130, 420, 580))
+    c = overlay(51, "SETTINGS", box=(30, 90, 420, 620))
     text_block(c, ["#YOUR NAME"], iy(565) - 40)
     name_field(c)
     text_block(c, ["Up to 5 letters, shown in", "the high-score tables."], iy(565) + 30, colour=DIM)
@@ -396,12 +401,12 @@ def config_screen():
 
 
 def setname_screen():
-    c = overlay(53, "PILOT NAME", box=(30, 130, 420, 580))
-    text_block(c, ["#ENTER YOUR NAME", "", "It goes with your scores into", "the high-score tables."],
-               iy(565) - 100, colour=TEXT)
+    c = overlay(53, "PILOT NAME", box=(30, 90, 420, 620))
+    text_block(c, ["#ENTER YOUR NAME"], iy(565) - 42)
     name_field(c)
-    text_block(c, ["Up to 5 letters."], iy(565) + 30, colour=DIM)
-    d.paste(c, hero_ship(3), 240 - 20, 450)
+    text_block(c, ["Up to 5 letters. It goes with", "your scores into the tables."], iy(565) + 30,
+               colour=DIM)
+    d.paste(c, hero_ship(3), 240 - 20, 420)
     return c
 
 
@@ -412,19 +417,16 @@ TABLE = (55, iy(600), 370, 300)  # image x, y, w, h of the scroll view
 
 def scores_screen(title, subtitle, page):
     c = space(61 + (page or 0), nebulae=2, stars=90)
-    big_text(c, title, 24, 240, 92, (255, 240, 160), (240, 120, 50), depth=2)
-    if subtitle:
-        pixfont.paint_centred(c, subtitle, 16 if page is None else 8, 240, 126, d.rgba(CYAN),
-                              shadow=d.rgba((0, 0, 0)))
+    big_text(c, title, 24, 240, 84, (255, 240, 160), (240, 120, 50), depth=2)
+    pixfont.paint_centred(c, subtitle, 16, 240, 118, d.rgba(CYAN), shadow=d.rgba((0, 0, 0)))
     x, y, w, h = TABLE
     # frame just outside the table, the inside cleared so the scroll view (drawn below) shows
-    d.fill(c, x - 6, y - 6, w + 12, h + 12, INK)
-    d.frame(c, x - 5, y - 5, w + 10, h + 10, (120, 140, 210))
-    d.frame(c, x - 3, y - 3, w + 6, h + 6, (60, 70, 120))
-    d.fill(c, x - 2, y - 2, w + 4, h + 4, (8, 10, 26, 255))
+    # kept within 3 px of the table so the page arrows at x 40 and 440 stay clear of it
+    d.fill(c, x - 3, y - 3, w + 6, h + 6, INK)
+    d.frame(c, x - 2, y - 2, w + 4, h + 4, (120, 140, 210))
     c[y:y + h, x:x + w] = 0
-    for cx_, cy_ in ((x - 5, y - 5), (x + w + 4, y - 5), (x - 5, y + h + 4), (x + w + 4, y + h + 4)):
-        d.fill(c, cx_ - 2, cy_ - 2, 5, 5, GOLD)
+    for cx_, cy_ in ((x - 2, y - 2), (x + w + 1, y - 2), (x - 2, y + h + 1), (x + w + 1, y + h + 1)):
+        d.fill(c, cx_ - 1, cy_ - 1, 3, 3, GOLD)
     if page is not None:
         for k in range(3):
             col = GOLD if k == page else (70, 80, 120)
@@ -438,13 +440,17 @@ def scores_screen(title, subtitle, page):
 
 
 def scroll_background():
-    """Behind the table: one band per row (a text line and the empty line after it, 24 px)."""
-    c = d.canvas(370, 2400)
-    for i in range(100):
+    """Behind the table: one band per row (a text line and the empty line after it, 24 px).
+
+    The game puts this picture at (200, 1200) in a 370-wide view, so it is 400 wide to reach the
+    view's left edge too. Bands start 8 px above each row so the 8 px text sits in their middle.
+    """
+    c = d.canvas(400, 2400)
+    for i in range(101):
         col = (14, 18, 42, 235) if i % 2 == 0 else (22, 28, 60, 235)
-        d.fill(c, 0, i * 24, 370, 24, col)
+        d.fill(c, 0, i * 24 - 8, 400, 24, col)
         if i % 10 == 9:
-            d.fill(c, 0, i * 24 + 23, 370, 1, (60, 70, 120))
+            d.fill(c, 0, i * 24 + 15, 400, 1, (60, 70, 120))
     return c
 
 

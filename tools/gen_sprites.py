@@ -153,9 +153,14 @@ def draw_offer_frame(p):
     c[inner] = (10, 14, 34, 170)
     ring = inner & ~d.erode(inner)
     c[ring] = d.rgba((90, 104, 150))
-    # divider over the price row and between the ship and its stat numbers
+    # divider over the price row; the stat numbers (drawn in dark red, blue and green by the
+    # game) get a light strip so they read against it
     d.fill(c, 5, 70, w - 10, 1, (120, 134, 180))
-    d.fill(c, 66, 8, 1, 58, (70, 82, 124))
+    strip = d.rounded_mask(25, 62, 3)
+    sub = d.canvas(25, 62)
+    sub[strip] = d.rgba((70, 82, 124))
+    d.vgradient(sub, d.erode(strip), (226, 230, 242), (196, 204, 226))
+    d.paste(c, sub, 68, 5)
     # corner brackets
     for x, y, sx, sy in ((3, 3, 1, 1), (w - 4, 3, -1, 1), (3, h - 4, 1, -1), (w - 4, h - 4, -1, -1)):
         for i in range(6):
@@ -308,8 +313,7 @@ def powerup_icon(icon, w, h):
         t, b = pixfont.ink_rows(g)
         g = g[t:b]
         gh, gw = g.shape
-        m[17:17 + gh, (w - gw) // 2:(w - gw) // 2 + gw] |= g
-        m[7:15, 12:20] |= ship_mask(8, 8)
+        m[(h - gh) // 2:(h - gh) // 2 + gh, (w - gw) // 2 + 1:(w - gw) // 2 + 1 + gw] |= g
     return m
 
 
@@ -452,9 +456,9 @@ def bullet_ring(w, h, core, glow):
     yy, xx = np.mgrid[0:h, 0:w]
     r = np.hypot(xx + 0.5 - w / 2.0, yy + 0.5 - h / 2.0) / (w / 2.0)
     c = d.canvas(w, h)
-    c[(r <= 1.0) & (r > 0.55)] = d.rgba(glow)
-    c[(r <= 0.8) & (r > 0.62)] = d.rgba(core)
-    c[r <= 0.3] = d.rgba(glow, 160)
+    c[(r <= 1.0) & (r > 0.5)] = d.rgba(glow)
+    c[(r <= 0.85) & (r > 0.6)] = d.rgba(core)
+    c[r <= 0.22] = d.rgba(core)
     return c
 
 
@@ -497,18 +501,16 @@ def bullet_rocket(w, h, core, glow):
 
 
 def bullet_star(w, h, core, glow):
+    """A four-pointed burst: tapering rays, short diagonals and a white-hot centre."""
     c = d.canvas(w, h)
-    cx, cy = w / 2.0, h / 2.0
-    pts = []
-    for i in range(8):
-        r = (w / 2.0) if i % 2 == 0 else w * 0.16
-        a = -math.pi / 2 + i * math.pi / 4
-        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    m = d.polygon_mask(w, h, pts)
-    c[m] = d.rgba(glow)
-    c[d.disc_mask(w, h, cx, cy, w * 0.2)] = d.rgba(core)
-    c[h // 2 - 1:h // 2 + 1, 1:w - 1][m[h // 2 - 1:h // 2 + 1, 1:w - 1]] = d.rgba(core)
-    c[1:h - 1, w // 2 - 1:w // 2 + 1][m[1:h - 1, w // 2 - 1:w // 2 + 1]] = d.rgba(core)
+    yy, xx = np.mgrid[0:h, 0:w]
+    dx, dy = np.abs(xx + 0.5 - w / 2.0), np.abs(yy + 0.5 - h / 2.0)
+    half = w / 2.0
+    rays = ((dx <= 1.6 * (1 - dy / half) + 0.5) & (dy < half)) | ((dy <= 1.6 * (1 - dx / half) + 0.5) & (dx < half))
+    diagonals = (np.abs(dx - dy) < 0.75) & (dx < half * 0.55)
+    c[rays | diagonals] = d.rgba(glow)
+    c[(dx < 2) & (dy < 2)] = d.rgba(core)
+    c[((dx < 1) & (dy < half * 0.6)) | ((dy < 1) & (dx < half * 0.6))] = d.rgba(core)
     return c
 
 

@@ -160,9 +160,19 @@ public:
     void hide();
     void show();
 
+    // menus and overlays (widgets)
+    void do_video_ad();  // the shop's rewarded-video offer
+
     // remote configuration and scores
     void send_config_request();
     void onConfigReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
+
+    // screens of the shop and the scores
+    void show_shop();
+    void hide_shop();
+    void show_gameover();
+    void hide_gameover();
+    void show_scores();
 
     // save and continue
     void save();
@@ -174,6 +184,12 @@ public:
                         bool succeeded) override;
 
 private:
+    void start_run_duties();
+    void reseed_for_wave();
+    void pay_wave_rewards();
+    void steer_with_keys();
+    void teleport_to(Vec2f p);
+    void flash_step();
     void add_labels();
     void add_sprites();
     void read_settings();

@@ -1,10 +1,12 @@
-// The per-frame handler.
+// The per-frame handler: the one loop of the game.
 #include <algorithm>
 
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "fx/Particle.h"
+#include "ships/Ship.h"
 #include "world/Level.h"
 
 static bool world_runs(int state) {
@@ -12,11 +14,57 @@ static bool world_runs(int state) {
            state == STATE_GAME_OVER_DELAY || state == STATE_STAGE_CLEAR;
 }
 
+static void destroy_active_enemies(Level& level) {
+    for (auto& ship : level.ships)
+        if (ship->active) ship->die(true);
+}
+
 void LevelNode::update(float dt) {
     shake(dt);
     state_timer += dt;
     wave_time += dt;
     update_status(dt);
+    switch (state) {
+    case STATE_PLAYING:
+        time_played += dt / 60;
+        if (level->player && !level->player->active) {
+            finish();
+        } else if (level->player) {
+            steer_with_keys();
+            level->player->fire();
+        }
+        break;
+    case STATE_SHOP:
+        if (shown_ship && shown_ship != level->player) shown_ship->tick(dt);
+        if (shown_ship) shown_ship->fire();
+        break;
+    case STATE_GAME_OVER_DELAY:
+        if (state_timer > 2.5f) {
+            for (auto& ship : level->ships) {
+                ship->hp = -1;
+                ship->die(true);
+            }
+            state = STATE_GAME_OVER;
+            show_gameover();
+        }
+        break;
+    case STATE_STAGE_CLEAR:
+        if (state_timer > 2.5f) {
+            video_offer = watches < 20;
+            state = STATE_SHOP;
+            show_shop();
+        }
+        break;
+    default:
+        flash_step();
+        break;
+    }
+    if ((state == STATE_GAME_OVER || state == STATE_SCORES) && !scores_received && scores_mode == 0) {
+        if (animation_frame % 4 == 1)
+            Particle::generate_animation(level, {240, 400}, 32, 64 - (animation_frame % 64), 0.5f, 1.0f,
+                                         {200, 200, 200}, {150, 150, 150});
+        animation_frame += 1;
+    }
     if (world_runs(state)) {
         level->tick(dt, false);
         int opacity = flash_overlay->getOpacity();
@@ -24,9 +72,54 @@ void LevelNode::update(float dt) {
     } else if (state == STATE_REVIVE || state == STATE_DEATH_FADE) {
         level->tick(dt, true);
     }
+    if (dragging && level->player) {
+        level->player->x = touch_point.x;
+        level->player->y = touch_point.y + 96;
+    }
     if (level->score != shown_score) {
         shown_score = level->score;
         score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
     }
     update_health();
+}
+
+// The red flash of a death or a revive: it rises, fills, and play goes on or the run ends.
+void LevelNode::flash_step() {
+    int opacity = flash_overlay->getOpacity();
+    switch (state) {
+    case STATE_REVIVE:
+        for (auto& ship : level->ships)
+            if (ship->active) {
+                ship->die(true);  // one enemy a frame while the flash rises
+                break;
+            }
+        if (opacity + 4 < 91) {
+            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
+        } else {
+            state = STATE_REVIVE_END;
+            flash_overlay->setOpacity(90);
+            level->bullets.clear();
+            destroy_active_enemies(*level);
+        }
+        break;
+    case STATE_REVIVE_END:
+        flash_overlay->setOpacity(0);
+        state = STATE_PLAYING;
+        break;
+    case STATE_DEATH_FADE:
+        if (opacity + 8 < 91) {
+            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
+        } else {
+            state = STATE_DEATH_END;
+            level->bullets.clear();
+            destroy_active_enemies(*level);
+        }
+        break;
+    case STATE_DEATH_END:
+        flash_overlay->setOpacity(0);
+        finish();
+        break;
+    default:
+        break;
+    }
 }

@@ -1,17 +1,72 @@
-// Touches, keys and tilt.
+// Touches, keys and tilt: the finger steers the ship from just below it, widgets highlight
+// on press and click on release, the top strip pauses.
 #include <algorithm>
 
 #include "app/LevelNode.h"
+#include "engine/Log.h"
+#include "fx/Particle.h"
+#include "ships/Ship.h"
+#include "ui/Button.h"
+#include "world/Level.h"
+
+static bool in_pause_strip(Vec2f p) {
+    return p.x >= 0 && p.x <= 480 && p.y >= 750 && p.y <= 800;
+}
 
 bool LevelNode::onTouchBegan(engine::Touch* touch) {
+    Vec2f p = touch->location;
     pause_touch = false;
-    touch_point = touch->location;
+    for (auto& button : buttons)
+        if (button->contains(p)) {
+            button->hover();
+            break;
+        }
+    if (state != STATE_PLAYING) return true;
+    if (in_pause_strip(p)) {
+        pause_touch = true;
+        previous_state = state;
+        show_pause();
+        return true;
+    }
+    touch_point = p;
+    dragging = true;
+    auto& player = level->player;
+    if (player && p.distance({player->x, player->y}) > 96) teleport_to(p);
     return true;
 }
 
-void LevelNode::onTouchMoved(engine::Touch*) {}
+// A touch far from the ship makes it jump there, at a cost in hit points.
+void LevelNode::teleport_to(Vec2f p) {
+    auto& player = level->player;
+    level->play_sound("sfx/teleport.mp3", 1.0f);
+    Particle::generate_splash({player->x, player->y}, level, 24, 16, 0.5f, 0.5f, {9, 9, 200});
+    Particle::generate_splash(p + Vec2f(0, 96), level, 24, 16, 0.5f, 0.5f, {9, 9, 200});
+    player->hit(player->max_hp / 30);
+    if (player->shield_timer <= 0) player->shield_timer = 0.2f;
+}
 
-void LevelNode::onTouchEnded(engine::Touch*) {
+void LevelNode::onTouchMoved(engine::Touch* touch) {
+    for (auto& button : buttons)
+        if (!button->cleared) button->unhover();
+    if (!pause_touch && state == STATE_PLAYING) {
+        touch_point = touch->location;
+        dragging = true;
+    }
+}
+
+void LevelNode::onTouchEnded(engine::Touch* touch) {
+    for (auto& button : buttons)
+        if (!button->cleared) button->unhover();
+    if (!dragging) {
+        engine::out() << buttons.size() << " buttons." << std::endl;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            auto button = buttons[i];  // held: the click may rebuild the whole widget list
+            if (!button->cleared && button->enabled && button->contains(touch->location)) {
+                button->click();
+                break;
+            }
+        }
+    }
     dragging = false;
 }
 
@@ -24,10 +79,26 @@ void LevelNode::onKeyPressed(engine::KeyCode code) {
 void LevelNode::onKeyReleased(engine::KeyCode code) {
     auto found = std::find(pressed_keys.begin(), pressed_keys.end(), code);
     if (found != pressed_keys.end()) pressed_keys.erase(found);
+    if (code != engine::KeyCode::Back && code != engine::KeyCode::Escape) return;
+    if (state == STATE_PLAYING) {
+        previous_state = state;
+        show_pause();
+    } else if (state == STATE_GAME_OVER) {
+        quit();
+    }
 }
 
 void LevelNode::onAcceleration(const engine::Acceleration&) {}
 
 bool LevelNode::isPressed(engine::KeyCode code) const {
     return std::find(pressed_keys.begin(), pressed_keys.end(), code) != pressed_keys.end();
+}
+
+void LevelNode::steer_with_keys() {
+    auto& player = level->player;
+    if (!player || !player->active) return;
+    if (isPressed(engine::KeyCode::LeftArrow)) player->move(-1, 0, 0.15f);
+    if (isPressed(engine::KeyCode::RightArrow)) player->move(1, 0, 0.15f);
+    if (isPressed(engine::KeyCode::UpArrow)) player->move(0, 1, 0.15f);
+    if (isPressed(engine::KeyCode::DownArrow)) player->move(0, -1, 0.15f);
 }

@@ -77,52 +77,62 @@ bool readGlyph(FieldReader& r, BMGlyph* g) {
            r.integer("yoffset", &g->yoffset) && r.integer("xadvance", &g->xadvance) && r.integer("page", &g->page);
 }
 
+bool readCommon(BMFont& font, FieldReader& r, std::string* error) {
+    int pages = 0;
+    if (!r.integer("lineHeight", &font.line_height) || !r.integer("base", &font.base) ||
+        !r.integer("scaleW", &font.scale_w) || !r.integer("scaleH", &font.scale_h) || !r.integer("pages", &pages))
+        return false;
+    if (font.line_height <= 0 || pages < 0 || pages > 64) {
+        *error = "bad common line";
+        return false;
+    }
+    font.page_files.resize(static_cast<size_t>(pages));
+    return true;
+}
+
+bool readPage(BMFont& font, FieldReader& r, std::string* error) {
+    int id = -1;
+    if (!r.integer("id", &id)) return false;
+    if (id < 0 || id >= static_cast<int>(font.page_files.size()) || r.text("file").empty()) {
+        *error = "page " + std::to_string(id) + " is not declared by the common line";
+        return false;
+    }
+    font.page_files[static_cast<size_t>(id)] = r.text("file");
+    return true;
+}
+
+bool readChar(BMFont& font, FieldReader& r, std::string* error) {
+    BMGlyph g;
+    if (!readGlyph(r, &g)) return false;
+    if (!r.has("id") || g.width < 0 || g.height < 0 || g.page < 0 ||
+        g.page >= static_cast<int>(font.page_files.size())) {
+        *error = "bad char " + std::to_string(g.id);
+        return false;
+    }
+    font.glyphs[g.id] = g;
+    return true;
+}
+
+bool readKerning(BMFont& font, FieldReader& r) {
+    int first = 0, second = 0, amount = 0;
+    if (!r.integer("first", &first) || !r.integer("second", &second) || !r.integer("amount", &amount))
+        return false;
+    font.kernings[{first, second}] = amount;
+    return true;
+}
+
 bool parseLine(BMFont& font, const std::string& tag, FieldReader& r, bool* seen_common, std::string* error) {
     if (tag == "info") {
         font.face = r.text("face");
         return r.integer("size", &font.size);
     }
     if (tag == "common") {
-        int pages = 0;
         *seen_common = true;
-        if (!r.integer("lineHeight", &font.line_height) || !r.integer("base", &font.base) ||
-            !r.integer("scaleW", &font.scale_w) || !r.integer("scaleH", &font.scale_h) || !r.integer("pages", &pages))
-            return false;
-        if (font.line_height <= 0 || pages < 0 || pages > 64) {
-            *error = "bad common line";
-            return false;
-        }
-        font.page_files.resize(static_cast<size_t>(pages));
-        return true;
+        return readCommon(font, r, error);
     }
-    if (tag == "page") {
-        int id = -1;
-        if (!r.integer("id", &id)) return false;
-        if (id < 0 || id >= static_cast<int>(font.page_files.size()) || r.text("file").empty()) {
-            *error = "page " + std::to_string(id) + " is not declared by the common line";
-            return false;
-        }
-        font.page_files[static_cast<size_t>(id)] = r.text("file");
-        return true;
-    }
-    if (tag == "char") {
-        BMGlyph g;
-        if (!readGlyph(r, &g)) return false;
-        if (!r.has("id") || g.width < 0 || g.height < 0 || g.page < 0 ||
-            g.page >= static_cast<int>(font.page_files.size())) {
-            *error = "bad char " + std::to_string(g.id);
-            return false;
-        }
-        font.glyphs[g.id] = g;
-        return true;
-    }
-    if (tag == "kerning") {
-        int first = 0, second = 0, amount = 0;
-        if (!r.integer("first", &first) || !r.integer("second", &second) || !r.integer("amount", &amount))
-            return false;
-        font.kernings[{first, second}] = amount;
-        return true;
-    }
+    if (tag == "page") return readPage(font, r, error);
+    if (tag == "char") return readChar(font, r, error);
+    if (tag == "kerning") return readKerning(font, r);
     if (tag == "chars" || tag == "kernings") return true;  // counts only
     *error = "unknown line '" + tag + "'";
     return false;
@@ -159,7 +169,7 @@ std::shared_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
             *error = "page " + std::to_string(i) + " has no file";
             return nullptr;
         }
-        if (!dir.empty()) font->page_files[i] = dir + "/" + font->page_files[i];
+        if (!dir.empty() && font->page_files[i].front() != '/') font->page_files[i] = dir + "/" + font->page_files[i];
     }
     return font;
 }

@@ -82,6 +82,7 @@ void Director::unschedule(Node* node) {
 
 void Director::reset() {
     dispatcher_.removeAllEventListeners();
+    dispatcher_.setAccelerometerEnabled(false);
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard<std::mutex> lock(posted_mutex_);

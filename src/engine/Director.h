@@ -47,6 +47,8 @@ public:
 
     // One frame: main-thread tasks posted by workers (HTTP completions, audio finishes),
     // then, while animating, every scheduled update with dt = kStep in scheduling order.
+    // Only nodes in the running scene are updated; one unscheduled or destroyed during the
+    // step is not called again, and one scheduled during it starts with the next step.
     void step();
     uint64_t frames() const { return frames_; }
 

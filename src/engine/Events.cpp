@@ -78,7 +78,10 @@ std::vector<std::shared_ptr<EventListener>> EventDispatcher::ordered() const {
         drawn_at[node] = drawn_at.size();
         for (const auto& child : node->getChildren()) self(self, child.get());
     };
-    if (const auto& scene = Director::instance().getRunningScene()) walk(walk, scene.get());
+    bool any_scene_graph = std::any_of(listeners_.begin(), listeners_.end(),
+                                       [](const auto& l) { return l->scene_graph_node != nullptr; });
+    const auto& scene = Director::instance().getRunningScene();
+    if (any_scene_graph && scene) walk(walk, scene.get());
 
     std::vector<std::shared_ptr<EventListener>> result;
     for (const auto& l : listeners_) {

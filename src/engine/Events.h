@@ -49,6 +49,7 @@ public:
     std::function<void(Touch*)> onTouchMoved;
     std::function<void(Touch*)> onTouchEnded;
     std::function<void(Touch*)> onTouchCancelled;
+    // Claims are always exclusive, so every claiming listener swallows; kept for callers that set it.
     bool swallow_touches = false;
 };
 
@@ -67,7 +68,9 @@ public:
 
 // Delivers input to listeners. Order: fixed priorities below 0 (ascending), then
 // scene-graph listeners front-most node first, then fixed priorities above 0 (ascending).
-// Only one touch is tracked at a time; others are ignored until it ends.
+// Only one touch is tracked at a time; others are ignored until it ends. Scene-graph
+// listeners hear events only while their node is in the running scene, and go away with it.
+// Listeners may be added or removed from inside a handler.
 class EventDispatcher {
 public:
     void addEventListenerWithSceneGraphPriority(const std::shared_ptr<EventListener>& listener, Node* node);

@@ -84,6 +84,7 @@ void FileSettings::load() {
     std::string errors;
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     bool parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
     if (!parsed || !root.isObject()) {

@@ -136,24 +136,27 @@ void Label::layout() {
     for (size_t n = 0; n < lines.size(); ++n) {
         float slack = box_width - widths[n];
         float pen = align_ == TextHAlignment::Left ? 0 : align_ == TextHAlignment::Center ? slack / 2 : slack;
-        float top = height - line_height * static_cast<float>(n);
-        const std::u32string& line = lines[n];
-        for (size_t i = 0; i < line.size(); ++i) {
-            const BMGlyph* g = font_->glyph(static_cast<int>(line[i]));
-            if (!g) continue;
-            if (g->width > 0 && g->height > 0) {
-                Glyph out;
-                out.page = g->page;
-                out.src = {static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
-                           static_cast<float>(g->height)};
-                // yoffset runs down from the line's top to the glyph's top.
-                out.pos = {pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->yoffset + g->height)};
-                out.ch = line[i];
-                glyphs_.push_back(out);
-            }
-            pen += static_cast<float>(g->xadvance);
-            if (i + 1 < line.size()) pen += static_cast<float>(font_->kerning(static_cast<int>(line[i]), static_cast<int>(line[i + 1])));
+        placeLine(lines[n], pen, height - line_height * static_cast<float>(n));
+    }
+}
+
+void Label::placeLine(const std::u32string& line, float pen, float top) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        const BMGlyph* g = font_->glyph(static_cast<int>(line[i]));
+        if (!g) continue;  // a character the font lacks takes no room
+        if (g->width > 0 && g->height > 0) {
+            Glyph out;
+            out.page = g->page;
+            out.src = {static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
+                       static_cast<float>(g->height)};
+            // yoffset runs down from the line's top to the glyph's top.
+            out.pos = {pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->yoffset + g->height)};
+            out.ch = line[i];
+            glyphs_.push_back(out);
         }
+        pen += static_cast<float>(g->xadvance);
+        if (i + 1 < line.size())
+            pen += static_cast<float>(font_->kerning(static_cast<int>(line[i]), static_cast<int>(line[i + 1])));
     }
 }
 

@@ -48,6 +48,8 @@ protected:
 
 private:
     void layout();
+    // Adds the glyphs of one laid-out line, starting at `pen`, below the line top `top`.
+    void placeLine(const std::u32string& line, float pen, float top);
 
     std::string text_;
     std::string font_file_;

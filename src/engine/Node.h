@@ -48,7 +48,8 @@ public:
     int getLocalZOrder() const { return z_order_; }
 
     void addChild(const std::shared_ptr<Node>& child);
-    void addChild(const std::shared_ptr<Node>& child, int z);
+    // Virtual so that containers can redirect their children (a scroll view's inner container).
+    virtual void addChild(const std::shared_ptr<Node>& child, int z);
     void removeChild(Node* child);
     void removeFromParent();
     void removeAllChildren();

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-ScrollView::ScrollView() : inner_(Node::create()) { addChild(inner_); }
+ScrollView::ScrollView() : inner_(Node::create()) { Node::addChild(inner_, 0); }
 
 std::shared_ptr<ScrollView> ScrollView::create(Size view_size) {
     auto view = std::make_shared<ScrollView>();
@@ -90,7 +90,8 @@ void ScrollView::setTouchEnabled(bool on) {
 
 void ScrollView::update(float dt) {
     if (anim_time_left_ <= 0) return;
-    anim_time_left_ = std::max(0.0f, anim_time_left_ - dt);
+    anim_time_left_ -= dt;
+    if (anim_time_left_ < 1e-4f) anim_time_left_ = 0;  // float steps never sum to exactly zero
     float t = 1.0f - anim_time_left_ / anim_time_;
     // Attenuated scrolls ease out: fast at first, settling on the target.
     float eased = anim_attenuated_ ? 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t) : t;

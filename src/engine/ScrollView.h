@@ -20,6 +20,8 @@ public:
     // Children go into the inner container, which moves as the view scrolls.
     Node* getInnerContainer() const { return inner_.get(); }
     void addContent(const std::shared_ptr<Node>& child, int z);
+    using Node::addChild;
+    void addChild(const std::shared_ptr<Node>& child, int z) override { addContent(child, z); }
 
     void jumpToPercentVertical(float percent);
     // Animated over `seconds` (linear when not `attenuated`), advanced by update().
@@ -32,7 +34,9 @@ public:
     // A touch-enabled view claims touches that begin inside it and follows the finger.
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touch_enabled_; }
+    // Kept for the backends; the draw list carries no background fill yet.
     void setBackGroundColorOpacity(uint8_t o) { background_opacity_ = o; }
+    uint8_t getBackGroundColorOpacity() const { return background_opacity_; }
 
     void update(float dt) override;
     void visit(DrawList& list, const Affine& parent, float parent_alpha) override;

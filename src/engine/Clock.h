@@ -1,0 +1,14 @@
+#pragma once
+// The wall clock, read only where a seed comes from it. Backends may replace it, so a
+// simulation or a test replays the same seeds every time.
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+// Seconds since the epoch (time(NULL) unless replaced).
+int64_t wallClockSeconds();
+// Replaces the clock; an empty function restores the real one.
+void setWallClock(std::function<int64_t()> clock);
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// What the desktop executable was asked to do: window, sound, folders, server, screenshot.
+#include <string>
+#include <vector>
+
+namespace engine::sdl {
+
+struct DesktopOptions {
+    bool help = false;
+    bool version = false;
+    bool fullscreen = false;
+    float scale = 0;  // window size as a multiple of the design size; 0 fits the display
+    bool integer_scale = false;
+    bool sound = true;
+    std::string data_dir;  // assets folder given on the command line (or HALCYRA_DATA_DIR)
+    std::string save_dir;  // settings folder (or HALCYRA_SAVE_DIR)
+    std::string server = "http://127.0.0.1:8642";
+    std::string screenshot;  // write the window's pixels here after `frames` frames, then exit
+    int frames = 0;
+    // Window size in pixels when set (--size WxH); overrides `scale`.
+    int window_width = 0, window_height = 0;
+    bool software_renderer = false;
+    // Where the host program's static methods ("showAd", "hideAd") live.
+    std::string activity_class = "org/halcyra/app/AppActivity";
+    // TrueType font of the advertisement banner placeholder.
+    std::string banner_font = "fonts/PressStart2P.ttf";
+};
+
+// Parses the command line (argv[0] excluded) over the environment's defaults
+// (HALCYRA_DATA_DIR, HALCYRA_SAVE_DIR, HALCYRA_SERVER). False with `error` set on bad input.
+bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* options, std::string* error);
+
+std::string desktopUsage(const std::string& program);
+const char* desktopVersion();  // "halcyra 1.6.0"
+
+// Asset search paths, most specific first, keeping only folders that exist. Every assets folder
+// is followed by its parent, so "sprites.png" (in assets/) and "data/weapons.json" (beside
+// assets/) both resolve.
+std::vector<std::string> assetSearchPaths(const std::string& data_dir, const std::string& exe_dir,
+                                          const std::string& installed_dir, const std::string& source_root);
+
+// Folder of the running executable ("" when unknown).
+std::string executableDir();
+
+}  // namespace engine::sdl

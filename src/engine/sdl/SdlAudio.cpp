@@ -1,0 +1,199 @@
+#include "engine/sdl/SdlAudio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+
+namespace engine::sdl {
+
+namespace {
+// Decoded sound kept for reuse; a long music track decodes to more than this and is
+// released once it ends.
+constexpr size_t kCacheBudget = 32u << 20;
+
+int mixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
+
+std::array<std::atomic<int>, MixerAudio::kChannels> MixerAudio::channel_sound_{};
+std::weak_ptr<MixerAudio> MixerAudio::current_;
+
+std::shared_ptr<MixerAudio> MixerAudio::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("audio: no sound, SDL audio failed: %s", SDL_GetError());
+        return nullptr;
+    }
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) log("audio: MP3 decoding unavailable: %s", Mix_GetError());
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("audio: no sound, cannot open a sound device: %s", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    Mix_AllocateChannels(kChannels);
+    for (auto& slot : channel_sound_) slot = 0;
+    std::shared_ptr<MixerAudio> audio(new MixerAudio());
+    current_ = audio;
+    Mix_ChannelFinished(&MixerAudio::channelDone);
+    log("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
+    return audio;
+}
+
+MixerAudio::~MixerAudio() {
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    sounds_.clear();
+    for (auto& clip : cache_) Mix_FreeChunk(clip->chunk);
+    cache_.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    current_.reset();
+}
+
+// Runs on the mixer's thread (or inside Mix_HaltChannel): only hands the news to the main thread.
+void MixerAudio::channelDone(int channel) {
+    if (channel < 0 || channel >= kChannels) return;
+    int id = channel_sound_[channel].exchange(0);
+    if (id == 0) return;
+    std::weak_ptr<MixerAudio> audio = current_;
+    Director::instance().runOnMainThread([audio, id] {
+        if (auto self = audio.lock()) self->finished(id);
+    });
+}
+
+int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
+    auto clip = load(file);
+    if (!clip) return kInvalid;
+    int channel = -1;
+    for (int c = 0; c < kChannels; ++c) {
+        if (channel_sound_[c] == 0 && !Mix_Playing(c)) {
+            channel = c;
+            break;
+        }
+    }
+    if (channel < 0) {
+        log("audio: all %d channels busy, '%s' not played", kChannels, file.c_str());
+        return kInvalid;
+    }
+    int id = next_id_++;
+    channel_sound_[channel] = id;
+    Mix_Volume(channel, mixerVolume(volume));
+    if (Mix_PlayChannel(channel, clip->chunk, loop ? -1 : 0) < 0) {
+        channel_sound_[channel] = 0;
+        log("audio: cannot play '%s': %s", file.c_str(), Mix_GetError());
+        return kInvalid;
+    }
+    if (paused_) Mix_Pause(channel);
+    ++clip->users;
+    sounds_[id] = Sound{file, channel, clip, {}};
+    return id;
+}
+
+void MixerAudio::setFinishCallback(int id, FinishCallback callback) {
+    auto it = sounds_.find(id);
+    if (it != sounds_.end()) it->second.callback = std::move(callback);
+}
+
+void MixerAudio::setVolume(int id, float volume) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_Volume(channel, mixerVolume(volume));
+}
+
+void MixerAudio::stop(int id) {
+    auto it = sounds_.find(id);
+    if (it == sounds_.end()) return;
+    int channel = it->second.channel;
+    int expected = id;
+    // Stopping is not finishing: the hook finds the slot empty and reports nothing.
+    if (channel_sound_[channel].compare_exchange_strong(expected, 0)) Mix_HaltChannel(channel);
+    auto clip = it->second.clip;
+    sounds_.erase(it);
+    release(clip);
+}
+
+void MixerAudio::stopAll() {
+    std::vector<int> ids;
+    for (const auto& [id, sound] : sounds_) ids.push_back(id);
+    for (int id : ids) stop(id);
+}
+
+void MixerAudio::pauseAll() {
+    paused_ = true;
+    Mix_Pause(-1);
+}
+
+void MixerAudio::resumeAll() {
+    paused_ = false;
+    Mix_Resume(-1);
+}
+
+bool MixerAudio::isPlaying(int id) const { return channelOf(id) >= 0; }
+
+float MixerAudio::volume(int id) const {
+    int channel = channelOf(id);
+    return channel < 0 ? -1.0f : static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+}
+
+int MixerAudio::channelOf(int id) const {
+    auto it = sounds_.find(id);
+    if (it == sounds_.end()) return -1;
+    return channel_sound_[it->second.channel] == id ? it->second.channel : -1;
+}
+
+void MixerAudio::finished(int id) {
+    auto it = sounds_.find(id);
+    if (it == sounds_.end()) return;
+    Sound sound = std::move(it->second);
+    sounds_.erase(it);
+    release(sound.clip);
+    if (sound.callback) sound.callback(id, sound.file);
+}
+
+std::shared_ptr<MixerAudio::Clip> MixerAudio::load(const std::string& file) {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if ((*it)->file == file) {
+            cache_.splice(cache_.begin(), cache_, it);
+            return cache_.front();
+        }
+    }
+    std::string path = FileUtils::instance().fullPathForFilename(file);
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        static std::set<std::string> reported;  // a missing effect would otherwise log every hit
+        if (reported.insert(file).second) log("audio: cannot load '%s': %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    auto clip = std::make_shared<Clip>();
+    clip->chunk = chunk;
+    clip->file = file;
+    cache_.push_front(clip);
+    cached_bytes_ += chunk->alen;
+    return clip;
+}
+
+void MixerAudio::release(const std::shared_ptr<Clip>& clip) {
+    if (clip) --clip->users;
+    for (auto it = cache_.end(); cached_bytes_ > kCacheBudget && it != cache_.begin();) {
+        --it;
+        if ((*it)->users > 0) continue;
+        cached_bytes_ -= (*it)->chunk->alen;
+        Mix_FreeChunk((*it)->chunk);
+        it = cache_.erase(it);
+    }
+}
+
+int SilentAudio::play2d(const std::string& file, bool, float) {
+    if (!logged_) {
+        log("audio: sound is off, '%s' and later sounds are not played", file.c_str());
+        logged_ = true;
+    }
+    return next_id_++;
+}
+
+}  // namespace engine::sdl

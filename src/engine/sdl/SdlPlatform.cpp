@@ -1,0 +1,273 @@
+#include "engine/sdl/SdlPlatform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "engine/Director.h"
+#include "engine/DrawList.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
+#include "engine/NativeBridge.h"
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+#include "engine/TextField.h"
+#include "engine/Texture.h"
+#include "engine/sdl/CurlHttp.h"
+#include "engine/sdl/DesktopAds.h"
+#include "engine/sdl/SdlAudio.h"
+
+namespace engine::sdl {
+
+SdlPlatform::SdlPlatform(DesktopOptions options, std::vector<std::string> search_paths)
+    : options_(std::move(options)), search_paths_(std::move(search_paths)) {}
+
+SdlPlatform::~SdlPlatform() {
+    if (settings_) settings_->flush();
+    // Requests in flight finish (or time out) before the scene that waits for them goes.
+    HttpClient::instance().shutdown();
+    HttpClient::instance().setTransport(nullptr);
+    // The scene is torn down while the services it may call on still exist.
+    Director::instance().reset();
+    NativeBridge::instance().clear();  // its methods point at this platform
+    drawer_.reset();                   // textures go before their renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    // The mixer must close before SDL does; later callers get silence, not a dangling device.
+    if (std::dynamic_pointer_cast<MixerAudio>(platform().audio)) platform().audio = std::make_shared<SilentAudio>();
+    if (sdl_ready_) SDL_Quit();
+}
+
+bool SdlPlatform::init() {
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log("sdl: cannot start the video system: %s", SDL_GetError());
+        return false;
+    }
+    sdl_ready_ = true;
+    Director::instance().setMainThread();
+    createWindow();
+    if (!window_ || !renderer_) return false;
+    drawer_ = std::make_unique<SdlRenderer>(renderer_);
+    installServices();
+    updateGeometry();
+    return true;
+}
+
+void SdlPlatform::createWindow() {
+    int width = options_.window_width, height = options_.window_height;
+    if (width <= 0 || height <= 0) {
+        float scale = options_.scale;
+        if (scale <= 0) {
+            // The design size, scaled down (never up) to fit the screen with room for decorations.
+            SDL_Rect usable{0, 0, 480, 800};
+            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 480, 800};
+            scale = std::min({1.0f, (usable.w - 16) / 480.0f, (usable.h - 48) / 800.0f});
+            scale = std::max(scale, 0.25f);
+        }
+        width = static_cast<int>(480 * scale);
+        height = static_cast<int>(800 * scale);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        log("sdl: cannot open a window: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_, 120, 200);
+    if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        log("sdl: cannot create a renderer: %s", SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        log("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name,
+            SDL_GetCurrentVideoDriver());
+}
+
+void SdlPlatform::installServices() {
+    Platform& services = platform();
+    std::shared_ptr<MixerAudio> mixer = options_.sound ? MixerAudio::open() : nullptr;
+    if (mixer)
+        services.audio = mixer;
+    else
+        services.audio = std::make_shared<SilentAudio>();
+    if (!options_.sound) log("audio: --no-sound, sound is off");
+
+    std::string dir = FileSettings::defaultDirectory(options_.save_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) log("settings: cannot create '%s': %s", dir.c_str(), ec.message().c_str());
+    settings_ = std::make_shared<FileSettings>(dir + "/settings.json");
+    services.settings = settings_;
+
+    ads_ = std::make_shared<DesktopAds>();
+    services.ads = ads_;
+
+    FileUtils::instance().setSearchPaths(search_paths_);
+    for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
+
+    HttpClient::instance().setTransport(std::make_shared<CurlTransport>());
+    HttpClient::instance().setBaseUrl(options_.server);
+
+    // The host program's advertisement banner: a placeholder drawn along the bottom.
+    NativeBridge::instance().registerStaticMethod(options_.activity_class, "showAd", "()V", [this] {
+        banner_visible_ = true;
+        log("ads: banner shown");
+    });
+    NativeBridge::instance().registerStaticMethod(options_.activity_class, "hideAd", "()V", [this] {
+        banner_visible_ = false;
+        log("ads: banner hidden");
+    });
+}
+
+int SdlPlatform::run(Application& app) {
+    if (!app.applicationDidFinishLaunching()) {
+        log("halcyra: the game could not start");
+        return 1;
+    }
+    while (frame(app)) {
+    }
+    if (settings_) settings_->flush();
+    return 0;
+}
+
+bool SdlPlatform::frame(Application& app) {
+    Director& director = Director::instance();
+    updateGeometry();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event, app);
+    if (quitting_) {
+        backgroundAndEnd(app);
+        return false;
+    }
+    // Typing goes to a text field only while one has focus (the on-screen keyboard, where there is one).
+    bool typing = TextField::focused() != nullptr;
+    if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
+
+    director.step();
+    ads_->update(SDL_GetTicks64() / 1000.0);
+    if (director.hasEnded()) return false;
+    ++frames_run_;
+    bool capture = !options_.screenshot.empty() && frames_run_ >= options_.frames;
+    if (!minimised_ || capture) draw();
+    if (capture) {
+        bool written = screenshot(options_.screenshot);
+        log(written ? "sdl: wrote %s" : "sdl: cannot write %s", options_.screenshot.c_str());
+        SDL_RenderPresent(renderer_);
+        return false;
+    }
+    if (!minimised_) SDL_RenderPresent(renderer_);
+    waitForNextFrame();
+    return true;
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
+    Director& director = Director::instance();
+    switch (event.type) {
+        case SDL_QUIT: quitting_ = true; return;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: quitting_ = true; break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!minimised_) {
+                        minimised_ = true;
+                        director.stopAnimation();
+                        audio().pauseAll();
+                    }
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    if (minimised_) {
+                        minimised_ = false;
+                        app.applicationWillEnterForeground();
+                        director.startAnimation();
+                        audio().resumeAll();
+                    }
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: updateGeometry(); break;
+                default: break;
+            }
+            return;
+        case SDL_KEYDOWN: {
+            SDL_Keycode key = event.key.keysym.sym;
+            bool alt_enter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
+            if (key == SDLK_F11 || alt_enter) {
+                if (!event.key.repeat) toggleFullscreen();
+                return;
+            }
+            break;
+        }
+        default: break;
+    }
+    input_.handle(event);
+}
+
+void SdlPlatform::toggleFullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log("sdl: cannot switch fullscreen: %s", SDL_GetError());
+    updateGeometry();
+}
+
+void SdlPlatform::updateGeometry() {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0) {
+        ow = ww;
+        oh = wh;
+    }
+    input_.setGeometry(ww, wh, ow, oh, options_.integer_scale);
+    Director& director = Director::instance();
+    drawer_->setLetterbox(director.letterbox(ow, oh, options_.integer_scale), director.getDesignResolution());
+}
+
+void SdlPlatform::draw() {
+    drawer_->clear();
+    Director::instance().collect(list_);
+    drawer_->draw(list_);
+    if (banner_visible_) drawer_->drawBanner(options_.banner_font);
+}
+
+bool SdlPlatform::screenshot(const std::string& path) {
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    if (!drawer_->readPixels(&pixels, &width, &height)) {
+        log("sdl: cannot read the window's pixels: %s", SDL_GetError());
+        return false;
+    }
+    return writePNG(path, pixels.data(), width, height);
+}
+
+void SdlPlatform::backgroundAndEnd(Application& app) {
+    log("sdl: window closed, going to the background");
+    app.applicationDidEnterBackground();
+    if (settings_) settings_->flush();
+    Director::instance().end();
+}
+
+void SdlPlatform::waitForNextFrame() {
+    using clock = std::chrono::steady_clock;
+    if (!options_.screenshot.empty()) return;  // a screenshot run needs the steps, not the wall clock
+    double interval = Director::instance().getAnimationInterval();
+    if (interval <= 0) interval = Director::kStep;
+    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(interval));
+    const auto now = clock::now();
+    if (!paced_ || now - next_frame_ > period) {
+        next_frame_ = now + period;  // late by a whole frame: the game slows down, it never catches up
+    } else {
+        next_frame_ += period;
+    }
+    paced_ = true;
+    std::this_thread::sleep_until(next_frame_);
+}
+
+}  // namespace engine::sdl

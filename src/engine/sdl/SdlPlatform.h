@@ -1,0 +1,82 @@
+#pragma once
+// The desktop host: one SDL window with the design area letterboxed in it, the engine's
+// services installed (sound, settings file, assets, HTTP, ads, native bridge) and the frame
+// loop: events, one fixed step, draw, wait for the next 1/60 s.
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/DrawList.h"
+#include "engine/sdl/DesktopOptions.h"
+#include "engine/sdl/SdlInput.h"
+#include "engine/sdl/SdlRenderer.h"
+
+namespace engine {
+class FileSettings;
+}
+
+namespace engine::sdl {
+
+class DesktopAds;
+
+class SdlPlatform {
+public:
+    // `search_paths` go to FileUtils as they are (see assetSearchPaths).
+    SdlPlatform(DesktopOptions options, std::vector<std::string> search_paths);
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // SDL, window, renderer and services; false (logged) when there is no display at all.
+    bool init();
+    // Launches `app` and runs frames until the director has ended (or the screenshot is
+    // written). Returns the process exit code.
+    int run(Application& app);
+
+    // One frame: events, one step, draw; false once the application has ended.
+    bool frame(Application& app);
+    // Handles one event as the loop would (tests push their own).
+    void handleEvent(const SDL_Event& event, Application& app);
+    // Writes what the window shows now as a PNG.
+    bool screenshot(const std::string& path);
+
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+    SdlRenderer& renderer() { return *drawer_; }
+    SdlInput& input() { return input_; }
+    const std::shared_ptr<FileSettings>& settings() const { return settings_; }
+    bool bannerVisible() const { return banner_visible_; }
+    bool minimised() const { return minimised_; }
+    void toggleFullscreen();
+
+private:
+    void installServices();
+    void createWindow();
+    void updateGeometry();
+    void draw();
+    void backgroundAndEnd(Application& app);
+    void waitForNextFrame();
+
+    DesktopOptions options_;
+    std::vector<std::string> search_paths_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> drawer_;
+    SdlInput input_;
+    std::shared_ptr<FileSettings> settings_;
+    std::shared_ptr<DesktopAds> ads_;
+    bool sdl_ready_ = false;
+    bool minimised_ = false;
+    bool banner_visible_ = false;
+    bool quitting_ = false;
+    std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
+    bool paced_ = false;
+    DrawList list_;  // reused, so its storage is not rebuilt every frame
+    int frames_run_ = 0;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,293 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/TextField.h"
+#include "engine/Texture.h"
+
+namespace engine::sdl {
+
+// One upload of an engine texture into one SDL renderer, with the modulation last set on it.
+struct GpuTexture {
+    SDL_Texture* texture = nullptr;
+    std::weak_ptr<int> owner;
+    int width = 0, height = 0;
+    Color4B mod{255, 255, 255, 255};
+    ~GpuTexture() {
+        if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+    }
+};
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out;
+    if (!SDL_IntersectRect(&a, &b, &out)) return {a.x, a.y, 0, 0};
+    return out;
+}
+
+void setModulation(GpuTexture& gpu, Color4B color) {
+    if (gpu.mod.r != color.r || gpu.mod.g != color.g || gpu.mod.b != color.b)
+        SDL_SetTextureColorMod(gpu.texture, color.r, color.g, color.b);
+    if (gpu.mod.a != color.a) SDL_SetTextureAlphaMod(gpu.texture, color.a);
+    gpu.mod = color;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_(std::make_shared<int>(0)) {
+    if (TTF_WasInit() || TTF_Init() == 0) {
+        ttf_ready_ = true;
+    } else {
+        log("sdl: text fields are not drawn, SDL2_ttf failed: %s", TTF_GetError());
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& weak : uploads_) {
+        if (auto gpu = weak.lock()) {
+            SDL_DestroyTexture(gpu->texture);
+            gpu->texture = nullptr;
+        }
+    }
+    for (auto& [key, image] : texts_) SDL_DestroyTexture(image.texture);
+    for (auto& [key, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+    if (ttf_ready_) TTF_Quit();
+}
+
+void SdlRenderer::setLetterbox(Rect output_rect, Size design) {
+    letterbox_ = output_rect;
+    design_ = design;
+    scale_ = design.width > 0 ? output_rect.width / design.width : 1;
+}
+
+void SdlRenderer::clear() {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::draw(const DrawList& list) {
+    ++frame_;
+    clips_.clear();
+    clips_.push_back({static_cast<int>(std::lround(letterbox_.x)), static_cast<int>(std::lround(letterbox_.y)),
+                      static_cast<int>(std::lround(letterbox_.width)),
+                      static_cast<int>(std::lround(letterbox_.height))});
+    applyClip();
+    for (const DrawCommand& command : list.commands()) {
+        switch (command.kind) {
+            case DrawCommand::Kind::Quad:
+                if (clips_.back().w > 0 && clips_.back().h > 0) drawQuad(command);
+                break;
+            case DrawCommand::Kind::PushClip: pushClip(command.clip); break;
+            case DrawCommand::Kind::PopClip: popClip(); break;
+            case DrawCommand::Kind::TextField:
+                if (clips_.back().w > 0 && clips_.back().h > 0) drawTextField(command);
+                break;
+        }
+    }
+    dropUnusedText();
+}
+
+SDL_Texture* SdlRenderer::upload(Texture& texture) {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
+    if (ours && texture.backend_version == texture.version()) return gpu->texture;
+    if (texture.empty()) return nullptr;
+
+    if (!ours || gpu->width != texture.width() || gpu->height != texture.height()) {
+        SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                                 texture.width(), texture.height());
+        if (!created) {
+            log("sdl: cannot create a %dx%d texture for '%s': %s", texture.width(), texture.height(),
+                texture.name().c_str(), SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(created, SDL_BLENDMODE_BLEND);
+        gpu = std::make_shared<GpuTexture>();
+        gpu->texture = created;
+        gpu->owner = token_;
+        gpu->width = texture.width();
+        gpu->height = texture.height();
+        uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
+                       uploads_.end());
+        uploads_.push_back(gpu);
+        texture.backend_handle = gpu;
+    }
+    SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+    SDL_SetTextureScaleMode(gpu->texture, texture.nearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    texture.backend_version = texture.version();
+    ++upload_count_;
+    return gpu->texture;
+}
+
+void SdlRenderer::drawQuad(const DrawCommand& command) {
+    if (!command.texture || command.color.a == 0) return;
+    if (!upload(*command.texture)) return;
+    auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
+
+    const Affine& t = command.transform;
+    const float w = command.src.width, h = command.src.height;
+    const float sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+    if (w <= 0 || h <= 0 || sx == 0 || sy == 0) return;
+    if (std::fabs(t.a * t.c + t.b * t.d) > 1e-4f * sx * sy) {
+        drawGeometry(command, gpu);
+        return;
+    }
+    // Rotation (and a mirror, if any) without skew: one rotated copy about the quad's centre.
+    SDL_FPoint centre = toOutput(t.apply({w / 2, h / 2}));
+    const float dw = w * sx * scale_, dh = h * sy * scale_;
+    SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
+    SDL_Rect src{static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
+                 static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
+    double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
+    SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    setModulation(gpu, command.color);
+    if (angle == 0 && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
+}
+
+void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
+    const Affine& t = command.transform;
+    const Rect& s = command.src;
+    const float tw = static_cast<float>(gpu.width), th = static_cast<float>(gpu.height);
+    const SDL_Color color{command.color.r, command.color.g, command.color.b, command.color.a};
+    // Local (0, 0) is the region's bottom-left corner, i.e. the image's row src.y + height.
+    const Vec2f local[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
+    const SDL_FPoint uv[4] = {{s.x / tw, (s.y + s.height) / th},
+                              {(s.x + s.width) / tw, (s.y + s.height) / th},
+                              {(s.x + s.width) / tw, s.y / th},
+                              {s.x / tw, s.y / th}};
+    SDL_Vertex vertices[4];
+    for (int i = 0; i < 4; ++i) vertices[i] = {toOutput(t.apply(local[i])), color, uv[i]};
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint
+    SDL_RenderGeometry(renderer_, gpu.texture, vertices, 4, indices, 6);
+}
+
+void SdlRenderer::pushClip(Rect r) {
+    SDL_FPoint top_left = toOutput({r.x, r.y + r.height});
+    SDL_FPoint bottom_right = toOutput({r.x + r.width, r.y});
+    int x0 = static_cast<int>(std::lround(top_left.x)), y0 = static_cast<int>(std::lround(top_left.y));
+    int x1 = static_cast<int>(std::lround(bottom_right.x)), y1 = static_cast<int>(std::lround(bottom_right.y));
+    SDL_Rect rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    clips_.push_back(intersect(clips_.back(), rect));
+    applyClip();
+}
+
+void SdlRenderer::popClip() {
+    if (clips_.size() > 1) clips_.pop_back();  // the letterbox itself is never popped
+    applyClip();
+}
+
+void SdlRenderer::applyClip() { SDL_RenderSetClipRect(renderer_, &clips_.back()); }
+
+void SdlRenderer::drawTextField(const DrawCommand& command) {
+    const TextField* field = command.field;
+    if (!field) return;
+    const Affine& t = command.transform;
+    Size size = field->getContentSize();
+    SDL_FPoint centre = toOutput(t.apply({size.width / 2, size.height / 2}));
+    const float pixel_size = field->getFontSize() * std::hypot(t.c, t.d) * scale_;
+    const bool empty = field->getString().empty();
+    Color4B color = empty ? field->getPlaceHolderColor() : field->getTextColor();
+    color.a = static_cast<uint8_t>(color.a * command.color.a / 255);
+    const std::string& text = empty ? field->getPlaceHolder() : field->getString();
+    float width = text.empty() ? 0 : drawText(field->getFontName(), pixel_size, text, color, centre);
+
+    // The caret blinks twice a second, counted in frames so screenshots are repeatable.
+    if (field->hasFocus() && (Director::instance().frames() / 15) % 2 == 0) {
+        float x = empty ? centre.x : centre.x + width / 2 + 1;
+        SDL_FRect caret{x, centre.y - pixel_size / 2, std::max(1.0f, 2 * scale_), pixel_size};
+        Color4B c = field->getTextColor();
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, static_cast<uint8_t>(c.a * command.color.a / 255));
+        SDL_RenderFillRectF(renderer_, &caret);
+    }
+}
+
+void SdlRenderer::drawBanner(const std::string& font_file) {
+    const float height = 60;
+    SDL_FPoint top_left = toOutput({0, height});
+    SDL_FRect box{top_left.x, top_left.y, design_.width * scale_, height * scale_};
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 40, 40, 48, 235);
+    SDL_RenderFillRectF(renderer_, &box);
+    SDL_SetRenderDrawColor(renderer_, 200, 170, 60, 255);
+    SDL_RenderDrawRectF(renderer_, &box);
+    drawText(font_file, 12 * scale_, "ADVERTISEMENT", {200, 170, 60, 255},
+             toOutput({design_.width / 2, height / 2}));
+}
+
+float SdlRenderer::drawText(const std::string& font_file, float pixel_size, const std::string& text,
+                            Color4B color, SDL_FPoint centre) {
+    int pixels = std::max(1, static_cast<int>(std::lround(pixel_size)));
+    TTF_Font* f = font(font_file, pixels);
+    if (!f) return 0;
+    TextKey key{font_file, pixels, text, uint32_t(color.r) << 24 | uint32_t(color.g) << 16 | uint32_t(color.b) << 8 | color.a};
+    auto it = texts_.find(key);
+    if (it == texts_.end()) {
+        TextImage image;
+        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(f, text.c_str(), {color.r, color.g, color.b, color.a})) {
+            image.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            image.width = surface->w;
+            image.height = surface->h;
+            SDL_FreeSurface(surface);
+        }
+        it = texts_.emplace(key, image).first;
+    }
+    TextImage& image = it->second;
+    image.used = frame_;
+    if (!image.texture) return 0;
+    SDL_FRect dst{centre.x - image.width / 2.0f, centre.y - image.height / 2.0f, static_cast<float>(image.width),
+                  static_cast<float>(image.height)};
+    SDL_RenderCopyF(renderer_, image.texture, nullptr, &dst);
+    return static_cast<float>(image.width);
+}
+
+TTF_Font* SdlRenderer::font(const std::string& file, int pixels) {
+    if (!ttf_ready_ || file.empty()) return nullptr;
+    auto key = std::make_pair(file, pixels);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    std::string path = FileUtils::instance().fullPathForFilename(file);
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
+    if (!f) {
+        static std::set<std::string> reported;
+        if (reported.insert(file).second) log("sdl: cannot open font '%s': %s", path.c_str(), TTF_GetError());
+    }
+    fonts_[key] = f;
+    return f;
+}
+
+void SdlRenderer::dropUnusedText() {
+    // Texts not drawn for a second are released, so a changing label does not pile up textures.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.used > 60) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool SdlRenderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const {
+    if (SDL_GetRendererOutputSize(renderer_, width, height) != 0) return false;
+    rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba->data(), *width * 4) == 0;
+}
+
+}  // namespace engine::sdl

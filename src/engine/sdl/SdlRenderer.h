@@ -1,0 +1,90 @@
+#pragma once
+// Draws a frame's DrawList with an SDL_Renderer into the letterbox of the output: textures
+// uploaded once per version, tint and alpha through texture modulation (set only when they
+// change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
+// text fields through SDL2_ttf.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/DrawList.h"
+#include "engine/Math.h"
+
+namespace engine::sdl {
+
+struct GpuTexture;
+
+class SdlRenderer {
+public:
+    explicit SdlRenderer(SDL_Renderer* renderer);  // does not take ownership
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Where the design area lands, in output pixels (top-left origin). Drawing is clipped to it.
+    void setLetterbox(Rect output_rect, Size design);
+    Rect letterbox() const { return letterbox_; }
+
+    void clear();  // whole output black, bars included
+    void draw(const DrawList& list);
+    // The host program's advertisement placeholder along the bottom of the design area.
+    void drawBanner(const std::string& font_file);
+
+    // Uploads `texture` unless this renderer already holds its current version.
+    SDL_Texture* upload(Texture& texture);
+    uint64_t uploadCount() const { return upload_count_; }
+
+    // Output pixels as RGBA rows, top row first.
+    bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const;
+
+private:
+    struct TextKey {
+        std::string font;
+        int pixels;
+        std::string text;
+        uint32_t color;
+        bool operator<(const TextKey& o) const {
+            return std::tie(font, pixels, text, color) < std::tie(o.font, o.pixels, o.text, o.color);
+        }
+    };
+    struct TextImage {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        uint64_t used = 0;
+    };
+
+    void drawQuad(const DrawCommand& command);
+    void drawGeometry(const DrawCommand& command, GpuTexture& gpu);
+    void pushClip(Rect design_rect);
+    void popClip();
+    void applyClip();
+    void drawTextField(const DrawCommand& command);
+    // Centred text at an output-pixel point; returns its width in output pixels (0 when not drawn).
+    float drawText(const std::string& font_file, float pixel_size, const std::string& text, Color4B color,
+                   SDL_FPoint centre);
+    TTF_Font* font(const std::string& file, int pixels);
+    void dropUnusedText();
+    SDL_FPoint toOutput(Vec2f design) const {
+        return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
+    }
+
+    SDL_Renderer* renderer_;
+    std::shared_ptr<int> token_;  // textures uploaded here hold a weak reference to it
+    std::vector<std::weak_ptr<GpuTexture>> uploads_;
+    uint64_t upload_count_ = 0;
+    Rect letterbox_{0, 0, 480, 800};
+    Size design_{480, 800};
+    float scale_ = 1;
+    std::vector<SDL_Rect> clips_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<TextKey, TextImage> texts_;
+    uint64_t frame_ = 0;
+    bool ttf_ready_ = false;
+};
+
+}  // namespace engine::sdl

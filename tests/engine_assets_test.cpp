@@ -1,0 +1,146 @@
+// Assets: search paths, whole-file reads, PNG textures and sprites, and the two output channels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/DrawList.h"
+#include "engine/Files.h"
+#include "engine/Log.h"
+#include "engine/NativeBridge.h"
+#include "engine/Platform.h"
+#include "engine/Sprite.h"
+#include "engine/headless/Headless.h"
+#include "support/Fixtures.h"
+
+using namespace engine;
+
+namespace {
+
+class AssetsTest : public ::testing::Test {
+protected:
+    support::TempDir first, second;
+    headless::HeadlessPlatform platform{{first.path(), second.path()}};
+
+    bool logged(const std::string& part) const {
+        auto lines = platform.logLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    void writeImage(const support::TempDir& dir, const std::string& name, int w, int h) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(w * h * 4));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+        ASSERT_TRUE(writePNG(dir.file(name), pixels.data(), w, h));
+    }
+};
+
+TEST_F(AssetsTest, SearchPathsResolveInOrder) {
+    second.write("data/weapons.json", "second");
+    EXPECT_EQ(FileUtils::instance().fullPathForFilename("data/weapons.json"), second.file("data/weapons.json"));
+    first.write("data/weapons.json", "first");
+    EXPECT_EQ(FileUtils::instance().getStringFromFile("data/weapons.json"), "first");
+    EXPECT_EQ(FileUtils::instance().fullPathForFilename(second.file("data/weapons.json")),
+              second.file("data/weapons.json"));  // absolute names are taken as they are
+    EXPECT_EQ(FileUtils::instance().fullPathForFilename("data"), "data");  // a directory is not a file
+    EXPECT_TRUE(FileUtils::instance().isFileExist("data/weapons.json"));
+}
+
+TEST_F(AssetsTest, MissingFilesReadEmptyAndAreLogged) {
+    EXPECT_EQ(FileUtils::instance().fullPathForFilename("fonts/none.fnt"), "fonts/none.fnt");
+    EXPECT_FALSE(FileUtils::instance().isFileExist("fonts/none.fnt"));
+    EXPECT_EQ(FileUtils::instance().getStringFromFile("fonts/none.fnt"), "");
+    EXPECT_TRUE(FileUtils::instance().getDataFromFile("data/none.json").empty());
+    EXPECT_TRUE(logged("fonts/none.fnt"));
+    EXPECT_TRUE(logged("data/none.json"));
+}
+
+TEST_F(AssetsTest, PngRoundTripAndCacheByResolvedPath) {
+    writeImage(first, "ship.png", 3, 2);
+    auto texture = TextureCache::instance().get("ship.png");
+    ASSERT_EQ(texture->width(), 3);
+    ASSERT_EQ(texture->height(), 2);
+    EXPECT_EQ(texture->name(), "ship.png");
+    for (size_t i = 0; i < texture->pixels().size(); ++i) ASSERT_EQ(texture->pixels()[i], static_cast<uint8_t>(i * 7));
+    EXPECT_EQ(TextureCache::instance().get(first.file("ship.png")), texture);  // same file, same texture
+
+    uint64_t version = texture->version();
+    texture->setAliasTexParameters();
+    EXPECT_TRUE(texture->nearest());
+    EXPECT_GT(texture->version(), version);
+}
+
+TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {
+    EXPECT_FALSE(Texture::fromRGBA(std::vector<uint8_t>(16, 0), 2, 2)->empty());
+    EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>(15, 0), 2, 2)->empty());
+    EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>{}, 0, 0)->empty());
+    EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>(16, 0), -2, -2)->empty());
+    EXPECT_TRUE(Texture::fromRGBA(nullptr, 2, 2)->empty());
+    EXPECT_NE(Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id(), Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id());
+}
+
+TEST_F(AssetsTest, SpritesCutRectanglesAndSwapImages) {
+    writeImage(first, "sprites.png", 64, 32);
+    writeImage(first, "empty.png", 8, 8);
+    auto sprite = Sprite::create("sprites.png", {16, 8, 10, 6});
+    EXPECT_EQ(sprite->getContentSize(), (Size{10, 6}));
+    EXPECT_EQ(sprite->getTextureRect(), (Rect{16, 8, 10, 6}));
+    sprite->setTexture("empty.png");  // the rectangle becomes the whole new image
+    EXPECT_EQ(sprite->getTextureRect(), (Rect{0, 0, 8, 8}));
+    EXPECT_EQ(sprite->getContentSize(), (Size{8, 8}));
+    DrawList list;
+    sprite->visit(list, Affine{}, 1.0f);
+    ASSERT_EQ(list.commands().size(), 1u);
+    EXPECT_EQ(list.commands()[0].texture->name(), "empty.png");
+}
+
+TEST_F(AssetsTest, MissingOrMalformedImagesGiveEmptySpritesAndAreLogged) {
+    first.write("broken.png", "\x89PNG\r\n\x1a\n but then nothing sensible");
+    for (const char* file : {"absent.png", "broken.png"}) {
+        SCOPED_TRACE(file);
+        auto sprite = Sprite::create(file);
+        ASSERT_NE(sprite->getTexture(), nullptr);
+        EXPECT_TRUE(sprite->getTexture()->empty());
+        EXPECT_EQ(sprite->getContentSize(), (Size{0, 0}));
+        DrawList list;
+        sprite->visit(list, Affine{}, 1.0f);
+        EXPECT_TRUE(list.commands().empty());
+        EXPECT_TRUE(logged(file));
+    }
+}
+
+TEST_F(AssetsTest, LogAndStandardOutputAreSeparateChannels) {
+    log("Max paths: %i", 12);
+    log("two lines in one call\n");
+    out() << "Seed: 42" << std::endl;
+    auto lines = platform.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Max paths: 12");
+    EXPECT_EQ(lines.back(), "two lines in one call");
+    EXPECT_EQ(platform.printed(), "Seed: 42\n");
+}
+
+TEST_F(AssetsTest, NativeBridgeFindsOnlyWhatWasRegistered) {
+    int calls = 0;
+    NativeBridge::instance().registerStaticMethod("org/halcyra/Activity", "showAd", "()V", [&] { ++calls; });
+    std::function<void()> method;
+    EXPECT_FALSE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "hideAd", "()V", &method));
+    EXPECT_FALSE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "showAd", "(I)V", &method));
+    ASSERT_TRUE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "showAd", "()V", &method));
+    method();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(PlatformServices, MissingServicesAreReplacedBySilentOnesWithALogLine) {
+    std::vector<std::string> lines;
+    setLogSink([&](const std::string& l) { lines.push_back(l); });
+    platform() = Platform{};
+    EXPECT_EQ(audio().play2d("sfx/teleport.mp3", false, 1.0f), AudioEngine::kInvalid);
+    settings().setInt("volume", 2);
+    EXPECT_EQ(settings().getInt("volume"), 2);
+    ads().show("placement-1");
+    setLogSink(nullptr);
+    platform() = Platform{};
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_STREQ(AdsPlugin::actionName(AdActionType::Closed), "Closed");
+}
+
+}  // namespace

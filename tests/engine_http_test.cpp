@@ -1,0 +1,174 @@
+// The HTTP client: a worker performs, the main thread hears back during a frame step.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/Director.h"
+#include "engine/Http.h"
+#include "engine/headless/Headless.h"
+
+using namespace engine;
+
+namespace {
+
+// Notes the thread each exchange runs on, then lets the scripted transport answer it.
+class ThreadNotingTransport : public HttpTransport {
+public:
+    explicit ThreadNotingTransport(std::shared_ptr<headless::ScriptedHttp> inner) : inner_(std::move(inner)) {}
+    HttpResponse perform(const HttpRequest& request) override {
+        worker = std::this_thread::get_id();
+        return inner_->perform(request);
+    }
+    std::thread::id worker;
+
+private:
+    std::shared_ptr<headless::ScriptedHttp> inner_;
+};
+
+class HttpTest : public ::testing::Test {
+protected:
+    headless::HeadlessPlatform platform{{}};
+    HttpClient& client = HttpClient::instance();
+
+    struct Outcome {
+        int calls = 0;
+        std::shared_ptr<HttpResponse> response;
+        std::thread::id thread;
+        bool during_step = false;
+    };
+
+    std::shared_ptr<HttpRequest> request(const std::string& url, Outcome* outcome) {
+        auto r = std::make_shared<HttpRequest>();
+        r->url = url;
+        r->callback = [this, outcome](HttpClient*, std::shared_ptr<HttpResponse> response) {
+            ++outcome->calls;
+            outcome->response = std::move(response);
+            outcome->thread = std::this_thread::get_id();
+            outcome->during_step = stepping_;
+        };
+        return r;
+    }
+
+    void step() {
+        stepping_ = true;
+        platform.step();
+        stepping_ = false;
+    }
+
+    bool stepping_ = false;
+};
+
+TEST_F(HttpTest, CompletionRunsOnTheMainThreadDuringAStepNeverOnTheWorker) {
+    auto transport = std::make_shared<ThreadNotingTransport>(platform.http);
+    client.setTransport(transport);
+    Outcome outcome;
+    auto r = request("http://127.0.0.1:1/allscores", &outcome);
+    r->type = HttpRequest::Type::POST;
+    r->body = "{\"score\":1}";
+    client.send(r);
+    ASSERT_TRUE(platform.http->waitForRequests(1));
+
+    std::thread answerer([&] { platform.http->answer(200, "[]"); });
+    answerer.join();
+    client.waitIdle();
+    EXPECT_EQ(outcome.calls, 0);  // performed, but nobody has stepped a frame yet
+
+    step();
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.during_step);
+    EXPECT_EQ(outcome.thread, std::this_thread::get_id());
+    EXPECT_NE(outcome.thread, transport->worker);
+    EXPECT_TRUE(outcome.response->succeeded);
+    EXPECT_EQ(outcome.response->code, 200);
+    EXPECT_EQ(outcome.response->body, "[]");
+    EXPECT_EQ(outcome.response->request, r);
+
+    auto seen = platform.http->requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].request.type, HttpRequest::Type::POST);
+    EXPECT_EQ(seen[0].request.body, "{\"score\":1}");
+    EXPECT_TRUE(seen[0].answered);
+}
+
+TEST_F(HttpTest, RelativeUrlsGetTheBaseAddressAndRequestsRunInOrder) {
+    client.setBaseUrl("http://scores.example:8080");
+    Outcome first, second;
+    client.send(request("/config", &first));
+    client.send(request("http://elsewhere/x", &second));
+    platform.http->answer(200, "one");
+    platform.http->answer(200, "two");
+    client.waitIdle();
+    step();
+    auto seen = platform.http->requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].request.url, "http://scores.example:8080/config");
+    EXPECT_EQ(seen[1].request.url, "http://elsewhere/x");
+    EXPECT_EQ(first.response->body, "one");
+    EXPECT_EQ(second.response->body, "two");
+}
+
+struct FailureCase {
+    const char* what;
+    long code;
+    std::string error;
+};
+
+TEST_F(HttpTest, FailuresReachTheCallbackAsUnsuccessfulResponses) {
+    const FailureCase cases[] = {
+        {"server error", 500, ""},
+        {"not found", 404, ""},
+        {"transport error", 0, "connection refused"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome;
+        client.send(request("http://127.0.0.1:1/x", &outcome));
+        if (c.error.empty()) platform.http->answer(c.code, "oops");
+        else platform.http->fail(c.error);
+        client.waitIdle();
+        step();
+        ASSERT_EQ(outcome.calls, 1);
+        EXPECT_FALSE(outcome.response->succeeded);
+        EXPECT_EQ(outcome.response->code, c.code);
+        EXPECT_EQ(outcome.response->error, c.error);
+    }
+}
+
+TEST_F(HttpTest, WithoutATransportTheCallbackGetsAFailureOnTheNextStep) {
+    client.setTransport(nullptr);
+    Outcome outcome;
+    client.send(request("http://127.0.0.1:1/x", &outcome));
+    EXPECT_EQ(outcome.calls, 0);
+    step();
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.during_step);
+    EXPECT_FALSE(outcome.response->succeeded);
+    EXPECT_FALSE(outcome.response->error.empty());
+}
+
+TEST(HttpShutdown, AnUnansweredRequestDoesNotHoldUpTheEnd) {
+    int calls = 0;
+    {
+        headless::HeadlessPlatform platform{{}};
+        auto r = std::make_shared<HttpRequest>();
+        r->url = "http://127.0.0.1:1/slow";
+        r->callback = [&](HttpClient*, std::shared_ptr<HttpResponse>) { ++calls; };
+        HttpClient::instance().send(r);
+        HttpClient::instance().send(r);  // still queued behind the first
+        ASSERT_TRUE(platform.http->waitForRequests(1));
+    }  // closes the transport and joins the worker
+    EXPECT_EQ(calls, 0);
+    // The client starts a fresh worker for the next user.
+    headless::HeadlessPlatform platform{{}};
+    int later = 0;
+    auto r = std::make_shared<HttpRequest>();
+    r->url = "http://127.0.0.1:1/again";
+    r->callback = [&](HttpClient*, std::shared_ptr<HttpResponse> response) { later += response->succeeded; };
+    HttpClient::instance().send(r);
+    platform.http->answer(204, "");
+    HttpClient::instance().waitIdle();
+    platform.step();
+    EXPECT_EQ(later, 1);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The settings store: typed reads, the JSON file, corrupt files, and flushes cut short by a kill.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "engine/Files.h"
+#include "engine/Settings.h"
+#include "engine/headless/Headless.h"
+#include "support/TempDir.h"
+
+using namespace engine;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    support::TempDir dir;
+    headless::HeadlessPlatform platform{{}};
+
+    bool logged(const std::string& part) const {
+        auto lines = platform.logLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(SettingsTest, AbsentKeysAndWrongTypesReadTheirFallback) {
+    Settings s;
+    s.setInt("volume", 3);
+    s.setString("name", "ACE");
+    EXPECT_EQ(s.getInt("volume", 1), 3);
+    EXPECT_EQ(s.getString("name", "???"), "ACE");
+    EXPECT_EQ(s.getInt("missing", 1), 1);
+    EXPECT_EQ(s.getString("missing", "???"), "???");
+    EXPECT_EQ(s.getInt("name", 7), 7);
+    EXPECT_EQ(s.getString("volume", "x"), "x");
+    s.setString("volume", "loud");  // a key changes type when written with the other one
+    EXPECT_EQ(s.getInt("volume", 1), 1);
+    s.remove("volume");
+    EXPECT_FALSE(s.has("volume"));
+}
+
+TEST_F(SettingsTest, RoundTripThroughARealFileInADirectoryThatDidNotExist) {
+    std::string path = dir.file("nested/halcyra/settings.json");
+    const std::string document = "{\"wave_id\":3,\"name\":\"\\u00e9 \\\"q\\\"\"}\n\twith a tab";
+    {
+        FileSettings s(path);
+        EXPECT_TRUE(s.values().empty());
+        s.setInt("can_continue", 1);
+        s.setInt("negative", -42);
+        s.setString("save", document);
+        s.setString("name", "J\xC3\xA9r");
+        s.flush();
+    }
+    FileSettings again(path);
+    EXPECT_FALSE(again.loadedCorrupt());
+    EXPECT_EQ(again.getInt("can_continue"), 1);
+    EXPECT_EQ(again.getInt("negative"), -42);
+    EXPECT_EQ(again.getString("save"), document);
+    EXPECT_EQ(again.getString("name"), "J\xC3\xA9r");
+    EXPECT_FALSE(fileExists(path + ".tmp"));
+
+    // On disk: one JSON object, ints as JSON ints and strings as JSON strings.
+    std::string text;
+    ASSERT_TRUE(readFile(path, &text));
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(text, root));
+    EXPECT_EQ(root["can_continue"].type(), Json::intValue);
+    EXPECT_EQ(root["save"].type(), Json::stringValue);
+}
+
+TEST_F(SettingsTest, MembersOfOtherTypesAreIgnoredAndLogged) {
+    std::string path = dir.write("settings.json", R"({"a": 1, "b": "two", "c": 2.5, "d": true, "e": [1], "f": 3.0})");
+    FileSettings s(path);
+    EXPECT_FALSE(s.loadedCorrupt());
+    EXPECT_EQ(s.values().size(), 2u);
+    EXPECT_EQ(s.getInt("a"), 1);
+    EXPECT_EQ(s.getString("b"), "two");
+    EXPECT_EQ(s.getInt("c", -1), -1);
+    EXPECT_TRUE(logged("'c'"));
+}
+
+TEST_F(SettingsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty file", ""},
+        {"truncated", "{\"volume\": 2, \"name\": \"AC"},
+        {"not an object", "[1, 2, 3]"},
+        {"binary junk", std::string("\x00\xff\x13{", 4)},
+        {"trailing garbage", "{\"volume\": 2} }"},
+    };
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        platform.clearOutput();
+        std::string path = dir.write("settings.json", contents);
+        FileSettings s(path);
+        EXPECT_TRUE(s.loadedCorrupt());
+        EXPECT_TRUE(s.values().empty());
+        EXPECT_EQ(s.getInt("volume", 1), 1);
+        std::string aside;
+        ASSERT_TRUE(readFile(path + ".corrupt", &aside));
+        EXPECT_EQ(aside, contents);
+        EXPECT_FALSE(fileExists(path));
+        EXPECT_TRUE(logged("settings.json.corrupt"));
+        s.setInt("volume", 2);
+        s.flush();
+        EXPECT_EQ(FileSettings(path).getInt("volume"), 2);
+    }
+}
+
+// Every generation the writer flushes is self-consistent: "gen" and a blob derived from it.
+std::string blobFor(int gen) { return std::string(50000 + gen % 7 * 1000, static_cast<char>('a' + gen % 26)); }
+
+TEST_F(SettingsTest, AFlushKilledAtARandomPointLeavesTheOldOrTheNewFile) {
+    std::string path = dir.file("settings.json");
+    {
+        FileSettings first(path);
+        first.setInt("gen", 0);
+        first.setString("blob", blobFor(0));
+        first.flush();
+    }
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delay_us(0, 15000);
+    int last_gen = 0;
+    for (int round = 0; round < 50; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileSettings writer(path);
+            for (int gen = writer.getInt("gen") + 1;; ++gen) {
+                writer.setInt("gen", gen);
+                writer.setString("blob", blobFor(gen));
+                writer.flush();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        FileSettings reader(path);
+        ASSERT_FALSE(reader.loadedCorrupt()) << "round " << round;
+        int gen = reader.getInt("gen", -1);
+        ASSERT_GE(gen, last_gen) << "round " << round;
+        ASSERT_EQ(reader.getString("blob"), blobFor(gen)) << "round " << round;
+        last_gen = gen;
+    }
+    EXPECT_GT(last_gen, 0);  // the writers did get flushes through
+}
+
+TEST_F(SettingsTest, DefaultDirectoryFollowsOverrideThenEnvironment) {
+    auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::pair<std::string, bool>(v ? v : "", v != nullptr);
+    };
+    auto save = keep("HALCYRA_SAVE_DIR"), xdg = keep("XDG_DATA_HOME"), home = keep("HOME");
+    setenv("HALCYRA_SAVE_DIR", "/saves", 1);
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    setenv("HOME", "/home/pilot", 1);
+    EXPECT_EQ(FileSettings::defaultDirectory("/flag"), "/flag");
+    EXPECT_EQ(FileSettings::defaultDirectory(), "/saves");
+    unsetenv("HALCYRA_SAVE_DIR");
+    EXPECT_EQ(FileSettings::defaultDirectory(), "/xdg/halcyra");
+    setenv("XDG_DATA_HOME", "", 1);
+    EXPECT_EQ(FileSettings::defaultDirectory(), "/home/pilot/.local/share/halcyra");
+    auto restore = [](const char* name, const std::pair<std::string, bool>& v) {
+        if (v.second) setenv(name, v.first.c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("HALCYRA_SAVE_DIR", save);
+    restore("XDG_DATA_HOME", xdg);
+    restore("HOME", home);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The desktop renderer draws the scene graph into a letterboxed window: checked on the
+// pixels of a screenshot taken with SDL's offscreen driver and the software renderer.
+#include <gtest/gtest.h>
+
+#include "engine/Label.h"
+#include "engine/NativeBridge.h"
+#include "engine/ScrollView.h"
+#include "engine/Sprite.h"
+#include "engine/TextField.h"
+#include "support/SdlTestSupport.h"
+
+using namespace engine;
+using namespace sdltest;
+
+namespace {
+
+const Color4B kBackground{20, 30, 90, 255};
+
+// A 720 x 1000 window shows the 480 x 800 design area at 1.25x with 60-pixel bars left and right.
+constexpr int kWidth = 720, kHeight = 1000;
+constexpr float kScale = 1.25f;
+constexpr int kBarX = 60;
+
+struct Point {
+    int x, y;
+};
+Point toWindow(float design_x, float design_y) {
+    return {static_cast<int>(kBarX + design_x * kScale), static_cast<int>((800 - design_y) * kScale)};
+}
+
+std::shared_ptr<Sprite> add(Scene& scene, const std::shared_ptr<Texture>& texture, float x, float y) {
+    auto sprite = Sprite::createWithTexture(texture);
+    sprite->setPosition(x, y);
+    scene.addChild(sprite);
+    return sprite;
+}
+
+// 40 x 20: the left half green, the right half blue, so a rotation's direction shows.
+std::shared_ptr<Texture> halves() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            rgba.insert(rgba.end(), {0, uint8_t(x < 20 ? 255 : 0), uint8_t(x < 20 ? 0 : 255), 255});
+    return Texture::fromRGBA(std::move(rgba), 40, 20);
+}
+
+// 16 x 16 sheet of four 8 x 8 squares: red, green (top), blue, yellow (bottom).
+std::shared_ptr<Texture> sheet() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            Color4B c = y < 8 ? (x < 8 ? Color4B{255, 0, 0, 255} : Color4B{0, 255, 0, 255})
+                              : (x < 8 ? Color4B{0, 0, 255, 255} : Color4B{255, 255, 0, 255});
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    auto texture = Texture::fromRGBA(std::move(rgba), 16, 16);
+    texture->setAliasTexParameters();
+    return texture;
+}
+
+class SdlRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useOffscreenSdl();
+        font_ = writeBlockFont(dir_);
+    }
+
+    // Builds the scene every test shares; each test then looks at its own part of the picture.
+    void buildScene(Scene& scene) {
+        auto background = add(scene, solid(kBackground), 240, 400);
+        background->setScale(120, 200);
+
+        add(scene, solid({255, 0, 0, 255}, 20, 10), 100, 700);
+
+        auto turned = add(scene, halves(), 300, 300);
+        turned->setRotation(90);
+
+        auto mirrored = add(scene, halves(), 200, 500);
+        mirrored->setScale(-1, 1);
+
+        // A rotation inside a non-uniform scale is a skew: drawn as geometry, tint included.
+        auto stretched = Node::create();
+        stretched->setPosition(240, 160);
+        stretched->setScale(3, 1);
+        scene.addChild(stretched);
+        auto skewed = Sprite::createWithTexture(solid({255, 255, 255, 255}, 10, 10));
+        skewed->setRotation(45);
+        skewed->setColor({0, 255, 255});
+        stretched->addChild(skewed);
+
+        auto tinted = add(scene, solid({255, 255, 255, 255}, 20, 20), 400, 500);
+        tinted->setColor({255, 128, 0});
+        auto faded = add(scene, solid({255, 255, 255, 255}, 20, 20), 400, 400);
+        faded->setOpacity(128);
+
+        auto cut = Sprite::createWithTexture(sheet(), Rect{8, 8, 8, 8});
+        cut->setPosition(100, 100);
+        cut->setScale(3);
+        scene.addChild(cut);
+
+        auto label = Label::createWithBMFont(font_, "A");
+        label->setPosition(400, 100);
+        label->setScale(2);
+        label->setColor({0, 255, 0});
+        scene.addChild(label);
+
+        auto view = ScrollView::create({100, 100});
+        view->setPosition(20, 200);
+        view->setInnerContainerSize({100, 400});
+        auto inside = Sprite::createWithTexture(solid({255, 255, 255, 255}, 300, 300));
+        inside->setPosition(50, 300);  // reaches past the view on every side
+        view->addContent(inside, 1);
+        scene.addChild(view);
+    }
+
+    std::shared_ptr<Texture> screenshot(bool banner) {
+        auto options = testOptions(dir_.path(), kWidth, kHeight);
+        options.screenshot = dir_ / "shot.png";
+        options.frames = 2;
+        sdl::SdlPlatform platform(options, {dir_.path()});
+        if (!platform.init()) return nullptr;
+        TestApp app;
+        app.build = [&](Scene& scene) { buildScene(scene); };
+        if (banner) {
+            std::function<void()> show;
+            if (NativeBridge::instance().getStaticMethodInfo(options.activity_class, "showAd", "()V", &show)) show();
+        }
+        EXPECT_EQ(platform.run(app), 0);
+        return readPNG(options.screenshot);
+    }
+
+    TempDir dir_;
+    std::string font_;
+};
+
+TEST_F(SdlRender, ScreenshotHasTheWindowSizeAndBlackBars) {
+    auto shot = screenshot(false);
+    ASSERT_TRUE(shot && !shot->empty());
+    EXPECT_EQ(shot->width(), kWidth);
+    EXPECT_EQ(shot->height(), kHeight);
+    for (Point p : {Point{5, 500}, Point{kBarX - 2, 10}, Point{kWidth - 5, 500}, Point{kWidth - 58, 990}})
+        EXPECT_TRUE(near(pixel(*shot, p.x, p.y), {0, 0, 0, 255}, 0)) << "bar at " << p.x << "," << p.y;
+    Point inside = toWindow(240, 600);
+    EXPECT_TRUE(near(pixel(*shot, inside.x, inside.y), kBackground));
+    Point first_column = toWindow(0.5f, 400), last_column = toWindow(479.5f, 400);
+    EXPECT_TRUE(near(pixel(*shot, first_column.x, first_column.y), kBackground));
+    EXPECT_TRUE(near(pixel(*shot, last_column.x, last_column.y), kBackground));
+}
+
+TEST_F(SdlRender, SpritesLandWhereTheSceneGraphPutsThem) {
+    auto shot = screenshot(false);
+    ASSERT_TRUE(shot && !shot->empty());
+    struct Case {
+        const char* what;
+        float x, y;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        {"red sprite centre", 100, 700, {255, 0, 0, 255}},
+        {"red sprite's right edge, inside", 108, 703, {255, 0, 0, 255}},
+        {"right of the red sprite", 113, 700, kBackground},
+        {"above the red sprite", 100, 707, kBackground},
+        // Turned 90 degrees clockwise, the left (green) half ends up on top.
+        {"turned sprite, top", 300, 312, {0, 255, 0, 255}},
+        {"turned sprite, bottom", 300, 288, {0, 0, 255, 255}},
+        {"turned sprite is narrow now", 315, 300, kBackground},
+        {"mirrored sprite, left", 190, 500, {0, 0, 255, 255}},
+        {"mirrored sprite, right", 210, 500, {0, 255, 0, 255}},
+        {"skewed sprite centre", 240, 160, {0, 255, 255, 255}},
+        {"skewed sprite, stretched sideways", 252, 160, {0, 255, 255, 255}},
+        {"skewed sprite is a rhombus, not its hull", 252, 166, kBackground},
+        {"tint", 400, 500, {255, 128, 0, 255}},
+        {"half opacity over the background", 400, 400, {137, 142, 172, 255}},
+        {"rectangle cut from the sheet", 100, 100, {255, 255, 0, 255}},
+        {"cut rectangle near its edge", 110, 90, {255, 255, 0, 255}},
+        {"label glyph, tinted", 400, 100, {0, 255, 0, 255}},
+        {"right of the label", 410, 100, kBackground},
+        {"inside the scroll view", 70, 250, {255, 255, 255, 255}},
+        {"below the scroll view (clipped)", 70, 195, kBackground},
+        {"right of the scroll view (clipped)", 125, 250, kBackground},
+        {"above the scroll view (clipped)", 70, 305, kBackground},
+    };
+    for (const Case& c : cases) {
+        Point p = toWindow(c.x, c.y);
+        EXPECT_TRUE(near(pixel(*shot, p.x, p.y), c.expected)) << c.what;
+    }
+}
+
+TEST_F(SdlRender, ShowAdPutsUpTheBannerAlongTheBottom) {
+    auto shot = screenshot(true);
+    ASSERT_TRUE(shot && !shot->empty());
+    Point in_banner = toWindow(10, 30), above = toWindow(10, 70);
+    EXPECT_TRUE(near(pixel(*shot, in_banner.x, in_banner.y), {40, 40, 48, 255}));
+    EXPECT_TRUE(near(pixel(*shot, above.x, above.y), kBackground));
+}
+
+TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    auto texture = solid({255, 255, 255, 255});
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        for (int i = 0; i < 50; ++i) add(scene, texture, 10.0f * i, 300);
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    ASSERT_TRUE(platform.frame(app));
+    uint64_t first = platform.renderer().uploadCount();
+    EXPECT_EQ(first, 1u);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(platform.renderer().uploadCount(), first);
+    texture->setAliasTexParameters();  // a new version: uploaded again, once
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(platform.renderer().uploadCount(), first + 1);
+}
+
+TEST_F(SdlRender, TextFieldTextIsDrawnCentredInItsBox) {
+    const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(fileExists(ttf)) << "fonts-dejavu-core is one of the desktop packages";
+    auto options = testOptions(dir_.path(), 480, 800);
+    options.screenshot = dir_ / "field.png";
+    sdl::SdlPlatform platform(options, {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        auto field = TextField::create("WWWW", ttf, 20);
+        field->setPlaceHolderColor({255, 255, 255, 255});
+        field->setTouchSize({200, 40});
+        field->setPosition(240, 600);
+        scene.addChild(field);
+    };
+    ASSERT_EQ(platform.run(app), 0);
+    auto shot = readPNG(options.screenshot);
+    ASSERT_TRUE(shot && !shot->empty());
+    // Bright pixels only inside the field's box, and balanced about its centre.
+    long count = 0, sum_x = 0, sum_y = 0, outside = 0;
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x) {
+            if (pixel(*shot, x, y).r < 128) continue;
+            bool in_box = x >= 140 && x < 340 && y >= 180 && y < 220;
+            if (!in_box) {
+                ++outside;
+                continue;
+            }
+            ++count;
+            sum_x += x;
+            sum_y += y;
+        }
+    EXPECT_GT(count, 100);
+    EXPECT_EQ(outside, 0);
+    if (count > 0) {
+        EXPECT_NEAR(double(sum_x) / count, 240, 3);
+        EXPECT_NEAR(double(sum_y) / count, 200, 4);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The desktop services behind the engine API: SDL_mixer sound (on the dummy driver), the
+// libcurl transport against a real server on 127.0.0.1, and the desktop ads stand-in.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/sdl/CurlHttp.h"
+#include "engine/sdl/DesktopAds.h"
+#include "engine/sdl/SdlAudio.h"
+#include "support/SdlTestSupport.h"
+
+using namespace engine;
+using namespace sdltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A mono 16-bit WAV of `seconds` of a quiet square wave.
+void writeWav(const std::string& path, double seconds) {
+    const int rate = 22050;
+    const auto samples = static_cast<uint32_t>(rate * seconds);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>((i / 50) % 2 ? 2000 : -2000));
+}
+
+// Steps the director (which runs what other threads posted) until `done` or `limit` passes.
+bool stepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        Director::instance().step();
+        if (done()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+class SdlAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useOffscreenSdl();
+        Director::instance().reset();
+        writeWav(dir_ / "short.wav", 0.1);
+        writeWav(dir_ / "long.wav", 1.0);
+        FileUtils::instance().setSearchPaths({dir_.path()});
+        audio_ = sdl::MixerAudio::open();
+        ASSERT_TRUE(audio_) << "the dummy sound driver always opens";
+    }
+    void TearDown() override {
+        audio_.reset();
+        Director::instance().reset();
+    }
+
+    TempDir dir_;
+    std::shared_ptr<sdl::MixerAudio> audio_;
+};
+
+TEST_F(SdlAudioTest, MP3DecodingIsAvailable) { EXPECT_TRUE(Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3); }
+
+TEST_F(SdlAudioTest, EachPlayHasItsHandleVolumeAndOneFinishOnTheMainThread) {
+    int a = audio_->play2d("short.wav", false, 1.0f);
+    int b = audio_->play2d("short.wav", false, 0.25f);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_FLOAT_EQ(audio_->volume(a), 1.0f);
+    EXPECT_NEAR(audio_->volume(b), 0.25f, 0.01f);
+    audio_->setVolume(a, 0.5f);
+    EXPECT_NEAR(audio_->volume(a), 0.5f, 0.01f);
+    EXPECT_NEAR(audio_->volume(b), 0.25f, 0.01f);
+
+    std::vector<std::pair<int, std::string>> finished;
+    bool on_main = true;
+    auto record = [&](int id, const std::string& file) {
+        on_main = on_main && Director::instance().isMainThread();
+        finished.emplace_back(id, file);
+    };
+    audio_->setFinishCallback(a, record);
+    audio_->setFinishCallback(b, record);
+    EXPECT_TRUE(stepUntil([&] { return finished.size() == 2; }, 3000ms));
+    stepUntil([] { return false; }, 100ms);
+    ASSERT_EQ(finished.size(), 2u) << "each sound reports its end exactly once";
+    EXPECT_TRUE(on_main);
+    EXPECT_EQ(finished[0].second, "short.wav");
+    EXPECT_FALSE(audio_->isPlaying(a));
+}
+
+TEST_F(SdlAudioTest, StoppingIsNotFinishing) {
+    int looped = audio_->play2d("short.wav", true, 1.0f);
+    int once = audio_->play2d("long.wav", false, 1.0f);
+    int finishes = 0;
+    audio_->setFinishCallback(looped, [&](int, const std::string&) { ++finishes; });
+    audio_->setFinishCallback(once, [&](int, const std::string&) { ++finishes; });
+    stepUntil([] { return false; }, 250ms);
+    EXPECT_TRUE(audio_->isPlaying(looped)) << "a looping sound never ends by itself";
+    audio_->stop(looped);
+    audio_->stopAll();
+    stepUntil([] { return false; }, 300ms);
+    EXPECT_EQ(finishes, 0);
+    EXPECT_FALSE(audio_->isPlaying(looped));
+    EXPECT_FALSE(audio_->isPlaying(once));
+}
+
+TEST_F(SdlAudioTest, PausedSoundsWaitForResume) {
+    audio_->pauseAll();
+    int id = audio_->play2d("short.wav", false, 1.0f);  // started while paused: starts paused
+    bool done = false;
+    audio_->setFinishCallback(id, [&](int, const std::string&) { done = true; });
+    EXPECT_FALSE(stepUntil([&] { return done; }, 400ms));
+    audio_->resumeAll();
+    EXPECT_TRUE(stepUntil([&] { return done; }, 3000ms));
+}
+
+TEST_F(SdlAudioTest, MissingOrBrokenFilesPlayNothing) {
+    std::ofstream(dir_ / "broken.mp3") << "not a sound";
+    EXPECT_EQ(audio_->play2d("nothing.wav", false, 1), AudioEngine::kInvalid);
+    EXPECT_EQ(audio_->play2d("broken.mp3", false, 1), AudioEngine::kInvalid);
+    audio_->setVolume(12345, 0.5f);  // unknown handles are ignored
+    audio_->stop(12345);
+    EXPECT_GT(audio_->play2d("short.wav", false, 1), 0);
+}
+
+TEST_F(SdlAudioTest, BusyChannelsRefuseRatherThanCutOff) {
+    std::vector<int> ids;
+    for (int i = 0; i < sdl::MixerAudio::kChannels; ++i) ids.push_back(audio_->play2d("long.wav", false, 1));
+    for (int id : ids) EXPECT_GT(id, 0);
+    EXPECT_EQ(audio_->play2d("short.wav", false, 1), AudioEngine::kInvalid);
+    for (int id : ids) EXPECT_TRUE(audio_->isPlaying(id));
+    audio_->stop(ids[0]);
+    EXPECT_GT(audio_->play2d("short.wav", false, 1), 0);
+}
+
+// Answers one connection per entry of `replies` (an empty reply: accept and say nothing).
+class TinyServer {
+public:
+    explicit TinyServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 4);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TinyServer() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::vector<std::string> requests;  // read after the exchanges
+
+private:
+    void serve() {
+        for (const std::string& reply : replies_) {
+            int client = accept(fd_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request = readRequest(client);
+            requests.push_back(request);
+            if (reply.empty()) {
+                // Silent: hold the connection until the client gives up.
+                char byte;
+                while (recv(client, &byte, 1, 0) > 0) {
+                }
+            } else {
+                send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+            close(client);
+        }
+    }
+    static std::string readRequest(int client) {
+        std::string data;
+        char buffer[4096];
+        size_t header_end = std::string::npos, length = 0;
+        while (true) {
+            ssize_t n = recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            data.append(buffer, static_cast<size_t>(n));
+            if (header_end == std::string::npos && (header_end = data.find("\r\n\r\n")) != std::string::npos) {
+                size_t at = data.find("Content-Length: ");
+                if (at != std::string::npos && at < header_end) length = std::stoul(data.substr(at + 16));
+            }
+            if (header_end != std::string::npos && data.size() >= header_end + 4 + length) break;
+        }
+        return data;
+    }
+
+    std::vector<std::string> replies_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::string reply(int code, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(CurlTransportTest, GetPostAndStatusCodes) {
+    sdl::CurlTransport curl;
+    HttpResponse got, posted, missing;
+    {
+        TinyServer server({reply(200, "{\"message\":\"hi\"}"), reply(200, "[]"), reply(404, "no such page")});
+        HttpRequest get{server.url("/config"), HttpRequest::Type::GET, "", "", nullptr};
+        HttpRequest post{server.url("/allscores"), HttpRequest::Type::POST, "{\"score\":12}", "", nullptr};
+        HttpRequest lost{server.url("/nothing"), HttpRequest::Type::GET, "", "", nullptr};
+        got = curl.perform(get);
+        posted = curl.perform(post);
+        missing = curl.perform(lost);
+        ASSERT_EQ(server.requests.size(), 3u);
+        EXPECT_EQ(server.requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << server.requests[0];
+        EXPECT_EQ(server.requests[1].rfind("POST /allscores HTTP/1.1\r\n", 0), 0u) << server.requests[1];
+        EXPECT_NE(server.requests[1].find("\r\n\r\n{\"score\":12}"), std::string::npos) << server.requests[1];
+    }
+    EXPECT_TRUE(got.succeeded);
+    EXPECT_EQ(got.code, 200);
+    EXPECT_EQ(got.body, "{\"message\":\"hi\"}");
+    EXPECT_TRUE(posted.succeeded);
+    EXPECT_FALSE(missing.succeeded);
+    EXPECT_EQ(missing.code, 404);
+    EXPECT_EQ(missing.body, "no such page");
+}
+
+TEST(CurlTransportTest, ADeadOrSilentServerFailsInsteadOfHanging) {
+    // Nothing listens on a port that was just closed.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    std::string dead = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config";
+
+    sdl::CurlTransport curl(5000, 300);
+    HttpResponse refused = curl.perform({dead, HttpRequest::Type::GET, "", "", nullptr});
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.code, 0);
+    EXPECT_FALSE(refused.error.empty());
+
+    TinyServer silent({""});
+    HttpResponse timed_out = curl.perform({silent.url("/config"), HttpRequest::Type::GET, "", "", nullptr});
+    EXPECT_FALSE(timed_out.succeeded);
+    EXPECT_EQ(timed_out.code, 0);
+    EXPECT_NE(timed_out.error.find("timed out"), std::string::npos) << timed_out.error;
+}
+
+TEST(CurlTransportTest, ClientCompletionsArriveOnTheMainThread) {
+    Director::instance().reset();
+    TinyServer server({reply(200, "ok")});
+    HttpClient& client = HttpClient::instance();
+    client.setTransport(std::make_shared<sdl::CurlTransport>());
+    client.setBaseUrl(server.url(""));
+    std::shared_ptr<HttpResponse> answer;
+    bool on_main = false;
+    auto request = std::make_shared<HttpRequest>();
+    request->url = "/config";
+    request->callback = [&](HttpClient*, std::shared_ptr<HttpResponse> response) {
+        on_main = Director::instance().isMainThread();
+        answer = response;
+    };
+    client.send(request);
+    client.waitIdle();
+    EXPECT_FALSE(answer) << "completions wait for the next frame";
+    Director::instance().step();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(on_main);
+    EXPECT_TRUE(answer->succeeded);
+    EXPECT_EQ(answer->body, "ok");
+    client.shutdown();
+    client.setTransport(nullptr);
+    client.setBaseUrl("");
+}
+
+class RecordingListener : public AdsListener {
+public:
+    void onAdAction(const std::string& id, const std::string& placement, AdActionType action) override {
+        actions.push_back(placement + " " + AdsPlugin::actionName(action));
+        (void)id;
+    }
+    void onRewardAction(const std::string&, const std::string& placement, float amount, bool ok) override {
+        rewards.push_back(placement + (ok ? " ok " : " fail ") + std::to_string(amount));
+    }
+    std::vector<std::string> actions, rewards;
+};
+
+TEST(DesktopAdsTest, AShownPlacementIsShownThenClosedAndRewarded) {
+    sdl::DesktopAds ads;
+    RecordingListener listener;
+    ads.init();
+    ads.setListener(&listener);
+    ads.show("placement-1");
+    EXPECT_TRUE(listener.actions.empty()) << "never from inside show()";
+    ads.update(100.0);
+    ASSERT_EQ(listener.actions.size(), 1u);
+    EXPECT_EQ(listener.actions[0], std::string("placement-1 ") + AdsPlugin::actionName(AdActionType::Shown));
+    ads.update(101.5);
+    EXPECT_EQ(listener.actions.size(), 1u);
+    EXPECT_TRUE(listener.rewards.empty());
+    ads.update(102.1);
+    ASSERT_EQ(listener.actions.size(), 2u);
+    EXPECT_EQ(listener.actions[1], std::string("placement-1 ") + AdsPlugin::actionName(AdActionType::Closed));
+    ASSERT_EQ(listener.rewards.size(), 1u);
+    EXPECT_EQ(listener.rewards[0].rfind("placement-1 ok", 0), 0u);
+    EXPECT_FALSE(ads.pending());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The desktop settings file: what the game stores survives closing the window (or SIGTERM)
+// and is read back by the next start.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+#include "support/SdlTestSupport.h"
+
+using namespace engine;
+using namespace sdltest;
+
+namespace {
+
+class SdlSettings : public ::testing::Test {
+protected:
+    void SetUp() override { useOffscreenSdl(); }
+
+    // One session: start, let `during` act, end the way `ending` does, close everything.
+    void session(const std::function<void()>& during, const std::function<void()>& ending) {
+        sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        TestApp app;
+        app.on_background = [&] { engine::settings().setString("save", "run in progress"); };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        ASSERT_TRUE(platform.frame(app));
+        if (during) during();
+        ending();
+        bool ended = false;
+        for (int i = 0; i < 30 && !ended; ++i) ended = !platform.frame(app);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(app.backgrounds, 1);
+    }
+
+    TempDir dir_;
+};
+
+void closeWindow() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(SdlSettings, ValuesSurviveAWindowCloseAndAreReadAtTheNextStart) {
+    session([] { engine::settings().setInt("volume", 3); }, closeWindow);
+    EXPECT_TRUE(fileExists(dir_ / "settings.json"));
+
+    sdl::SdlPlatform next(testOptions(dir_.path(), 480, 800), {dir_.path()});
+    ASSERT_TRUE(next.init());
+    EXPECT_EQ(engine::settings().getInt("volume", 1), 3);
+    EXPECT_EQ(engine::settings().getString("save"), "run in progress");
+}
+
+TEST_F(SdlSettings, SigtermIsAWindowClose) {
+    session(nullptr, [] { std::raise(SIGTERM); });
+    sdl::SdlPlatform next(testOptions(dir_.path(), 480, 800), {dir_.path()});
+    ASSERT_TRUE(next.init());
+    EXPECT_EQ(engine::settings().getString("save"), "run in progress");
+}
+
+TEST_F(SdlSettings, TheSaveDirectoryIsCreatedWhenMissing) {
+    std::string nested = dir_ / "a/b/halcyra";
+    sdl::SdlPlatform platform(testOptions(nested, 480, 800), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    engine::settings().setInt("seen_tutorial", 1);
+    engine::settings().flush();
+    EXPECT_TRUE(fileExists(nested + "/settings.json"));
+}
+
+}  // namespace

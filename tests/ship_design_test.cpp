@@ -54,7 +54,9 @@ TEST_P(GeneratedShip, BudgetSizeAndHitPoints) {
     EXPECT_GE(ship->speed, static_cast<int>(11000 * factor));
     EXPECT_LE(ship->speed, static_cast<int>(26000 * factor));
     EXPECT_LE(static_cast<int>(ship->hardpoints.size()), c.max_weapons);
-    if (c.max_weapons > 0) EXPECT_GE(ship->hardpoints.size(), 1u);
+    if (c.max_weapons > 0) {
+        EXPECT_GE(ship->hardpoints.size(), 1u);
+    }
     EXPECT_EQ(ship->active, 0);  // designed, not yet in play
     std::string line = "Ship: " + std::to_string(c.tier) + " (" + std::to_string(c.power) +
                        ") max weapons: " + std::to_string(ship->hardpoints.size()) + " hp: " + std::to_string(c.max_hp) + "\n";
@@ -151,7 +153,9 @@ TEST(Design, StyleOneFillsTheMiddleRowOnlyOnTheWidestGrid) {
     DRandom::getInstance()->seed(seed_with_style(1, 8));
     Ship::design(small);
     for (int i = 0; i < 8; ++i)
-        if (i != 3 && i != 4) EXPECT_EQ(Ship::get_pixel(small, i, 3).a, 0) << "column " << i;
+        if (i != 3 && i != 4) {
+            EXPECT_EQ(Ship::get_pixel(small, i, 3).a, 0) << "column " << i;
+        }
 }
 
 TEST(Design, TheSameSeedGivesTheSameShipByteForByte) {

@@ -157,7 +157,9 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
     }
     EXPECT_EQ(world.level->kills, 1);
     EXPECT_EQ(world.sounds(), c.sound ? std::vector<std::string>{"sfx/explosion3.mp3"} : std::vector<std::string>{});
-    if (c.sound) EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
+    if (c.sound) {
+        EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
+    }
     EXPECT_EQ(ship->active, 0);
     EXPECT_EQ(ship->sprite->getPosition(), Vec2f(-9999, -9999));
 }

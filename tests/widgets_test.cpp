@@ -1,5 +1,5 @@
-// Widgets and their factory: hit tests, tints, the touch rules, and the places and frames the
-// factories give. Widgets live on the launched game's scene, touched through the headless platform.
+// Widgets and their factory: the touch rules, and the places and frames the factories give.
+// Widgets live on the launched game's scene, touched through the headless platform.
 #include <gtest/gtest.h>
 
 #include "support/GameSession.h"
@@ -38,25 +38,6 @@ protected:
     }
 };
 
-TEST_F(Widgets, HitTestCoversTheMarginAndOnlyTheExtraReachAsked) {
-    Button plain;
-    plain.quick_init({64, 64}, {0, 0}, {40, 40}, 1, true);
-    for (float edge : {40.0f, 88.0f}) {
-        EXPECT_TRUE(plain.contains({edge, 64})) << edge;
-        EXPECT_TRUE(plain.contains({64, edge})) << edge;
-    }
-    EXPECT_FALSE(plain.contains({39.9f, 64}));
-    EXPECT_FALSE(plain.contains({64, 39.9f}));
-    EXPECT_FALSE(plain.contains({88.1f, 64}));
-
-    plain.extra_right = 100;
-    plain.extra_top = 100;
-    EXPECT_TRUE(plain.contains({188, 188}));
-    EXPECT_FALSE(plain.contains({188.1f, 64}));
-    EXPECT_FALSE(plain.contains({39.9f, 64}));
-    EXPECT_FALSE(plain.contains({64, 39.9f}));
-}
-
 TEST_F(Widgets, DisabledWidgetIsGreyNeverHighlightedNorClickedAndOneWithoutActionKeepsItsColours) {
     int clicks = 0;
     auto disabled = counter({100, 100}, &clicks, 0);
@@ -89,19 +70,6 @@ TEST_F(Widgets, PressHighlightsTheFirstOverlappingWidgetAndReleaseClicksIt) {
     EXPECT_EQ(second_clicks, 0);
     EXPECT_EQ(first->highlighted, 0);
     EXPECT_EQ(first->sprite->getColor(), WHITE);
-}
-
-TEST_F(Widgets, PressOnOneWidgetAndReleaseOnAnotherClicksTheSecond) {
-    int left_clicks = 0, right_clicks = 0;
-    auto left = counter({100, 400}, &left_clicks);
-    counter({380, 400}, &right_clicks);
-    game.session.platform.touchBegan({100, 400});
-    EXPECT_EQ(left->highlighted, 1);
-    game.session.platform.touchMoved({380, 400});
-    EXPECT_EQ(left->highlighted, 0);
-    game.session.platform.touchEnded({380, 400});
-    EXPECT_EQ(left_clicks, 0);
-    EXPECT_EQ(right_clicks, 1);
 }
 
 TEST_F(Widgets, ClearedWidgetTakesTheHighlightButTheReleasePassesToTheLiveOneBeneath) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/Sprite.h"
@@ -86,6 +87,15 @@ TEST(Design, ANewGameShipHasTwoMountsAndAName) {
     for (auto& h : ship->hardpoints) EXPECT_LE(world.level->weapon_types[h->weapon_id]->power, 15);
     EXPECT_EQ(ship->hardpoints[0]->x, -ship->hardpoints[1]->x);
     EXPECT_EQ(ship->hardpoints[0]->y, ship->hardpoints[1]->y);
+}
+
+TEST(Design, AnAbsurdPowerIsBroughtBackInRange) {
+    ShipsWorld world;
+    fill_varied_catalogue(world);
+    auto ship = Ship::generate(INT_MAX, world.level, 0, 1);  // the arithmetic must not overflow
+    EXPECT_EQ(ship->power, 1000000);
+    EXPECT_EQ(ship->max_hp, 2940);
+    EXPECT_TRUE(world.logged_line("Ship::generate: power 2147483647 is out of range, using 1000000"));
 }
 
 TEST(Design, EveryHullIsMirroredWithEmptyEdgeColumnsAndMatchesItsImage) {

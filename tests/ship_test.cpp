@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -237,6 +239,19 @@ TEST(ShipLoad, BonusUpgradesGoRoundTheMounts) {
     ship->load(true);
     EXPECT_EQ(ship->hardpoints[0]->weapon->upgrade_level, 1);
     EXPECT_EQ(ship->bonus_upgrades, 2);  // never consumed
+}
+
+TEST(ShipLoad, AHugeBonusFromABadSaveStopsOnceEveryWeaponIsAtItsTop) {
+    ShipsWorld world;
+    world.add_weapon(1, 3);
+    auto ship = world.make_ship(0, 0, 100, 100);
+    ship->bonus_upgrades = INT_MAX;
+    ship->load(true);  // no mounts: nothing to raise
+    ShipsWorld::mount(ship, 0, 0, -4, 0);
+    ShipsWorld::mount(ship, 0, 0, 4, 0);
+    ship->load(true);
+    EXPECT_EQ(ship->hardpoints[0]->weapon->upgrade_level, 2);
+    EXPECT_EQ(ship->hardpoints[1]->weapon->upgrade_level, 2);
 }
 
 TEST(ShipLoad, BindsAndClampsEveryMountThenPricesTheShip) {

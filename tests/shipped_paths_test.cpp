@@ -86,6 +86,7 @@ std::string ShippedPaths::fly(const PathType& type) {
 }
 
 TEST_F(ShippedPaths, MeetWhatPlayNeeds) {
+    EXPECT_EQ(level->path_type_count, static_cast<int>(level->path_types.size()));
     bool opener = false, finale = false;
     for (auto& type : level->path_types) {
         SCOPED_TRACE(type->name);

@@ -363,6 +363,16 @@ TEST_F(Flight, WaveWithoutAnEligibleFormationSaysSoAndEndsAtOnce) {
     }
 }
 
+TEST_F(Flight, GroupWithoutWaypointsSendsNothingAndHoldsNothing) {
+    use({"Hollow"});
+    auto wave = start(1);
+    step();
+    ASSERT_EQ(active().size(), 1u);
+    EXPECT_EQ(active().front()->path_id, 1);
+    ASSERT_TRUE(fly_until([&] { return wave->over(); }, 60 * 20)) << "a data mistake must not freeze the game";
+    EXPECT_EQ(level->spawned, 1);
+}
+
 TEST_F(Flight, EscortsNeverHoldTheWaveOpen) {
     use({"Escorted"});
     auto wave = start(1);

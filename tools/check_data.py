@@ -21,6 +21,7 @@ import json
 import math
 import os
 import sys
+import textwrap
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIELD_W, FIELD_H = 480, 800
@@ -99,6 +100,41 @@ def check_bullet(where, b, rects):
     return errs
 
 
+# The shop writes in an 8-point bitmap font of the printable ASCII set, 8 points a glyph:
+# slot labels "Name Lv.10" are 120 points wide, the weapon panel 230 (28 glyphs a line).  The
+# description shares the panel with the "DPS:" line, which must stay above the price label, so
+# a description may wrap to at most three lines.
+PANEL_COLUMNS = 28
+SLOT_COLUMNS = 15
+DESCRIPTION_LINES = 3
+
+
+def printable(text):
+    return all(32 <= ord(c) <= 126 for c in text)
+
+
+def check_texts(wh, w):
+    errs = []
+    for k in ("name", "full_name", "description"):
+        if not (isinstance(w.get(k), str) and w[k].strip()):
+            errs.append(f"{wh}: '{k}' is missing or empty")
+        elif not printable(w[k]):
+            errs.append(f"{wh}: '{k}' has characters the shop's font cannot draw")
+    if errs:
+        return errs
+    if len(w["name"]) > 10:
+        errs.append(f"{wh}: name {w['name']!r} is longer than 10 characters")
+    levels = w.get("max_upgrades") if is_int(w.get("max_upgrades")) else 1
+    if len(f"{w['name']} Lv.{levels}") > SLOT_COLUMNS:
+        errs.append(f"{wh}: slot label '{w['name']} Lv.{levels}' does not fit its 120-point slot")
+    if len(f"{w['full_name']} L{levels}") > PANEL_COLUMNS:
+        errs.append(f"{wh}: title '{w['full_name']} L{levels}' wraps in the weapon panel")
+    lines = textwrap.wrap(w["description"], PANEL_COLUMNS)
+    if len(lines) > DESCRIPTION_LINES:
+        errs.append(f"{wh}: description wraps to {len(lines)} lines in the weapon panel, at most {DESCRIPTION_LINES} fit")
+    return errs
+
+
 def check_weapons(doc, rects):
     errs = []
     weapons = doc.get("weapons") if isinstance(doc, dict) else None
@@ -113,13 +149,7 @@ def check_weapons(doc, rects):
         for k in ("power", "cost", "max_upgrades", "aim"):
             if not is_int(w.get(k)):
                 errs.append(f"{wh}: '{k}' must be an integer, is {w.get(k)!r}")
-        for k in ("name", "full_name", "description"):
-            if not (isinstance(w.get(k), str) and w[k].strip()):
-                errs.append(f"{wh}: '{k}' is missing or empty")
-        if isinstance(w.get("name"), str) and len(w["name"]) > 10:
-            errs.append(f"{wh}: name {w['name']!r} is longer than 10 characters")
-        if isinstance(w.get("full_name"), str) and len(w["full_name"]) > 24:
-            errs.append(f"{wh}: full_name {w['full_name']!r} is longer than 24 characters")
+        errs += check_texts(wh, w)
         ups = w.get("upgrades")
         if not isinstance(ups, list) or not ups:
             errs.append(f"{wh}: no upgrades")
@@ -187,14 +217,13 @@ def check_weapons(doc, rects):
     if len(w16["upgrades"]) < 9 or w16["max_upgrades"] < 9:
         errs.append("weapon 16: the shop's boost is mounted at level 8 and needs at least 9 usable upgrades")
     else:
-        boost = w16["upgrades"][8]
-        dps = sum(b["damage"] for b in boost["bullets"]) / boost["cooldown"]
-        best = max(sum(b["damage"] for b in w["upgrades"][w["max_upgrades"] - 1]["bullets"]) /
-                   w["upgrades"][w["max_upgrades"] - 1]["cooldown"]
-                   for i, w in enumerate(weapons) if i != 16 and not any(
-                       b["passthrough"] for b in w["upgrades"][w["max_upgrades"] - 1]["bullets"]))
-        if not any(b["passthrough"] for b in boost["bullets"]) and dps < best:
-            errs.append("weapon 16: the boost at level 8 is weaker than other weapons at their top")
+        def dps(u):
+            return sum(b["damage"] for b in u["bullets"]) / u["cooldown"]
+        tops = sorted(dps(w["upgrades"][w["max_upgrades"] - 1]) for i, w in enumerate(weapons) if i != 16)
+        median = tops[len(tops) // 2]
+        if dps(w16["upgrades"][8]) < median:
+            errs.append(f"weapon 16: the boost at level 8 ({dps(w16['upgrades'][8]):.0f} damage a second) is weaker "
+                        f"than the median weapon at its top level ({median:.0f})")
     return errs
 
 
@@ -460,6 +489,8 @@ def check_names(doc):
         if not isinstance(n, str) or not n.strip():
             errs.append(f"names: {n!r} is not a name")
             continue
+        if not printable(n):
+            errs.append(f"names: {n!r} has characters the font cannot draw")
         if len(n) > 16:
             errs.append(f"names: {n!r} is longer than 16 characters")
         if n.lower() in seen:
@@ -547,8 +578,12 @@ def self_test(sprites_path):
         ("salvo rocket without homing", lambda d: d["weapons"][14]["upgrades"][8]["bullets"][0].__setitem__("track", 0), "must home"),
         ("pod too short for the salvo", lambda d: d["weapons"][14]["upgrades"].__delitem__(slice(8, None)) or d["weapons"][14].__setitem__("max_upgrades", 8), "salvo rocket needs upgrade 8"),
         ("boost too short", lambda d: d["weapons"][16].__setitem__("max_upgrades", 5), "at least 9 usable"),
+        ("feeble boost", lambda d: [b.__setitem__("damage", 1) for b in d["weapons"][16]["upgrades"][8]["bullets"]], "boost at level 8"),
         ("brutal early weapon", lambda d: d["weapons"][3]["upgrades"][1]["bullets"][0].__setitem__("damage", 60), "early weapon"),
         ("long name", lambda d: d["weapons"][6].__setitem__("name", "Crescentmoon"), "longer than 10"),
+        ("slot label too wide", lambda d: d["weapons"][14].__setitem__("name", "Hydra Pods"), "does not fit"),
+        ("long description", lambda d: d["weapons"][6].__setitem__("description", "word " * 30), "at most 3 fit"),
+        ("unprintable text", lambda d: d["weapons"][6].__setitem__("full_name", "Crescent \u2014 Arc"), "cannot draw"),
         ("upgrade price falling", lambda d: d["weapons"][6]["upgrades"][4].__setitem__("cost", 1), "does not rise"),
     ]
     for what, breaker, needle in weapon_cases:

@@ -1,5 +1,4 @@
 """Small pixel-art drawing kit on RGBA numpy canvases (row = y, column = x, y down)."""
-import math
 
 import numpy as np
 
@@ -23,17 +22,6 @@ def fill(c, x, y, w, h, colour):
     x0, y0, x1, y1 = max(x, 0), max(y, 0), min(x + w, W), min(y + h, H)
     if x0 < x1 and y0 < y1:
         c[y0:y1, x0:x1] = rgba(colour)
-
-
-def blend(c, mask, colour, alpha=1.0):
-    """Alpha-composite a flat colour over the canvas where mask is true."""
-    col = np.array(colour[:3], float)
-    a = alpha * (colour[3] / 255.0 if len(colour) > 3 else 1.0)
-    dst = c[mask].astype(float)
-    da = dst[:, 3:4] / 255.0
-    oa = a + da * (1 - a)
-    rgb = np.where(oa > 0, (col * a + dst[:, :3] * da * (1 - a)) / np.maximum(oa, 1e-9), 0)
-    c[mask] = np.concatenate([np.round(rgb), np.round(oa * 255)], axis=1).astype(np.uint8)
 
 
 def rounded_mask(w, h, r):
@@ -84,11 +72,6 @@ def vgradient(c, mask, top, bottom):
 def disc_mask(w, h, cx, cy, r):
     yy, xx = np.mgrid[0:h, 0:w]
     return (xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2 <= r * r
-
-
-def ellipse_mask(w, h, cx, cy, rx, ry):
-    yy, xx = np.mgrid[0:h, 0:w]
-    return ((xx + 0.5 - cx) / rx) ** 2 + ((yy + 0.5 - cy) / ry) ** 2 <= 1.0
 
 
 def polygon_mask(w, h, points):
@@ -158,7 +141,3 @@ class Lcg:
 
     def randint(self, a, b):
         return a + self.next() % (b - a + 1)
-
-
-def angle_points(cx, cy, r, n, phase=0.0):
-    return [(cx + r * math.cos(phase + 2 * math.pi * i / n), cy + r * math.sin(phase + 2 * math.pi * i / n)) for i in range(n)]

@@ -16,7 +16,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import chipsynth as cs  # noqa: E402
-from songs import FILL, KITS, SONGS  # noqa: E402
+from songs import FILL, HALF_FILL, KITS, SONGS  # noqa: E402
 
 ASSETS = os.path.join(HERE, "..", "assets")
 RATE = cs.RATE
@@ -87,6 +87,9 @@ def drum(kind):
         n = int(0.14 * RATE)
         body = cs.triangle(cs.glide(n, 240.0, 160.0)) * cs.envelope(n, 0.001, 0.03, 0.0) * 0.5
         return body + cs.noise(n, 9000.0) * cs.envelope(n, 0.001, 0.05, 0.0) * 0.8
+    if kind == "crash":
+        n = int(0.9 * RATE)
+        return cs.noise(n, 30000.0) * cs.envelope(n, 0.001, 0.25, 0.0) * 0.45
     n = int(0.04 * RATE)
     return cs.noise(n, 40000.0, short=True) * cs.envelope(n, 0.0005, 0.012, 0.0) * 0.35
 
@@ -123,7 +126,7 @@ def render_song(song):
             for i in range(len(song["sections"][name.rstrip("*")]["chords"]))]
     total = len(bars) * 16 * step
     lead, arp, bass, drums = Track(total), Track(total), Track(total), Track(total)
-    kit_sounds = {k: drum(k) for k in ("kick", "snare", "hat")}
+    kit_sounds = {k: drum(k) for k in ("kick", "snare", "hat", "crash")}
     for bar_no, (name, i, doubled) in enumerate(bars):
         sec = song["sections"][name]
         t0 = bar_no * 16 * step
@@ -137,9 +140,13 @@ def render_song(song):
         for s, length, m in arp_line(song["arp"], root_pc, shape):
             arp.add((t0 + s * step) * RATE, arp_note(m, length * step, song["arp_duty"]))
         kit = dict(KITS[sec["kit"]])
-        last_of_section = i == len(sec["chords"]) - 1
-        if last_of_section and sec["kit"] not in ("none", "pulse"):
+        plays_drums = sec["kit"] not in ("none", "pulse")
+        if plays_drums and i == len(sec["chords"]) - 1:
             kit.update(FILL)
+        elif plays_drums and i == 3 and len(sec["chords"]) == 8:
+            kit.update(HALF_FILL)
+        if plays_drums and i == 0 and name != "intro":
+            drums.add(t0 * RATE, kit_sounds["crash"])  # marks the start of each section
         for k, pattern in kit.items():
             for s, ch in enumerate(pattern):
                 if ch == "x":

@@ -92,8 +92,8 @@ def build(name, size, line_height, outline):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for spec in FONTS:
-        build(*spec)
+    for name, size, line_height, outline in FONTS:
+        build(name, size, line_height, outline)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,6 @@
 Layout constants are design positions (origin bottom-left, y up) of the widgets and labels the
 game puts over each picture; iy() turns a design y into an image row.
 """
-import math
 import os
 import sys
 
@@ -358,7 +357,6 @@ def quickhelp_screen():
     sh = sheet()
     help_items(c, 160, HOW_TO_PLAY, sh)
     text_block(c, ["Destroy every wave to clear", "the stage. Good luck, pilot!"], 470, colour=CYAN)
-    sx, sy = 392, 0
     for k, (sx, sy) in enumerate(((296, 0), (392, 0), (456, 0), (296, 32))):
         d.paste(c, sh[sy:sy + 32, sx:sx + 32].copy(), 164 + k * 40, 530)
     text_block(c, ["Catch powerups as they fall."], 574, colour=DIM)
@@ -442,13 +440,17 @@ def scores_screen(title, subtitle, page):
 
 
 def scroll_background():
-    """Behind the table: one band per row (a text line and the empty line after it, 24 px)."""
-    c = d.canvas(370, 2400)
-    for i in range(100):
+    """Behind the table: one band per row (a text line and the empty line after it, 24 px).
+
+    The game puts this picture at (200, 1200) in a 370-wide view, so it is 400 wide to reach the
+    view's left edge too. Bands start 8 px above each row so the 8 px text sits in their middle.
+    """
+    c = d.canvas(400, 2400)
+    for i in range(101):
         col = (14, 18, 42, 235) if i % 2 == 0 else (22, 28, 60, 235)
-        d.fill(c, 0, i * 24, 370, 24, col)
+        d.fill(c, 0, i * 24 - 8, 400, 24, col)
         if i % 10 == 9:
-            d.fill(c, 0, i * 24 + 23, 370, 1, (60, 70, 120))
+            d.fill(c, 0, i * 24 + 15, 400, 1, (60, 70, 120))
     return c
 
 

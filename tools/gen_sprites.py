@@ -313,8 +313,7 @@ def powerup_icon(icon, w, h):
         t, b = pixfont.ink_rows(g)
         g = g[t:b]
         gh, gw = g.shape
-        m[17:17 + gh, (w - gw) // 2:(w - gw) // 2 + gw] |= g
-        m[7:15, 12:20] |= ship_mask(8, 8)
+        m[(h - gh) // 2:(h - gh) // 2 + gh, (w - gw) // 2 + 1:(w - gw) // 2 + 1 + gw] |= g
     return m
 
 

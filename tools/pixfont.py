@@ -84,19 +84,6 @@ def paint_centred(canvas, text, size, cx, cy, colour, shadow=None, spacing=0):
     return x, y, w, h
 
 
-def paint_lines(canvas, lines, size, cx, y, line_height, colour, shadow=None):
-    """Centred lines of text, the first with its top at y."""
-    for i, line in enumerate(lines):
-        if line:
-            mask = text_mask(line, size)
-            w = mask.shape[1]
-            x = int(round(cx - w / 2.0))
-            if shadow is not None:
-                d = max(1, size // 8)
-                paint(canvas, mask, x + d, y + i * line_height + d, shadow)
-            paint(canvas, mask, x, y + i * line_height, colour)
-
-
 def paint_left(canvas, text, size, x, y, colour, shadow=None):
     mask = text_mask(text, size)
     if shadow is not None:

@@ -140,7 +140,7 @@ def stand_in_ship(size=32, seed=1, colour=(120, 200, 255)):
     pic = d.canvas(size, size)
     big = np.kron(grid, np.ones((2, 2), bool))
     pic[big] = d.rgba(colour)
-    pic[d.outline_of(big) ] = d.rgba((20, 24, 50))
+    pic[d.outline_of(big)] = d.rgba((20, 24, 50))
     return pic
 
 
@@ -266,9 +266,12 @@ def scores(name, page):
     for i in range(12):
         prefix = "***  " if i == 2 else "%03d  " % (i + 1)
         rows.append("%s%5s  %04d  %010d\n\n" % (prefix, ["ACE", "NOVA", "???", "ZED", "KIRA", "-"][i % 6], 40 - i, 990000 - i * 41234))
+    # the view shows the top 300 of its 2400 content: scrollbg centred at x 200, the label's
+    # 380-wide box centred at x 190 (left edge 0)
     view = d.canvas(370, 300)
     bg = load("scrollbg.png")[0:300]
-    d.paste(view, bg.copy(), 0, 0)
+    left = bg.shape[1] // 2 - 200  # picture column at the view's left edge
+    d.paste(view, bg[:, left:left + 370].copy(), 0, 0)
     text = font("pressstart2p-small.fnt").render("".join(rows), 370)
     d.paste(view, text[0:300].copy(), 0, 0)
     put(c, view, 55, 300, anchor=(0, 0))

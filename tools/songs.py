@@ -15,7 +15,8 @@ KITS = {
     "pulse": {"kick": "x...............", "snare": "................", "hat": "..x...x...x...x."},
     "none":  {"kick": "................", "snare": "................", "hat": "................"},
 }
-FILL = {"snare": "....x...x.x.xxxx"}
+FILL = {"snare": "....x...x.x.xxxx"}       # the last bar of a section
+HALF_FILL = {"snare": "....x.......x.xx"}  # the fourth bar of an eight-bar section
 
 
 def rest_bars(n):

@@ -160,6 +160,9 @@ public:
     void hide();
     void show();
 
+    // menus and overlays (widgets)
+    void do_video_ad();  // the shop's rewarded-video offer
+
     // remote configuration and scores
     void send_config_request();
     void onConfigReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);

@@ -1,19 +1,180 @@
-// The main menu and the overlays.
+// The main menu and the overlays drawn over the game: pause, about, help and settings.
 #include "app/LevelNode.h"
 #include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Sprite.h"
+#include "engine/TextField.h"
+#include "fx/Audio.h"
+#include "ui/Button.h"
+#include "ui/ButtonManager.h"
 
 void LevelNode::show_menu() {
     state = STATE_MENU;
     panel->setTexture("menu-blank.png");
     message_label->setString(message);
+    update_menu();
     panel->setPosition(240, 400);
     auto version = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", get_version());
     version->setAnchorPoint({1, 0});
     version->setPosition(480, 0);
     addChild(version, 101);
     screen_nodes.push_back(version);
+    auto& manager = *button_manager;
+    for (auto& button : {manager.menu_continue_button(), manager.menu_next_button(), manager.menu_previous_button(),
+                         manager.menu_about_button(), manager.menu_settings_button(), manager.menu_help_button(),
+                         manager.menu_exit_button(), manager.volume_button()})
+        buttons.push_back(button);
     hide();
+}
+
+void LevelNode::update_menu() {
+    auto& manager = *button_manager;
+    if (menu_page == 1) buttons.push_back(manager.high_scores_button());
+    else if (menu_page == 2) buttons.push_back(manager.daily_challenge_button());
+    else buttons.push_back(manager.new_game_button());
+}
+
+void LevelNode::hide_menu() {
+    clear(false);
+    message_label->setString("");
+    if (panel) panel->setTexture("empty.png");
+    // the configuration is fetched again each time the menu is left after a reply arrived
+    if (config_received) {
+        send_config_request();
+        config_received = false;
+    }
+    show();
+}
+
+void LevelNode::do_menu_continue() {
+    if (!can_continue) return;
+    if (needs_load) {
+        // restoring a stored run is the job of load(), which the game does not have yet
+        engine::log("Continue of a saved run is not available yet");
+        return;
+    }
+    previous_state = STATE_PLAYING;
+    state = STATE_PLAYING;
+    menu_page = 0;
+    hide_menu();
+}
+
+void LevelNode::show_pause() {
+    pause_icon->setTexture("empty.png");
+    state = STATE_PAUSED;
+    auto& manager = *button_manager;
+    for (auto& button : {manager.continue_button(128), manager.pause_settings_button(), manager.pause_menu_button(),
+                         manager.volume_button()})
+        buttons.push_back(button);
+    panel->setTexture("pause.png");
+    panel->setPosition(240, 400);
+    hide();
+}
+
+void LevelNode::hide_pause() {
+    pause_icon->setTexture("pause-button.png");
+    state = previous_state;
+    clear(false);
+    panel->setTexture("empty.png");
+    show();
+}
+
+void LevelNode::show_about() {
+    hide_menu();
+    previous_state = state;
+    state = STATE_ABOUT;
+    panel->setTexture("about.png");
+    buttons.push_back(button_manager->continue_button(48));
+    panel->setPosition(240, 400);
+    hide();
+}
+
+void LevelNode::hide_about() {
+    state = previous_state;
+    panel->setTexture("empty.png");
+    show();
+}
+
+void LevelNode::show_help() {
+    hide_menu();
+    previous_state = state;
+    state = STATE_HELP;
+    panel->setTexture("help.png");
+    buttons.push_back(button_manager->continue_button(48));
+    panel->setPosition(240, 400);
+    hide();
+}
+
+void LevelNode::hide_help() {
+    clear(false);
+    state = previous_state;
+    show();
+    panel->setTexture("empty.png");
+    if (daily_mode) {
+        // the next score screen shows the daily online table
+        scores_mode = 0;
+        scores_online_mode = 2;
+        status_message("CHALLENGE START", 2.0f, 0.5f, 0.5f);
+    }
+}
+
+void LevelNode::show_settings() {
+    hide_menu();
+    previous_state = STATE_MENU;
+    show_config(false);
+}
+
+void LevelNode::show_config(bool name_only) {
+    state = STATE_CONFIG;
+    panel->setTexture(name_only ? "setname.png" : "config.png");
+    panel->setPosition(240, 400);
+    draw_config(name_only);
+}
+
+void LevelNode::draw_config(bool name_only) {
+    clear(false);
+    buttons.push_back(button_manager->continue_button(128));
+    if (!name_only) buttons.push_back(button_manager->ads_button());
+    if (name_field) name_field->removeFromParent();
+    name_field = engine::TextField::create(name, "fonts/PressStart2P.ttf", 18);
+    name_field->setMaxLength(5);
+    name_field->setMaxLengthEnabled(true);
+    name_field->setTextColor({255, 255, 255, 255});
+    name_field->setTouchSize({160, 30});
+    name_field->setPosition(240, 565);
+    addChild(name_field, 100);
+}
+
+void LevelNode::hide_config() {
+    state = previous_state;
+    engine::out() << state << " mode" << std::endl;
+    if (name_field) {
+        // an empty field keeps the old name
+        if (!name_field->getString().empty()) name = name_field->getString();
+        name_field->removeFromParent();
+        name_field.reset();
+    }
+    auto& settings = engine::settings();
+    settings.setString("name", name);
+    settings.flush();
+    clear(false);
+    panel->setTexture("empty.png");
+    if (state == STATE_MENU) show_menu();
+    else if (state == STATE_GAME_OVER) show_gameover();
+}
+
+void LevelNode::click_volume() {
+    button_manager->clear_set(99);
+    int old_volume = volume;
+    volume = (volume + 1) % static_cast<int>(volume_levels.size());
+    buttons.push_back(button_manager->volume_button());
+    audio->volume(volume_levels[volume]);
+    if (volume == 0) audio->stopAll();
+    else if (old_volume == 0) audio->playBgm(true);
+    auto& settings = engine::settings();
+    settings.setInt("volume", volume);
+    settings.flush();
 }
 
 void LevelNode::hide() {

@@ -26,4 +26,12 @@ public:
     void init(const std::shared_ptr<Level>& level);
     std::shared_ptr<PathType> pick_path(const std::shared_ptr<Level>& level);
     void tick(float dt);
+
+    // True once the wave is done: every fixed-count group has sent its ships and no ship that
+    // holds the wave open is still in play. A wave built without a formation is done at once.
+    bool over() const;
+
+private:
+    static std::shared_ptr<Path> make_path(const std::shared_ptr<Level>& level, const PathType& type);
+    void try_merge();
 };

@@ -50,4 +50,7 @@ public:
                                 float lifetime, float scale, Vec3f colour, Vec3f target_colour);
     static void generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index,
                                    float lifetime, float scale, Vec3f colour, Vec3f target_colour);
+
+private:
+    void show();  // pushes position, tint, rotation and scale to the sprite
 };

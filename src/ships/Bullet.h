@@ -42,4 +42,12 @@ public:
     void tick(float dt);
     void hit(const std::shared_ptr<Ship>& ship);
     void handle_explosion();
+
+private:
+    void make_sprite(const Ship& ship);
+    float launch_course(float r0) const;
+    void step_arc();
+    void retarget(const std::shared_ptr<Level>& level);
+    void emit_trail(const std::shared_ptr<Level>& level);
+    void move(float dt);
 };

@@ -94,4 +94,12 @@ public:
 
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);
+    void steer(int input, int& velocity, int& moving, float dt);
+    void fire_salvo();
+    Vec2f explosion_point() const;
+    void add_explosion(Vec2f at, float scale);
+    void reward_kill();
+    static void paint_hull(const std::shared_ptr<Ship>& ship, int style);
+    static void place_mounts(const std::shared_ptr<Ship>& ship);
+    static void auto_place_hardpoint(const std::shared_ptr<Ship>& ship, int weapon);
 };

@@ -26,4 +26,8 @@ public:
     void load(int type_id, int level);
     void tick(float dt);
     void fire();
+
+private:
+    void aim();
+    void restart_cooldown(float cooldown, int tier, int stagger);
 };

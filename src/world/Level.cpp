@@ -70,12 +70,16 @@ void Level::tick(float dt, bool frozen) {
         if (player) player->tick(dt);
         tick_enemies(dt);
         for (auto& bullet : bullets) {
+            if (!bullet) continue;
             bullet->tick(dt);
             check_collision(bullet);
         }
     }
-    for (auto& particle : particles) particle->tick(dt);
-    for (auto& powerup : powerups) powerup->tick(dt);
+    // empty entries are tolerated here and dropped by the sweep
+    for (auto& particle : particles)
+        if (particle) particle->tick(dt);
+    for (auto& powerup : powerups)
+        if (powerup) powerup->tick(dt);
     if (wave_running && wave && wave->running) {
         auto current = wave;  // the end of a wave replaces `wave` from inside its own tick
         current->tick(dt);
@@ -89,6 +93,7 @@ void Level::tick(float dt, bool frozen) {
 
 void Level::tick_enemies(float dt) {
     for (auto& ship : ships) {
+        if (!ship) continue;
         if (ship->active) ship->tick(dt);
         if (!ship->active || !player) continue;
         check_collision(player, ship);

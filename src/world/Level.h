@@ -15,6 +15,9 @@ class Particle;
 class Powerup;
 class WeaponType;
 class PathType;
+namespace engine {
+class Node;
+}
 
 // The world: the player ship, the current wave, enemies, bullets, effects, pickups, stars,
 // the run's counters and the catalogues. One Level lives for the whole process and is reset,
@@ -74,6 +77,9 @@ public:
     // Empties every entity list and reference. Entities hold the Level by shared reference,
     // so the process's end (and each test) releases the world through this.
     void release();
+
+    // The drawing layer entities put their sprites on: the scene node, or null before it exists.
+    engine::Node* layer() const;
 
     // Screen shake fed by the collision tests (kept on the scene node).
     void add_shake(float seconds);

@@ -1,0 +1,16 @@
+// The shop's rewarded video: at most twenty requests a day, counted per server day.
+#include "app/LevelNode.h"
+#include "engine/Ads.h"
+#include "engine/Platform.h"
+
+void LevelNode::do_video_ad() {
+    auto& settings = engine::settings();
+    if (settings.getString("day", "") != day) {
+        watches = 0;
+        settings.setString("day", day);
+    }
+    watches += 1;
+    engine::ads().show("placement-1");
+    settings.setInt("watches", watches);
+    settings.flush();
+}

@@ -1,0 +1,102 @@
+#include "main/SimBot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/LevelNode.h"
+#include "ships/Bullet.h"
+#include "ships/Ship.h"
+#include "world/Level.h"
+
+namespace {
+constexpr float kShipRow = 150;     // where the bot keeps its ship
+constexpr float kStepPerFrame = 9;  // how far the finger slides in one frame
+constexpr engine::Vec2f kNewGame{240, 445};
+constexpr engine::Vec2f kContinue{240, 48};
+}  // namespace
+
+SimBot::SimBot(engine::headless::HeadlessPlatform& platform, Level& level) : platform_(platform), level_(level) {}
+
+void SimBot::release() {
+    if (!touching_) return;
+    platform_.touchEnded(finger_);
+    touching_ = false;
+}
+
+void SimBot::act() {
+    LevelNode* node = level_.node;
+    if (!node) return;
+    if (node->state == STATE_PLAYING && level_.player && level_.player->active) {
+        play();
+        return;
+    }
+    release();
+    if (wait_ > 0) {
+        --wait_;
+        return;
+    }
+    wait_ = 20;
+    if (node->state == STATE_MENU) {
+        node->menu_page = 0;
+        platform_.tap(kNewGame);
+    } else if (node->state == STATE_HELP || node->state == STATE_GAME_OVER || node->state == STATE_SHOP) {
+        platform_.tap(kContinue);
+    }
+}
+
+void SimBot::play() {
+    auto& ship = *level_.player;
+    if (!touching_) {
+        finger_ = {ship.x, ship.y - 96};  // exactly 96 below: a drag, never a paid teleport
+        platform_.touchBegan(finger_);
+        touching_ = true;
+        return;
+    }
+    float x = choose_x();
+    float dx = std::clamp(x - finger_.x, -kStepPerFrame, kStepPerFrame);
+    float dy = std::clamp(kShipRow - 96 - finger_.y, -kStepPerFrame, kStepPerFrame);
+    finger_ = {finger_.x + dx, finger_.y + dy};
+    platform_.touchMoved(finger_);
+}
+
+// How likely a hit is if the ship sits at column x for the next half second.
+float SimBot::danger_at(float x) const {
+    float danger = 0;
+    for (auto& bullet : level_.bullets) {
+        if (bullet->faction == 0 || !bullet->alive) continue;
+        float above = static_cast<float>(bullet->y) - kShipRow;
+        if (above < -30 || above > 260) continue;
+        float apart = std::abs(static_cast<float>(bullet->x) - x);
+        if (apart < 36) danger += (36 - apart) * (300 - above) / 300;
+    }
+    for (auto& enemy : level_.ships) {
+        if (!enemy->active) continue;
+        float above = enemy->y - kShipRow;
+        if (above < -60 || above > 220) continue;
+        float apart = std::abs(enemy->x - x);
+        float reach = 30 + enemy->size_x / 2.0f;
+        if (apart < reach) danger += (reach - apart) * 3;
+    }
+    return danger;
+}
+
+float SimBot::choose_x() const {
+    float target = 240;
+    float lowest = 1e9f;
+    for (auto& enemy : level_.ships)
+        if (enemy->active && enemy->y < lowest && enemy->y > kShipRow + 120) {
+            lowest = enemy->y;
+            target = enemy->x;
+        }
+    float best_x = finger_.x, best_cost = 1e9f;
+    for (float x = 24; x <= 456; x += 12) {
+        float travel = std::abs(x - finger_.x);
+        float cost = danger_at(x) * 10 + std::abs(x - target) * 0.2f + travel * 0.05f;
+        if (travel > 120) cost += 1000;  // too far to reach before the danger arrives
+        if (cost < best_cost) {
+            best_cost = cost;
+            best_x = x;
+        }
+    }
+    return best_x;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// A small player for the headless game: it taps through the menus and, during play, drags the
+// ship with one finger like a person would, lining up under enemies and sidestepping bullets.
+#include "engine/Math.h"
+#include "engine/headless/Headless.h"
+
+class Level;
+
+class SimBot {
+public:
+    SimBot(engine::headless::HeadlessPlatform& platform, Level& level);
+    // Gives this frame's input; call once before each step.
+    void act();
+    void release();
+
+private:
+    void play();
+    float choose_x() const;
+    float danger_at(float x) const;
+
+    engine::headless::HeadlessPlatform& platform_;
+    Level& level_;
+    bool touching_ = false;
+    engine::Vec2f finger_;
+    int wait_ = 0;  // frames before the next menu tap, so screens settle
+};

@@ -1,0 +1,4 @@
+#include "app/LevelNode.h"
+#include "world/Level.h"
+
+engine::Node* Level::layer() const { return node; }

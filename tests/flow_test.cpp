@@ -1,0 +1,132 @@
+#include "engine/Label.h"
+#include "engine/Platform.h"
+#include "engine/Sprite.h"
+#include "game_fixture.h"
+#include "meta/DailyKey.h"
+#include "world/StringHash.h"
+#include "ui/ButtonManager.h"
+
+using Flow = GameFixture;
+
+TEST_F(Flow, FirstWavePaysItsRewardButNoBonus) {
+    play_with_player();
+    node->wave_time = 1;
+    node->nextWave(true);
+    EXPECT_EQ(level->wave_id, 1);
+    EXPECT_EQ(level->cash, 10);
+    EXPECT_EQ(level->score, 30);
+    EXPECT_EQ(level->waves, 4);
+    EXPECT_EQ(node->wave_label->getString(), "0001");
+    EXPECT_EQ(node->waves_left_label->getString(), "003");
+}
+
+TEST_F(Flow, AQuickCleanUntouchedWavePaysThreeBonusesAndSkipsThreeWaves) {
+    auto player = play_with_player();
+    level->wave_id = 1;
+    node->wave_start_hp = player->hp;
+    level->spawned = level->kills = 6;
+    node->wave_time = 4.0f;
+    node->nextWave(true);
+    EXPECT_EQ(level->wave_id, 5);
+    EXPECT_EQ(level->waves, 7);    // the stage keeps its remaining length
+    EXPECT_EQ(level->cash, 50);    // 20, then 10 per bonus
+    EXPECT_EQ(level->score, 150);  // 60, then 30 per bonus
+    EXPECT_EQ(level->kills, 0);
+    EXPECT_EQ(level->wave_running, 1);
+}
+
+TEST_F(Flow, StageEndsWhenTheWaveNumberPassesTheStageLength) {
+    auto player = play_with_player();
+    player->hp = 50;  // hurt, slow and with survivors: no bonus
+    node->wave_start_hp = 100;
+    level->wave_id = 4;
+    level->spawned = 3;
+    node->wave_time = 30;
+    node->nextWave(true);
+    EXPECT_EQ(level->wave_id, 5);
+    EXPECT_EQ(node->state, STATE_STAGE_CLEAR);
+    EXPECT_EQ(node->status_label->getString(), "STAGE CLEAR");
+    EXPECT_EQ(node->waves_left_label->getString(), "000");
+}
+
+TEST_F(Flow, ReviveKeepsTheWaveAndClearsTheEnemiesOneAFrameThenAllAtOnce) {
+    auto player = play_with_player();
+    level->lives = 1;
+    for (int i = 0; i < 40; ++i) level->ships.push_back(make_ship(20.0f + i * 10, 700, 1));
+    player->hp = 0;
+    player->active = 0;
+    session.frames(1);
+    EXPECT_EQ(node->state, STATE_REVIVE);
+    EXPECT_EQ(level->lives, 0);
+    EXPECT_EQ(level->lives_used, 1);
+    EXPECT_EQ(player->active, 1);
+    EXPECT_EQ(player->hp, player->max_hp);
+    EXPECT_EQ(level->wave_running, 1);
+    EXPECT_EQ(node->status_label->getString(), "CONTINUE");
+
+    auto alive = [&] {
+        int n = 0;
+        for (auto& ship : level->ships) n += ship->active;
+        return n;
+    };
+    session.frames(1);
+    EXPECT_EQ(alive(), 39);
+    session.frames(5);
+    EXPECT_EQ(alive(), 34);
+    while (node->state == STATE_REVIVE) session.frames(1);
+    EXPECT_EQ(node->state, STATE_REVIVE_END);
+    EXPECT_EQ(alive(), 0);
+    EXPECT_EQ(node->flash_overlay->getOpacity(), 90);
+    session.frames(1);
+    EXPECT_EQ(node->state, STATE_PLAYING);
+    EXPECT_EQ(node->flash_overlay->getOpacity(), 0);
+}
+
+TEST_F(Flow, DeathWithoutASpareLifeFadesToGameOver) {
+    auto player = play_with_player();
+    player->hp = 0;
+    player->active = 0;
+    session.frames(1);
+    EXPECT_EQ(node->state, STATE_DEATH_FADE);
+    for (int i = 0; i < 20 && node->state != STATE_GAME_OVER_DELAY; ++i) session.frames(1);
+    EXPECT_EQ(node->state, STATE_GAME_OVER_DELAY);
+    EXPECT_EQ(node->status_label->getString(), "GAME OVER");
+    session.frames(160);
+    EXPECT_EQ(node->state, STATE_GAME_OVER);
+}
+
+TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {
+    node->day = "2026-12-23";
+    node->daily_available = true;
+    engine::settings().setInt(daily_attempts_key(node->day), 2);
+    node->button_manager->daily_challenge();
+    EXPECT_EQ(node->state, STATE_HELP);  // every daily run opens with its explanation
+    EXPECT_EQ(node->previous_state, STATE_PLAYING);
+    EXPECT_NE(node->panel->getTexture()->name().find("dailychallenge.png"), std::string::npos);
+    EXPECT_TRUE(node->daily_mode);
+    EXPECT_EQ(engine::settings().getInt(daily_attempts_key(node->day)), 3);
+    EXPECT_FALSE(node->daily_available);
+    EXPECT_GE(level->wave_id, 1000);
+
+    node->state = STATE_MENU;
+    node->button_manager->daily_challenge();
+    EXPECT_EQ(node->state, STATE_SCORES);
+    EXPECT_EQ(node->scores_online_mode, 2);
+    EXPECT_EQ(node->scores_mode, 0);
+}
+
+TEST_F(Flow, DailyRunsBuildTheSameShipForEveryone) {
+    node->day = "2026-12-23";
+    node->daily_available = true;
+    node->button_manager->daily_challenge();
+    auto first = level->player;
+    ASSERT_TRUE(first);
+    // each wave of a daily run is seeded from the day key and the wave number
+    EXPECT_EQ(node->seed, static_cast<int>(string_hash("2026-12-23-999")));
+    auto colors = first->colors;
+    node->state = STATE_MENU;
+    node->daily_available = true;
+    node->button_manager->daily_challenge();
+    EXPECT_EQ(level->player->colors, colors);
+    EXPECT_EQ(level->player->max_hp, first->max_hp);
+}

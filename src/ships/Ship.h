@@ -6,6 +6,9 @@
 #include "world/Rgba8.h"
 #include "world/Vec2f.h"
 
+namespace Json {
+class Value;
+}  // namespace Json
 namespace engine {
 class Sprite;
 class Texture;
@@ -77,6 +80,7 @@ public:
     void hit(int damage);
     void hit(Bullet* bullet);
     void die(bool force);
+    Json::Value save() const;  // the save document's ship object
 
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);

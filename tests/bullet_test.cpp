@@ -327,6 +327,22 @@ TEST(BulletHit, ExplosionsMakeOnePuffPerFourPointsOfRadius) {
     }
 }
 
+TEST(BulletHit, OverThePuffBudgetAnExplosionIsOnlyItsDirectHit) {
+    Range range;
+    range.type->explode = 1;
+    range.type->explode_radius = 16;
+    range.type->damage = 30;
+    range.enemy->max_hp = range.enemy->hp = 1000;
+    auto& particles = range.world.level->particles;
+    while (particles.size() < 201) particles.push_back(Particle::generate(1, false, 1, 1));
+    auto bullet = range.shoot(range.player);
+    bullet->x = 200;
+    bullet->y = 500;
+    bullet->hit(range.enemy);
+    EXPECT_EQ(particles.size(), 201u);    // neither puffs nor a spark
+    EXPECT_EQ(range.enemy->hp, 1000 - 30);  // skipped puffs deal no area damage
+}
+
 TEST(BulletHit, APlayerKillPaysHalfTheValueAndScoresTwiceItTimesOnePointThree) {
     Range range;
     range.enemy->value = 390;

@@ -180,10 +180,11 @@ TEST(BulletFlight, RotatingSpritesFollowTheCourse) {
     range.type->rotate = 1;
     range.type->rotate_delay = 0;
     auto bullet = range.shoot(range.enemy);
-    for (auto [dx, dy, degrees] : {std::tuple{0.6f, 0.8f, -36}, {-0.6f, -0.8f, -216}, {-0.8f, 0.6f, 53}}) {
+    for (auto [dx, dy, degrees] : {std::tuple{0.6f, 0.8f, 36}, {-0.6f, -0.8f, 216}, {-0.8f, 0.6f, -53},
+                                   {0.0f, 1.0f, 0}, {1.0f, 0.0f, 90}}) {
         bullet->direction = bullet->wanted_direction = Vec2f(dx, dy);
         bullet->tick(frame);
-        // (atan2 in degrees - 90) truncated, remainder 360
+        // clockwise from straight up, truncated, remainder 360: up-right turns right, not left
         EXPECT_EQ(bullet->sprite->getRotation(), degrees);
     }
 }

@@ -6,6 +6,10 @@
 #include "world/Rgba8.h"
 #include "world/Vec2f.h"
 
+namespace Json {
+class Value;
+}
+
 namespace engine {
 class Sprite;
 class Texture;
@@ -91,6 +95,9 @@ public:
     void initSprite(const std::shared_ptr<engine::Texture>& texture);
     std::shared_ptr<Ship> clone(int template_index);
     std::string generate_name();
+
+    // The ship in the save document, and back.
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
 
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);

@@ -8,7 +8,7 @@
 
 namespace Json {
 class Value;
-}
+}  // namespace Json
 
 namespace engine {
 class Sprite;
@@ -81,6 +81,7 @@ public:
     void hit(int damage);
     void hit(Bullet* bullet);
     void die(bool force);
+    Json::Value save() const;  // the save document's ship object
 
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);

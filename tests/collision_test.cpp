@@ -9,6 +9,9 @@
 #include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
+#include "ships/Weapon.h"
+#include "ships/WeaponType.h"
+#include "ships/WeaponUpgrade.h"
 #include "support/ShipsWorld.h"
 #include "world/Collision.h"
 #include "world/DRandom.h"
@@ -185,4 +188,31 @@ TEST(Collision, NothingCollidesBetweenWaves) {
     EXPECT_EQ(player->hp, 100);
     EXPECT_EQ(enemy->hp, 100);
     EXPECT_EQ(world.node->shake_time, 0);
+}
+
+TEST(Collision, AShotThroughTheWorldTickKillsPaysAndIsSwept) {
+    ShipsWorld world;
+    auto type = world.add_weapon(1, 1, 10.0f);
+    type->upgrades[0]->bullets[0]->speed = 60 * 60 * 6;  // 6 points a frame
+    type->upgrades[0]->bullets[0]->damage = 100;
+    auto player = world.make_player(200, 100);
+    ShipsWorld::mount(player, 0, 0, 0, 0);
+    auto enemy = world.make_ship(1, 1, 200, 400);
+    enemy->value = 50;
+    world.level->ships.push_back(enemy);
+    player->hardpoints[0]->weapon->cooldown_timer = 10;
+    player->fire();
+    ASSERT_EQ(world.level->bullets.size(), 1u);
+    int frames = 0;
+    while (enemy->active && frames < 120) {
+        world.level->tick(1.0f / 60, false);
+        ++frames;
+    }
+    EXPECT_EQ(enemy->active, 0);
+    EXPECT_NEAR(frames, (400 - 16 - 84) / 6, 3);  // from y 84 to the enemy's lower edge
+    EXPECT_TRUE(world.level->bullets.empty());   // spent and swept in the same frame
+    EXPECT_EQ(world.level->cash, 25);
+    EXPECT_EQ(world.level->score, 130);
+    EXPECT_EQ(world.level->kills, 1);
+    EXPECT_EQ(world.level->particles.size(), 1u + 15u);  // the spark and the death's puffs
 }

@@ -204,7 +204,7 @@ TEST(ShipDeath, APlayerWithASpareLifeKeepsItsPicture) {
     EXPECT_NE(player->sprite->getTexture(), picture);  // "empty.png": the ship vanishes
 }
 
-TEST(ShipDeath, KillsDropPowerupsAtTheDesignedChance) {
+TEST(ShipDeath, KillsDropPowerupsAboutOneTimeInTwenty) {
     ShipsWorld world(3);
     world.make_player(240, 100);
     world.level->waves = 0;

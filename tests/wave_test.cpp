@@ -188,9 +188,17 @@ TEST_F(Flight, ShipAtTheEndOfItsPathLeavesWithoutReward) {
     auto ship = active().front();
     EXPECT_FALSE(wave->over());
 
-    ASSERT_TRUE(fly_until([&] { return !ship->active; }, 1200)) << "the ship never reached its last point";
+    bool sideways = false;  // the last point is 10 to the right: inside the half-size dead zone
+    ASSERT_TRUE(fly_until(
+        [&] {
+            sideways |= ship->x != 100;
+            return !ship->active;
+        },
+        1200))
+        << "the ship never reached its last point";
+    EXPECT_FALSE(sideways);
     EXPECT_EQ(ship->point_index, 2);
-    EXPECT_LE(static_cast<int>(std::hypot(ship->x - 100, ship->y - 100)), ship->size_x)
+    EXPECT_LE(static_cast<int>(std::hypot(ship->x - 110, ship->y - 100)), ship->size_x)
         << "it leaves where its path ends";
     EXPECT_EQ(ship->hp, ship->max_hp);
     EXPECT_EQ(level->kills, 0);

@@ -99,8 +99,9 @@ void Bullet::tick(float dt) {
     step_arc();
     if (type->track && track_timer >= type->track_frequency) retarget(level);
     if (type->rotate && rotate_timer >= type->rotate_delay) {
+        // sprites are drawn pointing up and turn clockwise: a course at angle a needs 90 - a
         sprite->setRotation(static_cast<float>(
-            static_cast<int>(std::atan2(direction.y, direction.x) / 0.0174532925 - 90) % 360));
+            static_cast<int>(90 - std::atan2(direction.y, direction.x) / 0.0174532925) % 360));
         rotate_timer = 0;
     }
     if (type->trail && age > 0.3f && trail_timer >= type->trail_frequency) emit_trail(level);

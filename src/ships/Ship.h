@@ -9,6 +9,7 @@
 namespace Json {
 class Value;
 }  // namespace Json
+
 namespace engine {
 class Sprite;
 class Texture;
@@ -95,6 +96,9 @@ public:
     void initSprite(const std::shared_ptr<engine::Texture>& texture);
     std::shared_ptr<Ship> clone(int template_index);
     std::string generate_name();
+
+    // The ship in the save document, and back.
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
 
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);

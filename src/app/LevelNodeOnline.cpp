@@ -8,7 +8,7 @@
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
-#include "ships/JsonRead.h"
+#include "world/JsonRead.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"

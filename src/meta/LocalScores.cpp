@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "engine/Log.h"
-#include "ships/JsonRead.h"
+#include "world/JsonRead.h"
 
 namespace local_scores {
 

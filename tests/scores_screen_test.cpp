@@ -77,11 +77,12 @@ TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
     }
 }
 
-TEST_F(ScoreScreen, TheTableScrollsToTheMarkedRow) {
+TEST_F(ScoreScreen, TheLocalTableShowsTheRunAtOnceAndScrollsToTheMarkedRow) {
     end_run("ACE", 3, 1500);
     node->scores_mode = 1;
     node->state = STATE_GAME_OVER;
     node->show_gameover();
+    EXPECT_EQ(rows(node->table_label->getString())[0], "***    ACE  0003  0000001500");
     node->local_scroll = 0.63f;
     node->draw_scores();
     EXPECT_FLOAT_EQ(node->table_view->getScrolledPercentVertical(), 0.0f);  // from the top

@@ -183,6 +183,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) {
                         minimised_ = true;
+                        log("sdl: minimised, the frame loop stops and sound pauses");
                         director.stopAnimation();
                         audio().pauseAll();
                     }
@@ -191,6 +192,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     if (minimised_) {
                         minimised_ = false;
+                        log("sdl: restored, the frame loop and sound go on");
                         app.applicationWillEnterForeground();
                         director.startAnimation();
                         audio().resumeAll();

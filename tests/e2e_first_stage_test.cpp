@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
 #include "engine/Clock.h"
+#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "main/SimBot.h"
@@ -49,6 +53,17 @@ struct FirstSession : ::testing::Test {
         }
     }
 
+    // Flies straight into the first enemy in sight and stays on it.
+    void ram_the_first_enemy() {
+        auto& player = app.level->player;
+        for (auto& enemy : app.level->ships)
+            if (player && enemy->active && enemy->y < 800) {
+                player->x = enemy->x;
+                player->y = enemy->y;
+                return;
+            }
+    }
+
     void start_new_game() {
         ASSERT_EQ(node->state, STATE_MENU);
         session.tap(240, 445);  // NEW GAME
@@ -80,18 +95,50 @@ TEST_F(FirstSession, NewGameThroughTheFourWavesOfTheFirstStage) {
 TEST_F(FirstSession, AShipThatTakesEveryHitReachesGameOver) {
     start_new_game();
     for (int i = 0; i < 60 * 60 * 5 && node->state != STATE_GAME_OVER_DELAY; ++i) {
-        // fly straight into the first enemy in sight, and stay on it
-        auto& player = app.level->player;
-        for (auto& enemy : app.level->ships)
-            if (player && enemy->active && enemy->y < 800) {
-                player->x = enemy->x;
-                player->y = enemy->y;
-                break;
-            }
+        ram_the_first_enemy();
         step();
     }
     ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
     EXPECT_EQ(node->status_label->getString(), "GAME OVER");
     for (int i = 0; i < 200; ++i) step();
     EXPECT_EQ(node->state, STATE_GAME_OVER);
+}
+
+// The sounds of a first stage come at the moments that cause them.
+TEST_F(FirstSession, MusicStartsWithTheFirstWaveAndEffectsFollowWhatHappens) {
+    using Call = engine::headless::RecordingAudio::Call;
+    auto& audio = *session.platform.audio;
+    std::set<uint64_t> player_hurt, wave_started;
+    auto plays_of = [&](const std::string& prefix) {
+        std::vector<Call> found;
+        for (auto& call : audio.plays())
+            if (call.file.rfind(prefix, 0) == 0) found.push_back(call);
+        return found;
+    };
+    ASSERT_TRUE(plays_of("music/").empty());
+    session.tap(240, 445);  // NEW GAME: the first wave starts inside this frame
+    wave_started.insert(engine::Director::instance().frames());
+    session.tap(240, 48);
+    for (int i = 0; i < 60 * 60 * 5 && node->state != STATE_GAME_OVER_DELAY; ++i) {
+        ram_the_first_enemy();
+        int hp = app.level->player->hp;
+        step();
+        if (app.level->player->hp < hp) player_hurt.insert(engine::Director::instance().frames());
+    }
+    ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
+
+    auto music = plays_of("music/");
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_EQ(music[0].file, "music/boss_1.mp3");
+    EXPECT_FLOAT_EQ(music[0].volume, 0.3f * 0.5f);
+    EXPECT_TRUE(wave_started.count(music[0].frame + 1)) << "music starts with the first wave";
+
+    auto rams = plays_of("sfx/explosion2.mp3");
+    ASSERT_FALSE(rams.empty());
+    // a sound recorded during step k carries frame k - 1: it is heard on the frame that hurt
+    for (auto& call : rams) EXPECT_TRUE(player_hurt.count(call.frame + 1)) << call.frame;
+    for (auto& call : plays_of("sfx/hit")) EXPECT_TRUE(player_hurt.count(call.frame + 1)) << call.frame;
+    auto deaths = plays_of("sfx/explosion3.mp3");
+    ASSERT_FALSE(deaths.empty()) << "the player's ship explodes with a sound";
+    EXPECT_TRUE(player_hurt.count(deaths.back().frame + 1));
 }

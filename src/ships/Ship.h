@@ -95,6 +95,7 @@ public:
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);
     void steer(int input, int& velocity, int& moving, float dt);
+    void hand_out_bonus_upgrades();
     void fire_salvo();
     Vec2f explosion_point() const;
     void add_explosion(Vec2f at, float scale);

@@ -2,6 +2,7 @@
 // For balancing, soak runs and benchmarks: no rendering, no sleeping.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/headless/Headless.h"
+#include "formations/Wave.h"
 #include "main/SimBot.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
@@ -24,11 +26,14 @@ struct Options {
     long long seed = 1;
     long long frames = 60LL * 60 * 30;  // half an hour of play per run
     int max_waves = 0;                  // 0: no limit
+    int total_waves = 0;                // 0: play `runs` runs; else runs until this many waves were flown
+    int report_memory = 0;              // 0: never; else resident memory every this many runs
     bool quiet = false;
 };
 
 struct Summary {
     int wave = 0, score = 0, cash = 0, deaths = 0;
+    int flown = 0;  // waves actually started (wave numbers skipped by bonuses are not flown)
     long long frames = 0;
     double seconds = 0;
     const char* end = "";
@@ -41,8 +46,11 @@ protected:
 };
 
 const char* usage =
-    "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--quiet]\n"
-    "Plays N runs of the game headless with a bot and prints one summary line per run.\n";
+    "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--total-waves N]\n"
+    "                   [--report-memory K] [--quiet]\n"
+    "Plays N runs of the game headless with a bot and prints one summary line per run.\n"
+    "--total-waves N keeps starting runs until N waves have been flown in all; --report-memory K\n"
+    "prints the resident memory every K runs; --quiet leaves out the lines of single runs.\n";
 
 bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +66,8 @@ bool parse(int argc, char** argv, Options* options) {
         else if (arg == "--seed" && value(&v)) options->seed = v;
         else if (arg == "--frames" && value(&v) && v > 0) options->frames = v;
         else if (arg == "--max-waves" && value(&v) && v >= 0) options->max_waves = static_cast<int>(v);
+        else if (arg == "--total-waves" && value(&v) && v > 0) options->total_waves = static_cast<int>(v);
+        else if (arg == "--report-memory" && value(&v) && v > 0) options->report_memory = static_cast<int>(v);
         else if (arg == "--quiet") options->quiet = true;
         else return false;
     }
@@ -70,6 +80,21 @@ void settle_audio(engine::headless::RecordingAudio& audio) {
         if (call.kind == engine::headless::RecordingAudio::Call::Kind::Play && call.file.rfind("sfx/", 0) == 0)
             audio.finish(call.id);
     audio.calls.clear();
+}
+
+// Resident memory of this process in kB, from the kernel's own account; -1 where there is none.
+long resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
 }
 
 const char* end_reason(const LevelNode& node) {
@@ -98,11 +123,16 @@ Summary run_once(const Options& options, long long seed) {
     SimBot bot(platform, level);
     auto start = std::chrono::steady_clock::now();
     bool played = false;
+    const Wave* last_wave = nullptr;
     for (frame = 0; frame < options.frames; ++frame) {
         bot.act();
         platform.step();
         settle_audio(*platform.audio);
         LevelNode& node = *level.node;
+        if (level.wave && level.wave.get() != last_wave) {
+            last_wave = level.wave.get();
+            summary.flown += 1;
+        }
         played = played || node.state == STATE_PLAYING;
         if (played && (node.state == STATE_GAME_OVER || node.state == STATE_SHOP)) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
@@ -128,18 +158,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     double total_seconds = 0;
-    long long total_frames = 0;
-    for (int run = 0; run < options.runs; ++run) {
-        Summary s = run_once(options, options.seed + run * 100000LL);
+    long long total_frames = 0, total_flown = 0;
+    int runs = 0, deaths = 0;
+    auto more = [&] { return options.total_waves > 0 ? total_flown < options.total_waves : runs < options.runs; };
+    for (; more(); ++runs) {
+        Summary s = run_once(options, options.seed + runs * 100000LL);
         total_seconds += s.seconds;
         total_frames += s.frames;
+        total_flown += s.flown;
+        deaths += s.deaths;
         double per_frame_us = s.frames ? s.seconds * 1e6 / static_cast<double>(s.frames) : 0;
-        std::printf("run %d: waves %d, score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, %.0fx real time, %s\n",
-                    run + 1, s.wave, s.score, s.cash, s.deaths, s.frames, per_frame_us,
-                    per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+        if (!options.quiet)
+            std::printf("run %d: waves %d (%d flown), score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, "
+                        "%.0fx real time, %s\n",
+                        runs + 1, s.wave, s.flown, s.score, s.cash, s.deaths, s.frames, per_frame_us,
+                        per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+        if (options.report_memory > 0 && (runs + 1) % options.report_memory == 0)
+            std::printf("memory after run %d (%lld waves flown): VmRSS %ld kB\n", runs + 1, total_flown, resident_kb());
+        std::fflush(stdout);
     }
-    if (options.runs > 1 && total_frames > 0)
-        std::printf("all: %d runs, %lld frames, %.1f us/frame\n", options.runs, total_frames,
-                    total_seconds * 1e6 / static_cast<double>(total_frames));
+    if (runs > 1 && total_frames > 0) {
+        double per_frame_us = total_seconds * 1e6 / static_cast<double>(total_frames);
+        std::printf("all: %d runs, %lld waves flown, %d deaths, %lld frames, %.1f us/frame, %.0fx real time\n", runs,
+                    total_flown, deaths, total_frames, per_frame_us, (1e6 / 60) / per_frame_us);
+    }
     return 0;
 }

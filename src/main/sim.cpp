@@ -1,5 +1,6 @@
 // halcyra-sim: the real game on the headless backend, played by a small bot.
 // For balancing, soak runs and benchmarks: no rendering, no sleeping.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/headless/Headless.h"
+#include "formations/Path.h"
+#include "formations/PathType.h"
 #include "formations/Wave.h"
 #include "main/SimBot.h"
 #include "ships/Ship.h"
@@ -28,6 +31,7 @@ struct Options {
     int max_waves = 0;                  // 0: no limit
     int total_waves = 0;                // 0: play `runs` runs; else runs until this many waves were flown
     int report_memory = 0;              // 0: never; else resident memory every this many runs
+    bool wave_lines = false;
     bool quiet = false;
 };
 
@@ -39,6 +43,44 @@ struct Summary {
     const char* end = "";
 };
 
+// What one flown wave cost the bot: the figures for balancing formations.
+struct WaveRecord {
+    const Wave* wave = nullptr;
+    int wave_id = 0;
+    std::string formation;
+    long long first_frame = 0, last_frame = 0;
+    int kills = 0, spawned = 0, hp_start = 0, hp_lowest = 0, max_hp = 0;
+    bool died = false;
+
+    void start(const Level& level, long long frame) {
+        *this = WaveRecord();
+        wave = level.wave.get();
+        wave_id = level.wave_id;
+        const Path* path = level.wave->path.get();
+        formation = path && path->path_type ? path->path_type->name : "(no formation)";
+        if (path && path->path_type && path->path_ships.size() > path->path_type->ships.size()) formation += " + merged";
+        first_frame = last_frame = frame;
+        hp_start = hp_lowest = level.player ? level.player->hp : 0;
+        max_hp = level.player ? level.player->max_hp : 0;
+    }
+    // Kills and releases are counted per wave and cleared as the next begins: keep the highest.
+    void follow(const Level& level, long long frame) {
+        last_frame = frame;
+        kills = std::max(kills, level.kills);
+        spawned = std::max(spawned, level.spawned);
+        if (level.player) {
+            hp_lowest = std::min(hp_lowest, level.player->hp);
+            died = died || !level.player->active;
+        }
+    }
+    void print() const {
+        if (!wave) return;
+        std::printf("  wave %d: %s, %.1f s, %d of %d killed, hp %d of %d, lowest %d%s\n", wave_id, formation.c_str(),
+                    static_cast<double>(last_frame - first_frame + 1) / 60.0, kills, spawned, hp_start, max_hp,
+                    hp_lowest, died ? ", died" : "");
+    }
+};
+
 // Swallows the game's debug output: a long run would otherwise pile it up in memory.
 class NullBuffer : public std::streambuf {
 protected:
@@ -47,10 +89,11 @@ protected:
 
 const char* usage =
     "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--total-waves N]\n"
-    "                   [--report-memory K] [--quiet]\n"
+    "                   [--report-memory K] [--wave-lines] [--quiet]\n"
     "Plays N runs of the game headless with a bot and prints one summary line per run.\n"
     "--total-waves N keeps starting runs until N waves have been flown in all; --report-memory K\n"
-    "prints the resident memory every K runs; --quiet leaves out the lines of single runs.\n";
+    "prints the resident memory every K runs; --wave-lines adds a line per flown wave (formation,\n"
+    "time, kills, hit points lost); --quiet leaves out the lines of single runs.\n";
 
 bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +111,7 @@ bool parse(int argc, char** argv, Options* options) {
         else if (arg == "--max-waves" && value(&v) && v >= 0) options->max_waves = static_cast<int>(v);
         else if (arg == "--total-waves" && value(&v) && v > 0) options->total_waves = static_cast<int>(v);
         else if (arg == "--report-memory" && value(&v) && v > 0) options->report_memory = static_cast<int>(v);
+        else if (arg == "--wave-lines") options->wave_lines = true;
         else if (arg == "--quiet") options->quiet = true;
         else return false;
     }
@@ -123,21 +167,24 @@ Summary run_once(const Options& options, long long seed) {
     SimBot bot(platform, level);
     auto start = std::chrono::steady_clock::now();
     bool played = false;
-    const Wave* last_wave = nullptr;
+    WaveRecord record;
     for (frame = 0; frame < options.frames; ++frame) {
         bot.act();
         platform.step();
         settle_audio(*platform.audio);
         LevelNode& node = *level.node;
-        if (level.wave && level.wave.get() != last_wave) {
-            last_wave = level.wave.get();
+        if (level.wave && level.wave.get() != record.wave) {
+            if (options.wave_lines) record.print();
+            record.start(level, frame);
             summary.flown += 1;
         }
+        if (record.wave) record.follow(level, frame);
         played = played || node.state == STATE_PLAYING;
         if (played && (node.state == STATE_GAME_OVER || node.state == STATE_SHOP)) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options.wave_lines) record.print();
     summary.frames = frame;
     summary.wave = level.wave_id;
     summary.score = level.score;

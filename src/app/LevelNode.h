@@ -162,6 +162,7 @@ public:
 
     // menus and overlays (widgets)
     void do_video_ad();  // the shop's rewarded-video offer
+    void do_regular_ad();  // after a score screen, when the server and the player allow it
 
     // remote configuration and scores
     void send_config_request();
@@ -173,6 +174,13 @@ public:
     void show_gameover();
     void hide_gameover();
     void show_scores();
+
+    // scores
+    void handle_local_scores(bool submit);
+    void update_gameover();
+    void draw_scores();
+    void retrieve_scores(bool submit);
+    void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
 
     // save and continue
     void save();

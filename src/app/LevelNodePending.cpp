@@ -1,5 +1,5 @@
-// Screens that are not built yet: the shop and the score screens. Until they exist the run
-// stops on the "STAGE CLEAR" or "GAME OVER" message, and these say so in the log.
+// A screen that is not built yet: the shop. Until it exists the run stops on the
+// "STAGE CLEAR" message, and these say so in the log.
 #include "app/LevelNode.h"
 #include "engine/Log.h"
 
@@ -9,16 +9,4 @@ void LevelNode::show_shop() {
 
 void LevelNode::hide_shop() {
     engine::log("The shop is not available yet");
-}
-
-void LevelNode::show_gameover() {
-    engine::log("The game-over screen is not available yet: the run stops here");
-}
-
-void LevelNode::hide_gameover() {
-    engine::log("The game-over screen is not available yet");
-}
-
-void LevelNode::show_scores() {
-    engine::log("The score screen is not available yet");
 }

@@ -6,6 +6,10 @@
 #include "world/Rgba8.h"
 #include "world/Vec2f.h"
 
+namespace Json {
+class Value;
+}  // namespace Json
+
 namespace engine {
 class Sprite;
 class Texture;
@@ -77,6 +81,7 @@ public:
     void hit(int damage);
     void hit(Bullet* bullet);
     void die(bool force);
+    Json::Value save() const;  // the save document's ship object
 
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);
@@ -92,9 +97,13 @@ public:
     std::shared_ptr<Ship> clone(int template_index);
     std::string generate_name();
 
+    // The ship in the save document, and back.
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
+
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);
     void steer(int input, int& velocity, int& moving, float dt);
+    void hand_out_bonus_upgrades();
     void fire_salvo();
     Vec2f explosion_point() const;
     void add_explosion(Vec2f at, float scale);

@@ -62,9 +62,15 @@ public:
     void applicationWillEnterForeground() override { ++foregrounds; }
 };
 
+// SDL's offscreen driver with the software renderer, and the dummy sound driver. The offscreen
+// driver would also load Mesa's GL stack, which the software renderer never uses and which
+// leaks at unload (LeakSanitizer would flag it): pointing SDL at no GL library keeps it out.
 inline void useOffscreenSdl() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_VIDEO_EGL_DRIVER", "/nonexistent/libEGL.so", 1);
+    setenv("SDL_OPENGL_LIBRARY", "/nonexistent/libGL.so", 1);
 }
 
 // Options for a test window: software renderer, no sound unless asked, settings in `save_dir`.

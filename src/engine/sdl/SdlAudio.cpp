@@ -84,15 +84,20 @@ int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
     int id = next_id_++;
     channel_sound_[channel] = id;
     Mix_Volume(channel, mixerVolume(volume));
-    if (Mix_PlayChannel(channel, clip->chunk, loop ? -1 : 0) < 0) {
+    // Started paused, a sound is not started at all until resume: SDL_mixer cannot pause a
+    // channel in the first millisecond after start-up (it marks pauses with the tick count).
+    if (!paused_ && !start(channel, clip->chunk, loop)) {
         channel_sound_[channel] = 0;
         log("audio: cannot play '%s': %s", file.c_str(), Mix_GetError());
         return kInvalid;
     }
-    if (paused_) Mix_Pause(channel);
     ++clip->users;
-    sounds_[id] = Sound{file, channel, clip, {}};
+    sounds_[id] = Sound{file, channel, clip, {}, loop, paused_};
     return id;
+}
+
+bool MixerAudio::start(int channel, Mix_Chunk* chunk, bool loop) {
+    return Mix_PlayChannel(channel, chunk, loop ? -1 : 0) >= 0;
 }
 
 void MixerAudio::setFinishCallback(int id, FinishCallback callback) {
@@ -131,6 +136,16 @@ void MixerAudio::pauseAll() {
 void MixerAudio::resumeAll() {
     paused_ = false;
     Mix_Resume(-1);
+    std::vector<int> failed;
+    for (auto& [id, sound] : sounds_) {
+        if (!sound.waiting) continue;
+        sound.waiting = false;
+        if (!start(sound.channel, sound.clip->chunk, sound.loop)) failed.push_back(id);
+    }
+    for (int id : failed) {
+        log("audio: cannot play '%s': %s", sounds_[id].file.c_str(), Mix_GetError());
+        stop(id);
+    }
 }
 
 bool MixerAudio::isPlaying(int id) const { return channelOf(id) >= 0; }
@@ -162,11 +177,18 @@ std::shared_ptr<MixerAudio::Clip> MixerAudio::load(const std::string& file) {
             return cache_.front();
         }
     }
-    std::string path = FileUtils::instance().fullPathForFilename(file);
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    // Read through the asset search paths; the mixer decodes from memory.
+    std::vector<uint8_t> bytes = FileUtils::instance().getDataFromFile(file);
+    Mix_Chunk* chunk = nullptr;
+    if (!bytes.empty()) {
+        SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
+        if (source) SDL_RWclose(source);
+    }
     if (!chunk) {
         static std::set<std::string> reported;  // a missing effect would otherwise log every hit
-        if (reported.insert(file).second) log("audio: cannot load '%s': %s", path.c_str(), Mix_GetError());
+        if (reported.insert(file).second)
+            log("audio: cannot load '%s': %s", file.c_str(), bytes.empty() ? "no such file" : Mix_GetError());
         return nullptr;
     }
     auto clip = std::make_shared<Clip>();

@@ -46,6 +46,8 @@ private:
         int channel = -1;
         std::shared_ptr<Clip> clip;
         FinishCallback callback;
+        bool loop = false;
+        bool waiting = false;  // asked for while paused: its channel is held, it starts on resume
     };
 
     MixerAudio() = default;
@@ -53,6 +55,7 @@ private:
     void release(const std::shared_ptr<Clip>& clip);
     void finished(int id);
     int channelOf(int id) const;
+    bool start(int channel, Mix_Chunk* chunk, bool loop);
     static void channelDone(int channel);
 
     // Written on the main thread before a channel starts, cleared by whoever ends it first

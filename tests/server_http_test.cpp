@@ -15,6 +15,8 @@
 #include <set>
 #include <thread>
 
+#include "meta/OnlineScores.h"
+#include "meta/ScoreSubmission.h"
 #include "server/Md5.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
@@ -462,6 +464,37 @@ TEST_F(ServerHttp, RunsSurviveARestart) {
     shutdown();
     start();
     EXPECT_EQ(get("/allscores")["alltime"], table({entry("ACE", 3, 1500, 0)}));
+}
+
+TEST_F(ServerHttp, TheGamesOwnSubmissionsAreAcceptedAndShowAsTheRequestersRows) {
+    Json::Value ship(Json::objectValue);
+    ship["player"]["design"] = "a&b=c";  // the ship's texts may hold the form's separators
+    ship["player"]["hp"] = 80;
+    RunReport run;
+    run.name = "ACE";
+    run.level = 3;
+    run.score = 1500;
+    run.version = "v1.6.0";
+    run.time_played = 2.5f;
+    run.ship = Json::FastWriter().write(ship);
+    Json::Value reply = submit(score_submission::body(run));
+
+    RunReport daily = run;
+    daily.level = 1004;
+    daily.score = 7000;
+    daily.daily = true;
+    daily.day = "2026-12-23";
+    reply = submit(score_submission::body(daily));
+
+    // What the game's score screen makes of the reply.
+    std::string rows;
+    float scroll = 0;
+    online_scores::append_rows(reply["alltime"], false, Score{"ACE", 1500, 3}, rows, scroll);
+    EXPECT_EQ(rows.rfind("001    ACE  0003  0000001500\n\n", 0), 0u) << rows.substr(0, 120);
+    rows.clear();
+    online_scores::append_rows(reply["daily"], false, Score{"ACE", 7000, 1004}, rows, scroll);
+    EXPECT_EQ(rows.rfind("***    ACE  1004  0000007000\n\n", 0), 0u) << rows.substr(0, 120);
+    EXPECT_FLOAT_EQ(scroll, 1.0f);
 }
 
 }  // namespace

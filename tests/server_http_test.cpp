@@ -459,6 +459,21 @@ TEST_F(ServerHttp, ConcurrentSubmissionsAreAllStored) {
     EXPECT_EQ(get("/allscores")["alltime"].size(), static_cast<Json::ArrayIndex>(threads * each));
 }
 
+TEST_F(ServerHttp, ABrokenDatabaseGivesServerErrorsNotACrash) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("scores.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE runs", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto res = client->Get("/allscores");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    res = client->Post("/allscores", body(Played{}), "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_EQ(get("/config")["day"], "2026-12-23");  // what needs no database still works
+}
+
 TEST_F(ServerHttp, RunsSurviveARestart) {
     submit(body(Played{}));
     shutdown();

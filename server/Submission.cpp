@@ -83,10 +83,16 @@ bool parseMinutes(const std::string& text, double* value) {
     return true;
 }
 
-// Printable text: no control characters, which would break the game's table rows.
+// Well-formed UTF-8 without control characters, which would break the game's table rows.
 bool isPrintable(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return false;
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || c < 0x20 || c == 0x7f || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
     return true;
 }
 

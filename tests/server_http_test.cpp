@@ -219,6 +219,8 @@ TEST_F(ServerHttp, RefusedSubmissionsStoreNothing) {
         "score=1500&name=ACE&level=3&version=v1.6.0&hash=" + hash + "&time_played=2.500000&ship={}",
         with([](Played& r) { r.name = ""; }),
         with([](Played& r) { r.name = "A\nB"; }),
+        with([](Played& r) { r.name = "A\xC5Z"; }),  // not UTF-8: Latin-1
+        with([](Played& r) { r.name = "AB\xE2\x82"; }),  // a cut sequence
         with([](Played& r) { r.time_played = "2,500000"; }),
         with([](Played& r) { r.time_played = "inf"; }),
         with([](Played& r) { r.time_played = "-1.000000"; }),

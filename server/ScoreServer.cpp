@@ -135,7 +135,14 @@ void ScoreServer::submit(const httplib::Request& req, httplib::Response& res) {
         reply(res, 400, error);
         return;
     }
-    tables(res, store_.add(*run, clock_()));
+    std::int64_t now = clock_();
+    // Keys of past days are fine (a saved daily run can be finished later); a later day's table
+    // must not be filled before that day begins.
+    if (run->daily > dayKey(now)) {
+        reply(res, 400, "daily challenge of a later day");
+        return;
+    }
+    tables(res, store_.add(*run, now));
 }
 
 int ScoreServer::bind(const std::string& host, int port) {

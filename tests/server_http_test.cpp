@@ -288,6 +288,11 @@ TEST_F(ServerHttp, DailyRunsGoToTheirDaysTableOnly) {
     EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 2000, 0)}));
     EXPECT_EQ(store->count(), 3);
 
+    Played early = daily;
+    early.daily = "2026-12-24";
+    submit(body(early), 400);
+    EXPECT_EQ(store->count(), 3);
+
     now = kNoon + kDay;
     Json::Value tables = get("/allscores");
     EXPECT_EQ(tables["day"], "2026-12-24");

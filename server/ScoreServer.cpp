@@ -103,9 +103,10 @@ void ScoreServer::routes() {
     });
     http_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (!settings_.log_requests) return;
-        std::string note = res.status >= 400 ? " " + res.body.substr(0, res.body.find('\n')) : "";
-        std::fprintf(stderr, "%s %s %s %s %d%s\n", utcStamp(clock_()).c_str(), req.remote_addr.c_str(),
-                     req.method.c_str(), req.path.c_str(), res.status, note.c_str());
+        // A refusal carries its one-line reason.
+        std::string note = res.status >= 400 ? res.body.substr(0, res.body.find('\n')) : "";
+        std::fprintf(stderr, "%s %s %s %s %d%s%s\n", utcStamp(clock_()).c_str(), req.remote_addr.c_str(),
+                     req.method.c_str(), req.path.c_str(), res.status, note.empty() ? "" : " ", note.c_str());
     });
 }
 

@@ -9,10 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <memory>
-#include <set>
+#include <sstream>
 #include <thread>
 
 #include "meta/OnlineScores.h"

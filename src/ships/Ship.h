@@ -81,7 +81,10 @@ public:
     void hit(int damage);
     void hit(Bullet* bullet);
     void die(bool force);
-    Json::Value save() const;  // the save document's ship object
+
+    // The ship in the save document, and back.
+    Json::Value save() const;
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
 
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);
@@ -96,9 +99,6 @@ public:
     void initSprite(const std::shared_ptr<engine::Texture>& texture);
     std::shared_ptr<Ship> clone(int template_index);
     std::string generate_name();
-
-    // The ship in the save document, and back.
-    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
 
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);

@@ -78,6 +78,7 @@ void LevelNode::hide_shop() {
     level->cleanup(true);
     level->waves = level->wave_id + std::min(2 * (level->wave_id / 25 + 2), kLongestStage);
     offers.clear();
+    selected_offer = -1;  // the next shop has new offers
     auto& player = level->player;
     shown_ship = player;
     if (player) {

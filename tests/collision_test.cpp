@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <tuple>
 
 #include "app/LevelNode.h"
@@ -55,6 +56,35 @@ TEST(Collision, BoundingBoxesThatShareOnlyAnEdgeCollide) {
     EXPECT_FALSE(collision->isColliding(a.get(), near.get(), false));
     a->setRotation(45);  // the hull of the rotated box reaches further
     EXPECT_TRUE(collision->isColliding(a.get(), near.get(), false));
+}
+
+// Far-apart pairs are ruled out before their boxes are computed; near misses and near touches
+// of rotated, scaled, off-centre boxes must still get the boxes' own answer.
+TEST(Collision, RulingOutDistantPairsNeverChangesTheAnswer) {
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<float> size(1, 128), scale(0.1f, 3), turn(0, 360), unit(0, 1);
+    const float anchors[] = {0, 0.25f, 0.5f, 1};
+    auto node = [&] {
+        auto s = box(0, 0, size(rng), size(rng));
+        s->setAnchorPoint({anchors[rng() % 4], anchors[rng() % 4]});
+        float sx = scale(rng);
+        s->setScale(sx, scale(rng));
+        s->setRotation(turn(rng));
+        return s;
+    };
+    int touching = 0, apart = 0;
+    for (int i = 0; i < 4000; ++i) {
+        auto a = node(), b = node();
+        // within a few box sizes of each other, so both answers are common
+        float range = 2 * (a->getBoundingBox().width + b->getBoundingBox().width);
+        a->setPosition(range * unit(rng), range * unit(rng));
+        b->setPosition(range * unit(rng), range * unit(rng));
+        bool boxes = a->getBoundingBox().intersects(b->getBoundingBox());
+        ASSERT_EQ(Collision::getInstance()->isColliding(a.get(), b.get(), false), boxes) << "pair " << i;
+        (boxes ? touching : apart) += 1;
+    }
+    EXPECT_GT(touching, 400);
+    EXPECT_GT(apart, 400);
 }
 
 TEST(Collision, BulletsOnlyHitTheOtherSide) {

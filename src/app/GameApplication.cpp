@@ -1,9 +1,9 @@
 #include "app/GameApplication.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "app/LevelNode.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "fx/Audio.h"
@@ -19,8 +19,7 @@ GameApplication::~GameApplication() {
 
 bool GameApplication::applicationDidFinishLaunching() {
     engine::ads().init();
-    auto nanoseconds = std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
-    DRandom::getInstance()->seed(static_cast<int>(static_cast<uint32_t>(nanoseconds)));
+    DRandom::getInstance()->seed(static_cast<int>(engine::clockSeed()));
     level = std::make_shared<Level>();
     auto& director = engine::Director::instance();
     director.setDesignResolution(480, 800);

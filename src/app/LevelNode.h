@@ -182,6 +182,26 @@ public:
     void retrieve_scores(bool submit);
     void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
 
+    // shop
+    void draw_shop();
+    void update_shop();
+    void initPreview();
+    void draw_ship(const std::shared_ptr<Ship>& ship, int place);
+    void draw_weapons();
+    void draw_prices();
+    void draw_upgrade_button(int show);
+    void draw_weapon_view();
+    void draw_weapon_description();
+    void generate_ships();
+    bool doUpgrade(int slot, bool single);
+    int new_life_cost();
+    int powerup_cost();
+    int slot_price();
+    int def_score(const std::shared_ptr<Ship>& ship);
+    int def_upgrade_price(int k);
+    int max_upgrade_price();
+    int ad_reward();  // the cash shown beside the shop's rewarded-video offer
+
     // save and continue
     void save();
     void load();

@@ -5,11 +5,13 @@
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "engine/headless/Headless.h"
 #include "fx/Audio.h"
+#include "world/DRandom.h"
 #include "world/Level.h"
 
 namespace {
@@ -134,4 +136,22 @@ TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
     EXPECT_TRUE(node->can_continue);
     EXPECT_EQ(node->scores_mode, 1);
     EXPECT_EQ(node->scores_online_mode, 2);
+}
+
+// The menu's star field draws from the cosmetic stream, and so do the spreads of shots later on:
+// under a replaced clock two launches must leave that stream in the same state.
+TEST(LaunchSeed, AReplacedClockLaunchesTheSameWayEveryTime) {
+    engine::setWallClock([] { return int64_t{1700000000}; });
+    auto draws_after_launch = [] {
+        engine::headless::HeadlessPlatform platform{{HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}};
+        GameApplication app;
+        EXPECT_TRUE(platform.launch(app));
+        platform.step(120);
+        std::vector<int> draws;
+        for (int i = 0; i < 4; ++i) draws.push_back(DRandom::getInstance()->getIRand(0, 1 << 30));
+        return draws;
+    };
+    auto first = draws_after_launch();
+    EXPECT_EQ(draws_after_launch(), first);
+    engine::setWallClock(nullptr);
 }

@@ -180,10 +180,11 @@ TEST(BulletFlight, RotatingSpritesFollowTheCourse) {
     range.type->rotate = 1;
     range.type->rotate_delay = 0;
     auto bullet = range.shoot(range.enemy);
-    for (auto [dx, dy, degrees] : {std::tuple{0.6f, 0.8f, -36}, {-0.6f, -0.8f, -216}, {-0.8f, 0.6f, 53}}) {
+    for (auto [dx, dy, degrees] : {std::tuple{0.6f, 0.8f, 36}, {-0.6f, -0.8f, 216}, {-0.8f, 0.6f, -53},
+                                   {0.0f, 1.0f, 0}, {1.0f, 0.0f, 90}}) {
         bullet->direction = bullet->wanted_direction = Vec2f(dx, dy);
         bullet->tick(frame);
-        // (atan2 in degrees - 90) truncated, remainder 360
+        // clockwise from straight up, truncated, remainder 360: up-right turns right, not left
         EXPECT_EQ(bullet->sprite->getRotation(), degrees);
     }
 }
@@ -325,6 +326,22 @@ TEST(BulletHit, ExplosionsMakeOnePuffPerFourPointsOfRadius) {
         // each puff touching the enemy deals 30 / 10 + 1
         EXPECT_EQ(range.enemy->hp, 1000 - 30 - 4 * static_cast<int>(puffs));
     }
+}
+
+TEST(BulletHit, OverThePuffBudgetAnExplosionIsOnlyItsDirectHit) {
+    Range range;
+    range.type->explode = 1;
+    range.type->explode_radius = 16;
+    range.type->damage = 30;
+    range.enemy->max_hp = range.enemy->hp = 1000;
+    auto& particles = range.world.level->particles;
+    while (particles.size() < 201) particles.push_back(Particle::generate(1, false, 1, 1));
+    auto bullet = range.shoot(range.player);
+    bullet->x = 200;
+    bullet->y = 500;
+    bullet->hit(range.enemy);
+    EXPECT_EQ(particles.size(), 201u);    // neither puffs nor a spark
+    EXPECT_EQ(range.enemy->hp, 1000 - 30);  // skipped puffs deal no area damage
 }
 
 TEST(BulletHit, APlayerKillPaysHalfTheValueAndScoresTwiceItTimesOnePointThree) {

@@ -157,6 +157,9 @@ TEST(Particle, ARingRidesItsShipEvenWhenTheShipIsNotDrawn) {
     EXPECT_EQ(ring.front()->x, 332);
     EXPECT_EQ(ring.front()->y, 50);
     EXPECT_EQ((*std::next(ring.begin(), 8))->sprite->getPosition(), Vec2f(300, 82));
+
+    Particle::generate_circle(ship, world.level, -1, 1.0f, 0.5f, Vec3f(), Vec3f());
+    EXPECT_EQ(ring.size(), 32u);  // no ring of a negative size
 }
 
 TEST(Particle, ColourJitterIsAboutATwelfthAndTargetsFollowTheStart) {

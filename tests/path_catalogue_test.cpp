@@ -122,15 +122,15 @@ TEST_F(PathCatalogue, MembersOfTheWrongKindReadAsDefaultsAndAreReported) {
     ASSERT_EQ(types.size(), 3u);
 
     const PathType& odd = *types[0];
-    EXPECT_EQ(odd.name, "Unknown #1");
+    EXPECT_EQ(odd.name, "42");  // like every catalogue, a number where a text belongs is read as its text
     EXPECT_EQ(odd.type, 0);
     EXPECT_EQ(odd.power, 2);  // a fraction is truncated, not refused
     ASSERT_EQ(odd.ships.size(), 1u);
     EXPECT_EQ(odd.ships[0]->tier, 1);
     EXPECT_EQ(odd.ships[0]->qty, 0);
-    EXPECT_FLOAT_EQ(odd.ships[0]->creation_delay, 0.0f);
+    EXPECT_FLOAT_EQ(odd.ships[0]->creation_delay, 1.0f);  // true reads as 1
     ASSERT_EQ(odd.ships[0]->path.size(), 2u);
-    EXPECT_EQ(odd.ships[0]->path[0]->point, Vec2f(0, 0));
+    EXPECT_EQ(odd.ships[0]->path[0]->point, Vec2f(5, 0));  // a missing component reads as 0
     EXPECT_EQ(odd.ships[0]->path[0]->offset, Vec2f(0, 0));
     EXPECT_FLOAT_EQ(odd.ships[0]->path[0]->delay, 1.0f);
     EXPECT_EQ(odd.ships[0]->path[0]->fire, 1);
@@ -141,12 +141,9 @@ TEST_F(PathCatalogue, MembersOfTheWrongKindReadAsDefaultsAndAreReported) {
 
     const std::string at = "paths/wrong_kinds.json";
     for (const std::string& line : {
-             at + "[0]: 'name' is not a string",
              at + "[0]: 'type' is not a number",
              at + "[0].ships[0]: 'qty' is not a number",
-             at + "[0].ships[0]: 'creation_delay' is not a number",
-             at + "[0].ships[0].path[0]: 'point' is not a pair of numbers",
-             at + "[0].ships[0].path[0]: 'offset' is not a pair of numbers",
+             at + "[0].ships[0].path[0]: 'offset' is not an array",
              at + "[0].ships[0].path[1]: not an object",
              at + "[1]: not an object",
              at + "[2]: 'ships' is not an array",

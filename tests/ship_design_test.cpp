@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/Sprite.h"
@@ -54,7 +55,9 @@ TEST_P(GeneratedShip, BudgetSizeAndHitPoints) {
     EXPECT_GE(ship->speed, static_cast<int>(11000 * factor));
     EXPECT_LE(ship->speed, static_cast<int>(26000 * factor));
     EXPECT_LE(static_cast<int>(ship->hardpoints.size()), c.max_weapons);
-    if (c.max_weapons > 0) EXPECT_GE(ship->hardpoints.size(), 1u);
+    if (c.max_weapons > 0) {
+        EXPECT_GE(ship->hardpoints.size(), 1u);
+    }
     EXPECT_EQ(ship->active, 0);  // designed, not yet in play
     std::string line = "Ship: " + std::to_string(c.tier) + " (" + std::to_string(c.power) +
                        ") max weapons: " + std::to_string(ship->hardpoints.size()) + " hp: " + std::to_string(c.max_hp) + "\n";
@@ -84,6 +87,15 @@ TEST(Design, ANewGameShipHasTwoMountsAndAName) {
     for (auto& h : ship->hardpoints) EXPECT_LE(world.level->weapon_types[h->weapon_id]->power, 15);
     EXPECT_EQ(ship->hardpoints[0]->x, -ship->hardpoints[1]->x);
     EXPECT_EQ(ship->hardpoints[0]->y, ship->hardpoints[1]->y);
+}
+
+TEST(Design, AnAbsurdPowerIsBroughtBackInRange) {
+    ShipsWorld world;
+    fill_varied_catalogue(world);
+    auto ship = Ship::generate(INT_MAX, world.level, 0, 1);  // the arithmetic must not overflow
+    EXPECT_EQ(ship->power, 1000000);
+    EXPECT_EQ(ship->max_hp, 2940);
+    EXPECT_TRUE(world.logged_line("Ship::generate: power 2147483647 is out of range, using 1000000"));
 }
 
 TEST(Design, EveryHullIsMirroredWithEmptyEdgeColumnsAndMatchesItsImage) {
@@ -151,7 +163,9 @@ TEST(Design, StyleOneFillsTheMiddleRowOnlyOnTheWidestGrid) {
     DRandom::getInstance()->seed(seed_with_style(1, 8));
     Ship::design(small);
     for (int i = 0; i < 8; ++i)
-        if (i != 3 && i != 4) EXPECT_EQ(Ship::get_pixel(small, i, 3).a, 0) << "column " << i;
+        if (i != 3 && i != 4) {
+            EXPECT_EQ(Ship::get_pixel(small, i, 3).a, 0) << "column " << i;
+        }
 }
 
 TEST(Design, TheSameSeedGivesTheSameShipByteForByte) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -157,7 +159,9 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
     }
     EXPECT_EQ(world.level->kills, 1);
     EXPECT_EQ(world.sounds(), c.sound ? std::vector<std::string>{"sfx/explosion3.mp3"} : std::vector<std::string>{});
-    if (c.sound) EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
+    if (c.sound) {
+        EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
+    }
     EXPECT_EQ(ship->active, 0);
     EXPECT_EQ(ship->sprite->getPosition(), Vec2f(-9999, -9999));
 }
@@ -200,7 +204,7 @@ TEST(ShipDeath, APlayerWithASpareLifeKeepsItsPicture) {
     EXPECT_NE(player->sprite->getTexture(), picture);  // "empty.png": the ship vanishes
 }
 
-TEST(ShipDeath, KillsDropPowerupsAtTheDesignedChance) {
+TEST(ShipDeath, KillsDropPowerupsAboutOneTimeInTwenty) {
     ShipsWorld world(3);
     world.make_player(240, 100);
     world.level->waves = 0;
@@ -235,6 +239,19 @@ TEST(ShipLoad, BonusUpgradesGoRoundTheMounts) {
     ship->load(true);
     EXPECT_EQ(ship->hardpoints[0]->weapon->upgrade_level, 1);
     EXPECT_EQ(ship->bonus_upgrades, 2);  // never consumed
+}
+
+TEST(ShipLoad, AHugeBonusFromABadSaveStopsOnceEveryWeaponIsAtItsTop) {
+    ShipsWorld world;
+    world.add_weapon(1, 3);
+    auto ship = world.make_ship(0, 0, 100, 100);
+    ship->bonus_upgrades = INT_MAX;
+    ship->load(true);  // no mounts: nothing to raise
+    ShipsWorld::mount(ship, 0, 0, -4, 0);
+    ShipsWorld::mount(ship, 0, 0, 4, 0);
+    ship->load(true);
+    EXPECT_EQ(ship->hardpoints[0]->weapon->upgrade_level, 2);
+    EXPECT_EQ(ship->hardpoints[1]->weapon->upgrade_level, 2);
 }
 
 TEST(ShipLoad, BindsAndClampsEveryMountThenPricesTheShip) {

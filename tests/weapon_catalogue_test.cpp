@@ -23,12 +23,17 @@ protected:
     fs::path dir = fs::temp_directory_path() / ("halcyra_catalogue_" + std::to_string(::getpid()));
     ShipsWorld world;
 
+    fs::path previous_dir = fs::current_path();
+
+    // A name nobody resolves is read relative to the working directory: make that ours too.
     void SetUp() override {
         fs::create_directories(dir / "data");
+        fs::current_path(dir);
         engine::FileUtils::instance().setSearchPaths({dir.string()});
     }
     void TearDown() override {
         engine::FileUtils::instance().setSearchPaths({});
+        fs::current_path(previous_dir);
         fs::remove_all(dir);
     }
     void write(const std::string& file, const std::string& text) {

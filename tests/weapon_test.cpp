@@ -163,20 +163,19 @@ TEST(WeaponFire, EnemiesFallSilentOnACrowdedScreenButStillRestart) {
     auto enemy = world.make_ship(1, 1, 240, 600);
     ShipsWorld::mount(player, 0, 0, 0, 0);
     ShipsWorld::mount(enemy, 0, 0, 0, 0);
-    for (int i = 0; i < 121; ++i) world.level->bullets.push_back(std::make_shared<Bullet>());
-    world.level->bullets.front()->alive = 0;  // a spent bullet does not count
+    for (int i = 0; i < 120; ++i) world.level->bullets.push_back(std::make_shared<Bullet>());
 
     weapon_of(enemy)->cooldown_timer = 0.5f;
     weapon_of(enemy)->fire();
-    EXPECT_EQ(world.level->bullets.size(), 122u);  // 120 live: fires
+    EXPECT_EQ(world.level->bullets.size(), 121u);  // 120 in flight: fires
     weapon_of(enemy)->cooldown_timer = 0.5f;
     weapon_of(enemy)->fire();
-    EXPECT_EQ(world.level->bullets.size(), 122u);  // 121 live: suppressed
+    EXPECT_EQ(world.level->bullets.size(), 121u);  // 121: suppressed
     EXPECT_FLOAT_EQ(weapon_of(enemy)->cooldown_timer, -0.25f);  // yet the cooldown restarted
 
     weapon_of(player)->cooldown_timer = 0.5f;
     weapon_of(player)->fire();
-    EXPECT_EQ(world.level->bullets.size(), 123u);  // the player always fires
+    EXPECT_EQ(world.level->bullets.size(), 122u);  // the player always fires
 }
 
 TEST(WeaponFire, EveryBulletOfTheUpgradeWithTheMountsSide) {

@@ -1,9 +1,9 @@
 #include "app/GameApplication.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "app/LevelNode.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"
 #include "fx/Audio.h"
@@ -19,8 +19,7 @@ GameApplication::~GameApplication() {
 
 bool GameApplication::applicationDidFinishLaunching() {
     engine::ads().init();
-    auto nanoseconds = std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
-    DRandom::getInstance()->seed(static_cast<int>(static_cast<uint32_t>(nanoseconds)));
+    DRandom::getInstance()->seed(static_cast<int>(engine::clockSeed()));
     level = std::make_shared<Level>();
     auto& director = engine::Director::instance();
     director.setDesignResolution(480, 800);
@@ -40,7 +39,9 @@ void GameApplication::applicationDidEnterBackground() {
     LevelNode* node = level ? level->node : nullptr;
     if (!node) return;
     if (node->audio) node->audio->stopAll();
-    if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
+    if (node->state != STATE_GAME_OVER && node->state != STATE_MENU && level->player) {
+        node->save();  // stores the run and ends the application
+    } else if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
         node->music_started = 0;  // the next wave starts the music again
     }
 }

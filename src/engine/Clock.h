@@ -8,6 +8,9 @@ namespace engine {
 
 // Seconds since the epoch (time(NULL) unless replaced).
 int64_t wallClockSeconds();
+// A seed from the finest clock there is: the real clock's nanoseconds, or the replaced clock's
+// value, so a simulation or a test that replaces the clock launches the same way every time.
+uint32_t clockSeed();
 // Replaces the clock; an empty function restores the real one.
 void setWallClock(std::function<int64_t()> clock);
 

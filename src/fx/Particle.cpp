@@ -142,7 +142,7 @@ void Particle::generate_splash(Vec2f at, const std::shared_ptr<Level>& level, in
 
 void Particle::generate_circle(const std::shared_ptr<Ship>& ship, const std::shared_ptr<Level>& level, int n,
                                float lifetime, float scale, Vec3f colour, Vec3f target_colour) {
-    if (!ship) return;
+    if (!ship || n <= 0) return;  // a negative count compared unsigned would never end
     for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
         Vec2f offset = ring_offset(n, static_cast<int>(i));
         auto p = ring_member(colour, target_colour, lifetime, scale);

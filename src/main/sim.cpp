@@ -1,7 +1,9 @@
 // halcyra-sim: the real game on the headless backend, played by a small bot.
 // For balancing, soak runs and benchmarks: no rendering, no sleeping.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -13,6 +15,9 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/headless/Headless.h"
+#include "formations/Path.h"
+#include "formations/PathType.h"
+#include "formations/Wave.h"
 #include "main/SimBot.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
@@ -24,14 +29,56 @@ struct Options {
     long long seed = 1;
     long long frames = 60LL * 60 * 30;  // half an hour of play per run
     int max_waves = 0;                  // 0: no limit
+    int total_waves = 0;                // 0: play `runs` runs; else runs until this many waves were flown
+    int report_memory = 0;              // 0: never; else resident memory every this many runs
+    bool wave_lines = false;
     bool quiet = false;
 };
 
 struct Summary {
     int wave = 0, score = 0, cash = 0, deaths = 0;
+    int flown = 0;  // waves actually started (wave numbers skipped by bonuses are not flown)
     long long frames = 0;
     double seconds = 0;
     const char* end = "";
+};
+
+// What one flown wave cost the bot: the figures for balancing formations.
+struct WaveRecord {
+    const Wave* wave = nullptr;
+    int wave_id = 0;
+    std::string formation;
+    long long first_frame = 0, last_frame = 0;
+    int kills = 0, spawned = 0, hp_start = 0, hp_lowest = 0, max_hp = 0;
+    bool died = false;
+
+    void start(const Level& level, long long frame) {
+        *this = WaveRecord();
+        wave = level.wave.get();
+        wave_id = level.wave_id;
+        const Path* path = level.wave->path.get();
+        formation = path && path->path_type ? path->path_type->name : "(no formation)";
+        if (path && path->path_type && path->path_ships.size() > path->path_type->ships.size()) formation += " + merged";
+        first_frame = last_frame = frame;
+        hp_start = hp_lowest = level.player ? level.player->hp : 0;
+        max_hp = level.player ? level.player->max_hp : 0;
+    }
+    // Kills and releases are counted per wave and cleared as the next begins: keep the highest.
+    void follow(const Level& level, long long frame) {
+        last_frame = frame;
+        kills = std::max(kills, level.kills);
+        spawned = std::max(spawned, level.spawned);
+        if (level.player) {
+            hp_lowest = std::min(hp_lowest, level.player->hp);
+            died = died || !level.player->active;
+        }
+    }
+    void print() const {
+        if (!wave) return;
+        std::printf("  wave %d: %s, %.1f s, %d of %d killed, hp %d of %d, lowest %d%s\n", wave_id, formation.c_str(),
+                    static_cast<double>(last_frame - first_frame + 1) / 60.0, kills, spawned, hp_start, max_hp,
+                    hp_lowest, died ? ", died" : "");
+    }
 };
 
 // Swallows the game's debug output: a long run would otherwise pile it up in memory.
@@ -41,8 +88,12 @@ protected:
 };
 
 const char* usage =
-    "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--quiet]\n"
-    "Plays N runs of the game headless with a bot and prints one summary line per run.\n";
+    "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--total-waves N]\n"
+    "                   [--report-memory K] [--wave-lines] [--quiet]\n"
+    "Plays N runs of the game headless with a bot and prints one summary line per run.\n"
+    "--total-waves N keeps starting runs until N waves have been flown in all; --report-memory K\n"
+    "prints the resident memory every K runs; --wave-lines adds a line per flown wave (formation,\n"
+    "time, kills, hit points lost); --quiet leaves out the lines of single runs.\n";
 
 bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +109,9 @@ bool parse(int argc, char** argv, Options* options) {
         else if (arg == "--seed" && value(&v)) options->seed = v;
         else if (arg == "--frames" && value(&v) && v > 0) options->frames = v;
         else if (arg == "--max-waves" && value(&v) && v >= 0) options->max_waves = static_cast<int>(v);
+        else if (arg == "--total-waves" && value(&v) && v > 0) options->total_waves = static_cast<int>(v);
+        else if (arg == "--report-memory" && value(&v) && v > 0) options->report_memory = static_cast<int>(v);
+        else if (arg == "--wave-lines") options->wave_lines = true;
         else if (arg == "--quiet") options->quiet = true;
         else return false;
     }
@@ -72,12 +126,26 @@ void settle_audio(engine::headless::RecordingAudio& audio) {
     audio.calls.clear();
 }
 
-const char* end_reason(const LevelNode& node) {
-    switch (node.state) {
-    case STATE_GAME_OVER: return "game over";
-    case STATE_SHOP: return "stage clear (shop)";
-    default: return "frame limit";
+// Resident memory of this process in kB, from the kernel's own account; -1 where there is none.
+long resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 12, '\n');
     }
+    return -1;
+}
+
+// A run goes on through the shops until it is over or reaches a limit.
+const char* end_reason(const LevelNode& node, int wave_id, const Options& options) {
+    if (node.state == STATE_GAME_OVER) return "game over";
+    if (options.max_waves > 0 && wave_id >= options.max_waves) return "wave limit";
+    return "frame limit";
 }
 
 Summary run_once(const Options& options, long long seed) {
@@ -98,22 +166,30 @@ Summary run_once(const Options& options, long long seed) {
     SimBot bot(platform, level);
     auto start = std::chrono::steady_clock::now();
     bool played = false;
+    WaveRecord record;
     for (frame = 0; frame < options.frames; ++frame) {
         bot.act();
         platform.step();
         settle_audio(*platform.audio);
         LevelNode& node = *level.node;
+        if (level.wave && level.wave.get() != record.wave) {
+            if (options.wave_lines) record.print();
+            record.start(level, frame);
+            summary.flown += 1;
+        }
+        if (record.wave) record.follow(level, frame);
         played = played || node.state == STATE_PLAYING;
-        if (played && (node.state == STATE_GAME_OVER || node.state == STATE_SHOP)) break;
+        if (played && node.state == STATE_GAME_OVER) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options.wave_lines) record.print();
     summary.frames = frame;
     summary.wave = level.wave_id;
     summary.score = level.score;
     summary.cash = level.cash;
     summary.deaths = level.lives_used + (level.node->state == STATE_GAME_OVER ? 1 : 0);
-    summary.end = end_reason(*level.node);
+    summary.end = end_reason(*level.node, level.wave_id, options);
     bot.release();
     engine::setWallClock(nullptr);
     return summary;
@@ -128,18 +204,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     double total_seconds = 0;
-    long long total_frames = 0;
-    for (int run = 0; run < options.runs; ++run) {
-        Summary s = run_once(options, options.seed + run * 100000LL);
+    long long total_frames = 0, total_flown = 0;
+    int runs = 0, deaths = 0;
+    auto more = [&] { return options.total_waves > 0 ? total_flown < options.total_waves : runs < options.runs; };
+    for (; more(); ++runs) {
+        Summary s = run_once(options, options.seed + runs * 100000LL);
         total_seconds += s.seconds;
         total_frames += s.frames;
+        total_flown += s.flown;
+        deaths += s.deaths;
         double per_frame_us = s.frames ? s.seconds * 1e6 / static_cast<double>(s.frames) : 0;
-        std::printf("run %d: waves %d, score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, %.0fx real time, %s\n",
-                    run + 1, s.wave, s.score, s.cash, s.deaths, s.frames, per_frame_us,
-                    per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+        if (!options.quiet)
+            std::printf("run %d: waves %d (%d flown), score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, "
+                        "%.0fx real time, %s\n",
+                        runs + 1, s.wave, s.flown, s.score, s.cash, s.deaths, s.frames, per_frame_us,
+                        per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+        if (options.report_memory > 0 && (runs + 1) % options.report_memory == 0)
+            std::printf("memory after run %d (%lld waves flown): VmRSS %ld kB\n", runs + 1, total_flown, resident_kb());
+        std::fflush(stdout);
     }
-    if (options.runs > 1 && total_frames > 0)
-        std::printf("all: %d runs, %lld frames, %.1f us/frame\n", options.runs, total_frames,
-                    total_seconds * 1e6 / static_cast<double>(total_frames));
+    if (runs > 1 && total_frames > 0) {
+        double per_frame_us = total_seconds * 1e6 / static_cast<double>(total_frames);
+        std::printf("all: %d runs, %lld waves flown, %d deaths, %lld frames, %.1f us/frame, %.0fx real time\n", runs,
+                    total_flown, deaths, total_frames, per_frame_us, (1e6 / 60) / per_frame_us);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ships/Bullet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/LevelNode.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr float degrees = 0.0174532925f;
 
 int irand(int a, int b) { return DRandom::getInstance()->getIRand(a, b); }
+
+// A spread limit in whole tenths of a degree; absurd data stops at a full turn.
+int tenths(float degrees) { return static_cast<int>(std::clamp(degrees, -360.0f, 360.0f) * 10); }
 
 // A colour drawn per channel from [base, base + variation], bounds truncated to whole values.
 Vec3f colour_between(Vec3f base, Vec3f variation) {
@@ -73,8 +77,8 @@ float Bullet::launch_course(float r0) const {
     float r = r0;
     if (type->angle != 0) r += type->angle * degrees;
     if (type->angle_min != 0 && type->angle_max != 0) {
-        int a = -irand(0, static_cast<int>(std::fabs(type->angle_min) * 10));
-        int b = irand(0, static_cast<int>(type->angle_max * 10));
+        int a = -irand(0, tenths(std::fabs(type->angle_min)));
+        int b = irand(0, tenths(type->angle_max));
         r += ((a + b) / 10.0f) * degrees;  // the spread is drawn in tenths of a degree
     }
     return r;
@@ -95,8 +99,9 @@ void Bullet::tick(float dt) {
     step_arc();
     if (type->track && track_timer >= type->track_frequency) retarget(level);
     if (type->rotate && rotate_timer >= type->rotate_delay) {
+        // sprites are drawn pointing up and turn clockwise: a course at angle a needs 90 - a
         sprite->setRotation(static_cast<float>(
-            static_cast<int>(std::atan2(direction.y, direction.x) / 0.0174532925 - 90) % 360));
+            static_cast<int>(90 - std::atan2(direction.y, direction.x) / 0.0174532925) % 360));
         rotate_timer = 0;
     }
     if (type->trail && age > 0.3f && trail_timer >= type->trail_frequency) emit_trail(level);

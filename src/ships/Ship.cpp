@@ -62,17 +62,26 @@ void Ship::load(bool bind) {
             hardpoint->weapon->hardpoint = hardpoint;
             hardpoint->weapon->load(hardpoint->weapon_id, hardpoint->weapon->upgrade_level);
         }
-        // round-robin over the mounts; the extra decrement per walk is how the count is spent
-        int n = bonus_upgrades;
-        while (n > 0) {
-            for (auto& hardpoint : hardpoints) {
-                hardpoint->weapon->upgrade();
-                if (--n < 1) break;
-            }
-            --n;
-        }
+        hand_out_bonus_upgrades();
     }
     update_value();
+}
+
+void Ship::hand_out_bonus_upgrades() {
+    // round-robin over the mounts; the extra decrement per walk is how the count is spent
+    int n = bonus_upgrades;
+    while (n > 0) {
+        bool raised = false;
+        for (auto& hardpoint : hardpoints) {
+            int before = hardpoint->weapon->upgrade_level;
+            hardpoint->weapon->upgrade();
+            raised = raised || hardpoint->weapon->upgrade_level != before;
+            if (--n < 1) break;
+        }
+        --n;
+        // every weapon at its top: more walks change nothing (and a bad save's count could be huge)
+        if (!raised) break;
+    }
 }
 
 void Ship::update_value() {

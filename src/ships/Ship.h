@@ -6,6 +6,10 @@
 #include "world/Rgba8.h"
 #include "world/Vec2f.h"
 
+namespace Json {
+class Value;
+}  // namespace Json
+
 namespace engine {
 class Sprite;
 class Texture;
@@ -78,6 +82,10 @@ public:
     void hit(Bullet* bullet);
     void die(bool force);
 
+    // The ship in the save document, and back.
+    Json::Value save() const;
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
+
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);
     static void design(const std::shared_ptr<Ship>& ship);
@@ -95,6 +103,7 @@ public:
 private:
     void move_axis(float& position, int& velocity, int& moving, float dt);
     void steer(int input, int& velocity, int& moving, float dt);
+    void hand_out_bonus_upgrades();
     void fire_salvo();
     Vec2f explosion_point() const;
     void add_explosion(Vec2f at, float scale);

@@ -97,7 +97,14 @@ void apply_variant(Ship& ship, int variant) {
 
 }  // namespace
 
+// Far beyond any wave a run can reach; past it the arithmetic below would overflow.
+constexpr int power_limit = 1000000;
+
 std::shared_ptr<Ship> Ship::generate(int power, const std::shared_ptr<Level>& level, int tier, int type) {
+    if (power > power_limit || power < -power_limit) {
+        engine::log("Ship::generate: power %d is out of range, using %d", power, power > 0 ? power_limit : -power_limit);
+        power = power > 0 ? power_limit : -power_limit;
+    }
     auto ship = std::make_shared<Ship>();
     ship->power = power;
     ship->level = level;

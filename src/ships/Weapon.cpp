@@ -23,11 +23,6 @@ int top_level(const WeaponType& type) {
 // Enemy weapons fall silent while the screen holds this many bullets.
 constexpr size_t crowded_screen = 121;
 
-size_t live_bullets(const Level& world) {
-    return static_cast<size_t>(std::count_if(world.bullets.begin(), world.bullets.end(),
-                                             [](const std::shared_ptr<Bullet>& b) { return b && b->alive; }));
-}
-
 }  // namespace
 
 std::shared_ptr<Level> Weapon::getLevel() const {
@@ -126,7 +121,7 @@ void Weapon::fire() {
     for (auto& bullet_type : up->bullets) {
         auto world = getLevel();
         if (!world) continue;
-        if (ship != world->player && live_bullets(*world) >= crowded_screen) continue;
+        if (ship != world->player && world->bullets.size() >= crowded_screen) continue;
         auto bullet = std::make_shared<Bullet>();
         bullet->type = bullet_type;
         bullet->init(mount);

@@ -4,7 +4,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "ships/BulletType.h"
-#include "ships/JsonRead.h"
+#include "world/JsonRead.h"
 #include "ships/WeaponType.h"
 #include "ships/WeaponUpgrade.h"
 #include "world/Level.h"
@@ -89,15 +89,8 @@ std::shared_ptr<WeaponType> read_weapon(const Json::Value& w, int i) {
 
 void Level::load_weapons() {
     engine::log("Loading weapons");
-    const std::string name = "data/weapons.json";
-    std::string path = engine::FileUtils::instance().fullPathForFilename(name);
-    engine::log("%s", name.c_str());
-    engine::log("%s", path.c_str());
-    std::string text = engine::FileUtils::instance().getStringFromFile(path);
-    if (text.empty()) {
-        engine::log("debug cannot read from file %s", path.c_str());
-        return;
-    }
+    std::string text = json_read::read_data_file("data/weapons.json");
+    if (text.empty()) return;
     engine::log("Loaded %s", text.c_str());
     engine::log("Parsing");
     Json::Value root;

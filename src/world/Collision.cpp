@@ -1,5 +1,8 @@
 #include "world/Collision.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
@@ -13,8 +16,27 @@ Collision* Collision::getInstance() {
     return instance;
 }
 
+namespace {
+
+// How far a node's box can reach from its position at any rotation (a bound, not the exact
+// corner: the sum of the half-extents is never shorter than the diagonal).
+float reach(const engine::Node& node) {
+    auto size = node.getContentSize();
+    auto anchor = node.getAnchorPoint();
+    float w = std::max(std::abs(anchor.x), std::abs(1 - anchor.x)) * size.width;
+    float h = std::max(std::abs(anchor.y), std::abs(1 - anchor.y)) * size.height;
+    return (w + h) * std::max(std::abs(node.getScaleX()), std::abs(node.getScaleY()));
+}
+
+}  // namespace
+
 bool Collision::isColliding(const engine::Node* a, const engine::Node* b, bool) const {
     if (!a || !b) return false;
+    // Most pairs are far apart: ruling them out by position spares two transforms each. The
+    // margin of one unit covers rounding, so the answer is always the boxes' own.
+    float apart = reach(*a) + reach(*b) + 1;
+    auto pa = a->getPosition(), pb = b->getPosition();
+    if (std::abs(pa.x - pb.x) > apart || std::abs(pa.y - pb.y) > apart) return false;
     return a->getBoundingBox().intersects(b->getBoundingBox());
 }
 

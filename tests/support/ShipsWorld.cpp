@@ -18,6 +18,7 @@
 ShipsWorld::ShipsWorld(int seed)
     : level(std::make_shared<Level>()), node(std::make_shared<LevelNode>()),
       audio(std::make_shared<engine::headless::RecordingAudio>()) {
+    previous_audio = engine::platform().audio;
     engine::platform().audio = audio;
     node->audio = std::make_shared<Audio>();
     node->audio->sfx_volume = 1.0f;
@@ -34,7 +35,7 @@ ShipsWorld::~ShipsWorld() {
     level->release();
     level->node = nullptr;
     node->audio.reset();
-    engine::platform().audio.reset();
+    engine::platform().audio = previous_audio;
 }
 
 std::shared_ptr<WeaponType> ShipsWorld::add_weapon(int power, int levels, float cooldown, int aim) {

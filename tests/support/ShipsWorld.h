@@ -18,6 +18,7 @@ struct ShipsWorld {
     std::shared_ptr<Level> level;
     std::shared_ptr<LevelNode> node;
     std::shared_ptr<engine::headless::RecordingAudio> audio;
+    std::shared_ptr<engine::AudioEngine> previous_audio;
     std::ostringstream printed;
     std::vector<std::string> logged;
 

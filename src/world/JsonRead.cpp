@@ -1,8 +1,9 @@
-#include "ships/JsonRead.h"
+#include "world/JsonRead.h"
 
 #include <climits>
 #include <cmath>
 
+#include "engine/Files.h"
 #include "engine/Log.h"
 
 namespace json_read {
@@ -59,20 +60,43 @@ std::string text(const Json::Value& object, const char* key, const std::string& 
     if (v.isNull()) return "";
     if (v.isString()) return v.asString();
     if (v.isNumeric() || v.isBool()) return v.asString();
-    complain(where, key, "is not a text");
+    complain(where, key, "is not a string");
     return "";
 }
 
-Vec3f colour(const Json::Value& object, const char* key, const std::string& where) {
+namespace {
+
+// The first `n` components of an array of integers; missing ones stay 0.
+bool components(const Json::Value& object, const char* key, const std::string& where, float* out, int n) {
     const Json::Value& v = member(object, key);
-    if (v.isNull()) return {};
+    if (v.isNull()) return false;
     if (!v.isArray()) {
         complain(where, key, "is not an array");
-        return {};
+        return false;
     }
+    for (Json::ArrayIndex i = 0; i < static_cast<Json::ArrayIndex>(n) && i < v.size(); ++i)
+        out[i] = static_cast<float>(to_int(v[i], where, key));
+    return true;
+}
+
+}  // namespace
+
+Vec3f colour(const Json::Value& object, const char* key, const std::string& where) {
     float c[3] = {0, 0, 0};
-    for (Json::ArrayIndex i = 0; i < 3 && i < v.size(); ++i) c[i] = static_cast<float>(to_int(v[i], where, key));
+    components(object, key, where, c, 3);
     return {c[0], c[1], c[2]};
+}
+
+Vec2f pair(const Json::Value& object, const char* key, const std::string& where) {
+    float c[2] = {0, 0};
+    components(object, key, where, c, 2);
+    return {c[0], c[1]};
+}
+
+bool object(const Json::Value& value, const std::string& where) {
+    if (value.isObject()) return true;
+    engine::log("%s: not an object", where.c_str());
+    return false;
 }
 
 const Json::Value& array(const Json::Value& object, const char* key, const std::string& where) {
@@ -88,6 +112,16 @@ bool parse(const std::string& text, Json::Value& root, std::string& errors) {
     if (reader.parse(text, root, false)) return true;
     errors = reader.getFormattedErrorMessages();
     return false;
+}
+
+std::string read_data_file(const std::string& name) {
+    auto& files = engine::FileUtils::instance();
+    std::string path = files.fullPathForFilename(name);
+    engine::log("%s", name.c_str());
+    engine::log("%s", path.c_str());
+    std::string text = files.getStringFromFile(path);
+    if (text.empty()) engine::log("debug cannot read from file %s", path.c_str());
+    return text;
 }
 
 }  // namespace json_read

@@ -142,6 +142,27 @@ void rawCopyEx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// What the scene graph itself costs per frame, without the rasterising both sides share.
+void collectOnly(benchmark::State& state) {
+    auto atlas = makeAtlas();
+    auto scene = engine::Scene::create();
+    for (const SpriteSpec& spec : specs(static_cast<int>(state.range(0)))) {
+        auto sprite = engine::Sprite::createWithTexture(
+            atlas, {float(spec.cell % 8 * 32), float(spec.cell / 8 * 32), 32, 32});
+        sprite->setPosition(spec.x, spec.y);
+        sprite->setRotation(spec.rotation);
+        sprite->setColor(spec.tint);
+        scene->addChild(sprite);
+    }
+    engine::DrawList list;
+    for (auto _ : state) {
+        engine::collectScene(scene, list);
+        benchmark::DoNotOptimize(list.commands().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(collectOnly)->Name("scene/collect_only")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sceneGraph)->Name("render/scene_graph")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rawCopyEx)->Name("render/raw_copy_ex")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

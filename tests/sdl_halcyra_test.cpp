@@ -8,6 +8,7 @@
 #include "engine/Files.h"
 #include "engine/Label.h"
 #include "support/SdlTestSupport.h"
+#include "support/TinyHttpServer.h"
 
 using namespace engine;
 using namespace sdltest;
@@ -36,10 +37,10 @@ Finished halcyra(const std::string& args) {
 class HalcyraExecutable : public ::testing::Test {
 protected:
     // The main menu after a second of play, settings in a fresh folder, no server.
-    std::shared_ptr<Texture> menu(const std::string& size) {
+    std::shared_ptr<Texture> menu(const std::string& size, const std::string& server = "http://127.0.0.1:9") {
         std::string shot = dir_ / ("menu-" + size + ".png");
-        Finished run = halcyra("--screenshot " + shot + " --frames 60 --size " + size + " --save-dir " + dir_.path() +
-                          " --server http://127.0.0.1:9 --no-sound");
+        Finished run = halcyra("--screenshot " + shot + " --frames 120 --size " + size + " --save-dir " + dir_.path() +
+                               " --server " + server + " --no-sound");
         EXPECT_EQ(run.status, 0) << run.output;
         return readPNG(shot);
     }
@@ -125,6 +126,34 @@ TEST_F(HalcyraExecutable, AWiderWindowLetterboxesTheMenu) {
             agree += near(a, b, 40) ? 1 : 0;
         }
     EXPECT_GE(agree, samples * 85 / 100) << agree << " of " << samples;
+}
+
+TEST_F(HalcyraExecutable, TheServersMessageReachesTheMenuThroughCurl) {
+    TinyServer server({reply(200, R"({"display_advertising":false,"day":"","message":"HELLO PILOT"})")});
+    auto shot = menu("480x800", server.url(""));
+    ASSERT_TRUE(shot && !shot->empty());
+    ASSERT_FALSE(server.requests.empty());
+    EXPECT_EQ(server.requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << server.requests[0];
+
+    // The menu's message label: left-aligned in a 460-wide box centred at (240, 760).
+    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+    auto label = Label::createWithBMFont("fonts/pressstart-small.fnt", "HELLO PILOT", TextHAlignment::Left, 460);
+    ASSERT_TRUE(label->font() && !label->font()->pages.empty());
+    label->setPosition(240, 760);
+    const Texture& page = *label->font()->pages[0];
+    Affine to_scene = label->nodeToParentTransform();
+    int lit = 0, texels = 0;
+    for (const Label::Glyph& g : label->glyphs())
+        for (int y = 0; y < int(g.src.height); ++y)
+            for (int x = 0; x < int(g.src.width); ++x) {
+                if (pixel(page, int(g.src.x) + x, int(g.src.y) + y).a < 128) continue;
+                ++texels;
+                Vec2f at = to_scene.apply({g.pos.x + x + 0.5f, g.pos.y + g.src.height - y - 0.5f});
+                Color4B seen = pixel(*shot, int(at.x), int(800 - at.y));
+                lit += (seen.r + seen.g + seen.b) > 3 * 150 ? 1 : 0;
+            }
+    ASSERT_GT(texels, 60);
+    EXPECT_GE(lit, texels * 90 / 100) << lit << " of " << texels << " glyph pixels lit";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/sdl/DesktopAds.h"
 #include "engine/sdl/SdlAudio.h"
 #include "support/SdlTestSupport.h"
+#include "support/TinyHttpServer.h"
 
 using namespace engine;
 using namespace sdltest;
@@ -194,75 +195,6 @@ TEST_F(SdlAudioTest, BusyChannelsRefuseRatherThanCutOff) {
     for (int id : ids) EXPECT_TRUE(audio_->isPlaying(id));
     audio_->stop(ids[0]);
     EXPECT_GT(audio_->play2d("short.wav", false, 1), 0);
-}
-
-// Answers one connection per entry of `replies` (an empty reply: accept and say nothing).
-class TinyServer {
-public:
-    explicit TinyServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        listen(fd_, 4);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TinyServer() {
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    std::vector<std::string> requests;  // read after the exchanges
-
-private:
-    void serve() {
-        for (const std::string& reply : replies_) {
-            int client = accept(fd_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request = readRequest(client);
-            requests.push_back(request);
-            if (reply.empty()) {
-                // Silent: hold the connection until the client gives up.
-                char byte;
-                while (recv(client, &byte, 1, 0) > 0) {
-                }
-            } else {
-                send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            }
-            close(client);
-        }
-    }
-    static std::string readRequest(int client) {
-        std::string data;
-        char buffer[4096];
-        size_t header_end = std::string::npos, length = 0;
-        while (true) {
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            data.append(buffer, static_cast<size_t>(n));
-            if (header_end == std::string::npos && (header_end = data.find("\r\n\r\n")) != std::string::npos) {
-                size_t at = data.find("Content-Length: ");
-                if (at != std::string::npos && at < header_end) length = std::stoul(data.substr(at + 16));
-            }
-            if (header_end != std::string::npos && data.size() >= header_end + 4 + length) break;
-        }
-        return data;
-    }
-
-    std::vector<std::string> replies_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-std::string reply(int code, const std::string& body) {
-    return "HTTP/1.1 " + std::to_string(code) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 TEST(CurlTransportTest, GetPostAndStatusCodes) {

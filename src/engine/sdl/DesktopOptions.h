@@ -22,6 +22,8 @@ struct DesktopOptions {
     bool software_renderer = false;
     // Where the host program's static methods ("showAd", "hideAd") live.
     std::string activity_class = "org/halcyra/app/AppActivity";
+    // The window's icon (an asset PNG; none when missing).
+    std::string window_icon = "icon-64.png";
     // TrueType font of the advertisement banner placeholder.
     std::string banner_font = "fonts/PressStart2P.ttf";
 };

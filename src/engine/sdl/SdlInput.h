@@ -5,13 +5,10 @@
 // text field are the widgets' own touch listeners.)
 #include <SDL.h>
 
-#include <memory>
-
 #include "engine/Events.h"
 #include "engine/Math.h"
 
 namespace engine {
-class Node;
 class ScrollView;
 }  // namespace engine
 

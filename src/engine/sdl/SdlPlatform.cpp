@@ -55,6 +55,7 @@ bool SdlPlatform::init() {
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_unique<SdlRenderer>(renderer_);
     installServices();
+    setIcon();
     updateGeometry();
     return true;
 }
@@ -127,6 +128,18 @@ void SdlPlatform::installServices() {
         banner_visible_ = false;
         log("ads: banner hidden");
     });
+}
+
+void SdlPlatform::setIcon() {
+    if (options_.window_icon.empty() || !FileUtils::instance().isFileExist(options_.window_icon)) return;
+    auto icon = Texture::fromPNG(FileUtils::instance().getDataFromFile(options_.window_icon), options_.window_icon);
+    if (icon->empty()) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->pixels().data()),
+                                                              icon->width(), icon->height(), 32, icon->width() * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
 }
 
 int SdlPlatform::run(Application& app) {

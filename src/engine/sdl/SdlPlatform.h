@@ -55,6 +55,7 @@ public:
 
 private:
     void installServices();
+    void setIcon();
     void createWindow();
     void updateGeometry();
     void draw();

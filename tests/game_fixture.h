@@ -6,6 +6,8 @@
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/Clock.h"
+#include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "ships/Ship.h"
 #include "support/Session.h"
@@ -18,11 +20,15 @@ struct GameFixture : ::testing::Test {
     std::shared_ptr<Level> level;
 
     void SetUp() override {
+        // seeds come from the clock: a fixed clock gives every run of a test the same ships and waves
+        engine::setWallClock([] { return int64_t{1767000000} + int64_t(engine::Director::instance().frames() / 60); });
         ASSERT_TRUE(session.launch(app));
         level = app.level;
         node = level->node;
         ASSERT_NE(node, nullptr);
     }
+
+    void TearDown() override { engine::setWallClock(nullptr); }
 
     // A plain ship with a sprite of its size, active, at (x, y).
     std::shared_ptr<Ship> make_ship(float x, float y, int faction, int hp = 100) {

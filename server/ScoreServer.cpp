@@ -65,7 +65,7 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
 
 void ScoreServer::routes() {
     http_.Get("/config", [this](const httplib::Request&, httplib::Response& res) { config(res); });
-    http_.Get("/allscores", [this](const httplib::Request&, httplib::Response& res) { tables(res, 0); });
+    http_.Get("/allscores", [this](const httplib::Request&, httplib::Response& res) { tables(res, 0, clock_()); });
     http_.Post("/allscores", [this](const httplib::Request& req, httplib::Response& res) { submit(req, res); });
 
     // The paths exist, only not for these methods.
@@ -118,8 +118,7 @@ void ScoreServer::config(httplib::Response& res) {
     res.set_content(compact(body), "application/json");
 }
 
-void ScoreServer::tables(httplib::Response& res, std::int64_t own_id) {
-    std::int64_t now = clock_();
+void ScoreServer::tables(httplib::Response& res, std::int64_t own_id, std::int64_t now) {
     std::string day = dayKey(now);
     Json::Value body(Json::objectValue);
     body["weekly"] = rows(store_.best(now - kWeekSeconds, settings_.table_size), own_id);
@@ -143,7 +142,7 @@ void ScoreServer::submit(const httplib::Request& req, httplib::Response& res) {
         reply(res, 400, "daily challenge of a later day");
         return;
     }
-    tables(res, store_.add(*run, now));
+    tables(res, store_.add(*run, now), now);  // one moment for storing and ranking
 }
 
 int ScoreServer::bind(const std::string& host, int port) {

@@ -44,7 +44,8 @@ public:
 private:
     void routes();
     void config(httplib::Response& res);
-    void tables(httplib::Response& res, std::int64_t own_id);
+    // The three tables as of `now`, marking the run `own_id` (0: none).
+    void tables(httplib::Response& res, std::int64_t own_id, std::int64_t now);
     void submit(const httplib::Request& req, httplib::Response& res);
 
     ScoreStore& store_;

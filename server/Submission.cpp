@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "server/DayKey.h"
-#include "server/Md5.h"
+#include "meta/MD5.h"
 
 namespace server {
 
@@ -149,7 +149,7 @@ std::optional<Submission> readSubmission(const std::string& body, std::string* e
     if (!parseMinutes(time_played, &run.time_played)) return fail(error, "bad time_played");
     if (is_daily && !looksLikeDayKey(daily)) return fail(error, "bad daily");
     if (!isHash(hash)) return fail(error, "bad hash");
-    if (lower(hash) != md5Hex(checkText(name, level, score, version, time_played, daily)))
+    if (lower(hash) != md5(checkText(name, level, score, version, time_played, daily)))
         return fail(error, "hash does not match");
 
     run.name = cutUtf8(name, kMaxNameBytes);

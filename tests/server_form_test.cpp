@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server/DayKey.h"
-#include "server/Md5.h"
+#include "meta/MD5.h"
 #include "server/Submission.h"
 
 using namespace server;
@@ -16,10 +16,10 @@ const char* const kAceDailyHash = "c0fb2c552581d8d19ac02cafd64e1e7a";  // the sa
 }  // namespace
 
 TEST(ServerForm, DigestsAreStandardMd5InLowerCaseHex) {
-    EXPECT_EQ(md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(md5Hex("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
-    EXPECT_EQ(md5Hex(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", "")), kAceHash);
+    EXPECT_EQ(md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(md5("message digest"), "f96b697d7cb7938d525a2f31aaf161d0");
+    EXPECT_EQ(md5(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", "")), kAceHash);
     EXPECT_EQ(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", ""),
               "name=ACE&level=3&score=1500&version=v1.6.0&time_played=\"2.500000\"");
     EXPECT_EQ(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", "2026-12-23"),
@@ -70,7 +70,7 @@ TEST(ServerForm, NamesAreTakenAsSentAndCutOnACharacterBoundary) {
         {"ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85", "ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},
     };
     for (const Case& c : cases) {
-        std::string hash = md5Hex(checkText(c.sent, "3", "1500", "v1.6.0", "2.500000", ""));
+        std::string hash = md5(checkText(c.sent, "3", "1500", "v1.6.0", "2.500000", ""));
         std::string body = "name=" + c.sent + "&level=3&score=1500&version=v1.6.0&hash=" + hash +
                            "&time_played=2.500000&ship={}";
         std::string error;

@@ -17,7 +17,7 @@
 
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
-#include "server/Md5.h"
+#include "meta/MD5.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "server/Submission.h"
@@ -42,7 +42,7 @@ struct Played {
 // The body the game posts for `run`, with the digest it computes.
 std::string body(const Played& run) {
     std::string level = std::to_string(run.level), score = std::to_string(run.score);
-    std::string hash = md5Hex(checkText(run.name, level, score, "v1.6.0", run.time_played, run.daily));
+    std::string hash = md5(checkText(run.name, level, score, "v1.6.0", run.time_played, run.daily));
     std::string text = "name=" + run.name + "&level=" + level + "&score=" + score + "&version=v1.6.0&hash=" + hash +
                        "&time_played=" + run.time_played;
     if (!run.daily.empty()) text += "&daily=" + run.daily;
@@ -204,7 +204,7 @@ TEST_F(ServerHttp, RefusedSubmissionsStoreNothing) {
         change(r);
         return body(r);
     };
-    std::string hash = md5Hex(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", ""));
+    std::string hash = md5(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", ""));
     const std::string refused[] = {
         replaced(hash, std::string(hash).replace(0, 1, hash[0] == '0' ? "1" : "0")),  // wrong digest
         replaced("score=1500", "score=9999"),             // digest of another score
@@ -225,13 +225,13 @@ TEST_F(ServerHttp, RefusedSubmissionsStoreNothing) {
         with([](Played& r) { r.time_played = "inf"; }),
         with([](Played& r) { r.time_played = "-1.000000"; }),
         with([](Played& r) { r.daily = "tomorrow"; }),
-        "name=ACE&level=three&score=1500&version=v1.6.0&hash=" + md5Hex(checkText("ACE", "three", "1500", "v1.6.0", "2.500000", "")) +
+        "name=ACE&level=three&score=1500&version=v1.6.0&hash=" + md5(checkText("ACE", "three", "1500", "v1.6.0", "2.500000", "")) +
             "&time_played=2.500000&ship={}",
-        "name=ACE&level=3&score=1e3&version=v1.6.0&hash=" + md5Hex(checkText("ACE", "3", "1e3", "v1.6.0", "2.500000", "")) +
+        "name=ACE&level=3&score=1e3&version=v1.6.0&hash=" + md5(checkText("ACE", "3", "1e3", "v1.6.0", "2.500000", "")) +
             "&time_played=2.500000&ship={}",
         "name=ACE&level=3&score=4294967296&version=v1.6.0&hash=" +
-            md5Hex(checkText("ACE", "3", "4294967296", "v1.6.0", "2.500000", "")) + "&time_played=2.500000&ship={}",
-        "name=ACE&level=3&score=1500&version=&hash=" + md5Hex(checkText("ACE", "3", "1500", "", "2.500000", "")) +
+            md5(checkText("ACE", "3", "4294967296", "v1.6.0", "2.500000", "")) + "&time_played=2.500000&ship={}",
+        "name=ACE&level=3&score=1500&version=&hash=" + md5(checkText("ACE", "3", "1500", "", "2.500000", "")) +
             "&time_played=2.500000&ship={}",
         "name=ACE&level=3&score=1500&version=v1.6.0&hash=" + hash + "&time_played=2.500000&daily=&ship={}",
         std::string(100, '&'),

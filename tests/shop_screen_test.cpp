@@ -110,7 +110,7 @@ TEST_F(ShopScreen, LeavingWithAnOfferSelectedForgetsIt) {
 
 TEST_F(ShopScreen, AShipWithoutHitPointsNeverSeesTheShop) {
     own_ship({{1, 0}})->hp = 0;
-    node->name = "ACE";  // a named player goes straight to the score screen
+    node->name = "ACE";  // a named player goes straight to the tables, not to the name entry
     open_shop(0);
     EXPECT_EQ(node->state, STATE_GAME_OVER);
     EXPECT_NE(node->panel->getTexture()->name(), "shop-base.png");

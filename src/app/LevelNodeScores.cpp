@@ -13,11 +13,6 @@
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
-// The marked row shows with two rows above it.
-static float scroll_to_row(size_t row) {
-    return 1.0f - static_cast<float>(std::max<int>(static_cast<int>(row) - 2, 0)) * 0.01f;
-}
-
 void LevelNode::handle_local_scores(bool submit) {
     if (daily_mode) submit = false;  // daily runs are neither recorded nor marked
     local_scroll = 1.0f;
@@ -31,7 +26,7 @@ void LevelNode::handle_local_scores(bool submit) {
     std::string text;
     for (size_t j = 0; j < entries.size(); ++j) {
         bool marked = submit && entries[j].score == run.score;
-        if (marked) local_scroll = scroll_to_row(j);
+        if (marked) local_scroll = score_rows::scroll_to(static_cast<int>(j));
         if (j == 99 && tail) {
             text += score_rows::row(score_rows::kMarked, run);
             local_scroll = 0.0f;

@@ -1,7 +1,5 @@
 #include "meta/OnlineScores.h"
 
-#include <algorithm>
-
 #include "meta/ScoreRows.h"
 
 namespace online_scores {
@@ -22,7 +20,7 @@ void append_rows(const Json::Value& table, bool no_tail, const Score& run, std::
         bool own = entry["c"].asInt() != 0;
         if (own) {
             no_tail = true;
-            scroll = 1.0f - static_cast<float>(std::max(r - 2, 0)) * 0.01f;  // two rows above it show
+            scroll = score_rows::scroll_to(r);
         }
         if (r != kRows - 1 || no_tail) {
             rows += score_rows::row(own ? score_rows::kMarked : score_rows::rank(r + 1), as_text(entry["name"]),

@@ -1,5 +1,7 @@
 #include "meta/ScoreRows.h"
 
+#include <algorithm>
+
 #include "app/StringFormat.h"
 
 namespace score_rows {
@@ -25,6 +27,10 @@ std::string row(const std::string& prefix, const Score& entry) {
 
 std::string empty(int rank) {
     return row(score_rows::rank(rank), Score{"-", 0, 0});
+}
+
+float scroll_to(int row) {
+    return 1.0f - static_cast<float>(std::max(row - 2, 0)) * 0.01f;
 }
 
 }  // namespace score_rows

@@ -18,5 +18,7 @@ std::string row(const std::string& prefix, const std::string& name, const std::s
 std::string row(const std::string& prefix, const Score& entry);
 // "-" with level 0000 and score 0000000000.
 std::string empty(int rank);
+// The scroll value (1 top, 0 bottom) that shows the 0-based `row` with two rows above it.
+float scroll_to(int row);
 
 }  // namespace score_rows

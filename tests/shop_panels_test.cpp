@@ -131,6 +131,22 @@ TEST_F(ShopPanels, AWeaponAtItsTopLevelHasNoUpgrade) {
     EXPECT_EQ(label_at({173, 482}), nullptr) << "the weapon view takes the summary's place";
 }
 
+// The average damage is a whole number: 10 and 5 make 7 a bullet, 28 a second at two shots.
+TEST_F(ShopPanels, TheFiringStrengthOfTheMountedWeapon) {
+    int weapon = add_weapon_type({0, 100});
+    auto& upgrade = *level->weapon_types[static_cast<size_t>(weapon)]->upgrades[0];
+    auto second = std::make_shared<BulletType>();
+    second->damage = 5;
+    upgrade.bullets.push_back(second);
+    own_ship({{weapon, 0}});
+    open_shop(0);
+    node->button_manager->click_weapon(0);
+    EXPECT_EQ(text_at(kBody), "For the shop tests.\n\nDPS: 28\n\n\n\n");
+    second->explode = 1;
+    node->draw_shop();
+    EXPECT_EQ(text_at(kBody), "For the shop tests.\n\nDPS: 28+\n\n\n\n");
+}
+
 TEST_F(ShopPanels, AnEmptySlot) {
     own_ship({{1, 0}});
     open_shop(0);

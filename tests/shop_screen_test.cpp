@@ -113,6 +113,7 @@ TEST_F(ShopScreen, AShipWithoutHitPointsNeverSeesTheShop) {
     node->name = "ACE";  // a named player goes straight to the tables, not to the name entry
     open_shop(0);
     EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_NE(node->panel->getTexture()->name(), "shop-base.png");
     EXPECT_TRUE(node->offers.empty());
 }
 

@@ -1,6 +1,7 @@
 // The shop's panels: the examined ship's numbers and the purchase rows, the upgrade-all or
 // powerup offer, and the weapon view of a selected slot. They decide which purchase buttons
 // exist and whether they are enabled; the purchases themselves check the cash again.
+#include <algorithm>
 #include <string>
 
 #include "app/LevelNode.h"
@@ -45,65 +46,120 @@ std::string firing_strength(const WeaponUpgrade& upgrade) {
     return "DPS: " + std::to_string(dps) + (extra ? "+" : "");
 }
 
+// The examined ship's name and its three numbers.
+void draw_summary(LevelNode& scene) {
+    Ship& s = *scene.shown_ship;
+    add(scene, kSmall, s.name, {173, 482}, kLeft)->setMaxLineWidth(200);
+    stat(scene, kSmall, weapon_levels(s), {185, 460}, {189, 57, 57});
+    stat(scene, kSmall, scene.def_score(scene.shown_ship), {185, 435}, {66, 57, 189});
+    stat(scene, kSmall, static_cast<int>(s.hardpoints.size()), {185, 411}, {76, 189, 57});
+}
+
+// An offer selected: its price and the buy button. The own ship: repair, or else a spare life.
+void draw_purchase_rows(LevelNode& scene) {
+    auto& manager = *scene.button_manager;
+    Ship& s = *scene.shown_ship;
+    Ship& p = *scene.level->player;
+    int cash = scene.level->cash;
+    if (scene.shop_mode == 2) {
+        price(scene, kLarge, 3 * s.value - p.value, kUpperRowPrice);
+        scene.buttons.push_back(manager.shop_buy_button());
+        scene.buttons.push_back(manager.shop_hp_button(100, 0));
+    } else if (s.hp < s.max_hp) {
+        price(scene, kLarge, std::min(32 * (p.max_hp - p.hp), cash), kLowerRowPrice);
+        scene.buttons.push_back(manager.shop_hp_button(100, 1));
+    } else if (scene.shown_ship == scene.level->player && scene.level->lives == 0) {
+        int life = scene.new_life_cost();
+        price(scene, kLarge, life, kLowerRowPrice);
+        scene.buttons.push_back(manager.shop_life_button(cash >= life ? 1 : 0));
+    } else {
+        scene.buttons.push_back(manager.shop_hp_button(100, 0));
+    }
+}
+
+// Levels on offer keep the buttons enabled whatever the cash: the purchase checks it.
+void draw_defence(LevelNode& scene) {
+    auto& manager = *scene.button_manager;
+    int on_offer = 0;
+    if (scene.shop_mode != 2) {
+        int one = scene.def_upgrade_price(0), ten = scene.def_upgrade_price(9);
+        engine::out() << "Def: " << one << " def 10: " << ten << std::endl;
+        if (one != 0) {
+            price(scene, kSmall, one, {370, 453});
+            price(scene, kSmall, ten, {370, 419});
+            on_offer = 1;
+        }
+    }
+    for (auto& widget : {manager.shop_defence_label(), manager.shop_def_button(1, on_offer),
+                         manager.shop_def_button(10, on_offer), manager.shop_atk_label(), manager.shop_def_label(),
+                         manager.shop_slots_label()})
+        scene.buttons.push_back(widget);
+}
+
+void draw_video_offer(LevelNode& scene) {
+    if (scene.video_offer) {
+        add(scene, kSmall, "+$" + std::to_string(scene.ad_reward()), {175, 550}, kRight);
+        scene.buttons.push_back(scene.button_manager->watch_ad_button(1));
+    } else {
+        scene.buttons.push_back(scene.button_manager->watch_ad_button(0));
+    }
+}
+
+struct WeaponText {
+    std::string title, body;
+};
+
+// A slot without a weapon can be bought on the own ship only.
+WeaponText empty_slot_text(LevelNode& scene) {
+    if (scene.shown_ship != scene.level->player)
+        return {"Empty weapon slot", "When you've bought this ship, you can unlock another weapon slot here for a fee"};
+    price(scene, kSmall, scene.slot_price(), kWeaponPrice);
+    scene.buttons.push_back(scene.button_manager->shop_unlock_button());
+    return {"Empty weapon slot", "You can upgrade your ship by unlocking another weapon slot here"};
+}
+
+// The mounted weapon offers its next level; another type offers a trade once it is unlocked.
+void draw_weapon_purchase(LevelNode& scene, const WeaponType& type, const Weapon* mounted, int waves_to_unlock) {
+    auto& manager = *scene.button_manager;
+    if (mounted) {
+        int cost = mounted->upgradeCost(1);
+        if (cost == 0) return;  // at its top level
+        price(scene, kSmall, cost, kWeaponPrice);
+        scene.buttons.push_back(manager.shop_upgrade_button());
+        return;
+    }
+    bool unlocked = waves_to_unlock < 1;
+    if (unlocked) price(scene, kSmall, 3 * type.cost, kWeaponPrice);
+    scene.buttons.push_back(manager.shop_trade_button(unlocked));
+}
+
+// The browsed type: the mounted weapon at its level with its strength, or another type with
+// the waves until it unlocks.
+WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
+    bool current = scene.browsed_type == scene.mounted_type;
+    auto weapon = current ? weapon_in(*scene.shown_ship, scene.selected_slot) : nullptr;
+    WeaponText text;
+    text.title = type.full_name + " L" + std::to_string(weapon ? weapon->upgrade_level + 1 : 1);
+    text.body = type.description + "\n\n";
+    if (weapon && weapon->getUpgrade()) text.body += firing_strength(*weapon->getUpgrade()) + "\n\n";
+    int waves_to_unlock = type.power - scene.level->wave_id;
+    if (waves_to_unlock >= 1 && !current) text.body += "Unlocks in " + std::to_string(waves_to_unlock) + " waves ";
+    text.body += "\n\n";
+    if (scene.shown_ship == scene.level->player && (weapon || !current))
+        draw_weapon_purchase(scene, type, weapon.get(), waves_to_unlock);
+    return text;
+}
+
 }  // namespace
 
 void LevelNode::draw_prices() {
     if (!shown_ship || !level->player) return;
-    Ship& s = *shown_ship;
-    auto& manager = *button_manager;
     if (shop_mode == 0 || shop_mode == 2) {
-        if (selected_slot == -1) {
-            auto name = add(*this, kSmall, s.name, {173, 482}, kLeft);
-            name->setMaxLineWidth(200);
-            stat(*this, kSmall, weapon_levels(s), {185, 460}, {189, 57, 57});
-            stat(*this, kSmall, def_score(shown_ship), {185, 435}, {66, 57, 189});
-            stat(*this, kSmall, static_cast<int>(s.hardpoints.size()), {185, 411}, {76, 189, 57});
-        }
-        if (shop_mode == 2) {
-            price(*this, kLarge, 3 * s.value - level->player->value, kUpperRowPrice);
-            buttons.push_back(manager.shop_buy_button());
-            buttons.push_back(manager.shop_hp_button(100, 0));
-        } else {
-            Ship& p = *level->player;
-            if (s.hp < s.max_hp) {
-                int repair = 32 * (p.max_hp - p.hp);
-                if (level->cash < repair) repair = level->cash;
-                price(*this, kLarge, repair, kLowerRowPrice);
-                buttons.push_back(manager.shop_hp_button(100, 1));
-            } else if (shown_ship == level->player && level->lives == 0) {
-                int life = new_life_cost();
-                price(*this, kLarge, life, kLowerRowPrice);
-                buttons.push_back(manager.shop_life_button(level->cash >= life && level->lives == 0 ? 1 : 0));
-            } else {
-                buttons.push_back(manager.shop_hp_button(100, 0));
-            }
-        }
+        if (selected_slot == -1) draw_summary(*this);
+        draw_purchase_rows(*this);
     }
-    if (selected_slot == -1) {
-        // levels on offer keep the buttons enabled; the purchase checks the cash
-        int on_offer = 0;
-        if (shop_mode != 2) {
-            int one = def_upgrade_price(0), ten = def_upgrade_price(9);
-            engine::out() << "Def: " << one << " def 10: " << ten << std::endl;
-            if (one != 0) {
-                price(*this, kSmall, one, {370, 453});
-                price(*this, kSmall, ten, {370, 419});
-                on_offer = 1;
-            }
-        }
-        buttons.push_back(manager.shop_defence_label());
-        buttons.push_back(manager.shop_def_button(1, on_offer));
-        buttons.push_back(manager.shop_def_button(10, on_offer));
-        buttons.push_back(manager.shop_atk_label());
-        buttons.push_back(manager.shop_def_label());
-        buttons.push_back(manager.shop_slots_label());
-    }
-    if (video_offer) {
-        add(*this, kSmall, "+$" + std::to_string(ad_reward()), {175, 550}, kRight);
-        buttons.push_back(manager.watch_ad_button(1));
-    } else {
-        buttons.push_back(manager.watch_ad_button(0));
-    }
+    if (selected_slot == -1) draw_defence(*this);
+    draw_video_offer(*this);
 }
 
 void LevelNode::draw_upgrade_button(int show) {
@@ -145,40 +201,13 @@ void LevelNode::draw_weapon_view() {
 }
 
 void LevelNode::draw_weapon_description() {
-    auto& manager = *button_manager;
-    bool own = shown_ship == level->player;
-    std::string title, body;
     auto& types = level->weapon_types;
+    WeaponText text;
     if (mounted_type == -1) {
-        title = "Empty weapon slot";
-        if (own) {
-            body = "You can upgrade your ship by unlocking another weapon slot here";
-            price(*this, kSmall, slot_price(), kWeaponPrice);
-            buttons.push_back(manager.shop_unlock_button());
-        } else {
-            body = "When you've bought this ship, you can unlock another weapon slot here for a fee";
-        }
+        text = empty_slot_text(*this);
     } else if (browsed_type >= 0 && browsed_type < static_cast<int>(types.size()) && types[browsed_type]) {
-        const WeaponType& type = *types[browsed_type];
-        bool current = browsed_type == mounted_type;
-        auto weapon = weapon_in(*shown_ship, selected_slot);
-        title = type.full_name + " L" + std::to_string(current && weapon ? weapon->upgrade_level + 1 : 1);
-        body = type.description + "\n\n";
-        if (current && weapon && weapon->getUpgrade()) body += firing_strength(*weapon->getUpgrade()) + "\n\n";
-        int waves_to_unlock = type.power - level->wave_id;
-        if (waves_to_unlock >= 1 && !current) body += "Unlocks in " + std::to_string(waves_to_unlock) + " waves ";
-        body += "\n\n";
-        if (own && current && weapon) {
-            int cost = weapon->upgradeCost(1);
-            if (cost != 0) {
-                price(*this, kSmall, cost, kWeaponPrice);
-                buttons.push_back(manager.shop_upgrade_button());
-            }
-        } else if (own && !current) {
-            if (waves_to_unlock < 1) price(*this, kSmall, 3 * type.cost, kWeaponPrice);
-            buttons.push_back(manager.shop_trade_button(waves_to_unlock < 1));
-        }
+        text = weapon_text(*this, *types[static_cast<size_t>(browsed_type)]);
     }
-    add(*this, kSmall, title, {192, 484}, kTopLeft)->setMaxLineWidth(230);
-    add(*this, kSmall, body, {192, 454}, kTopLeft)->setMaxLineWidth(230);
+    add(*this, kSmall, text.title, {192, 484}, kTopLeft)->setMaxLineWidth(230);
+    add(*this, kSmall, text.body, {192, 454}, kTopLeft)->setMaxLineWidth(230);
 }

@@ -265,6 +265,24 @@ TEST_F(ShopActions, ThePowerupFitsTwoMountsOnce) {
     EXPECT_EQ(level->player->hardpoints.size(), 10u);
 }
 
+TEST_F(ShopActions, TheStageBoostMovesToABoughtShip) {
+    int top = add_weapon_type({0});
+    auto old_ship = own_ship(std::vector<std::pair<int, int>>(8, {top, 0}));
+    open_shop(100000000);
+    tap(session, kUpperRow);  // POWERUP
+    ASSERT_EQ(old_ship->hardpoints.size(), 10u);
+    tap(session, offer_frame(2));
+    auto bought = node->offers[2];
+    size_t own_mounts = bought->hardpoints.size();
+    tap(session, kUpperRow);  // BUY SHIP
+    ASSERT_EQ(level->player, bought);
+    EXPECT_EQ(old_ship->hardpoints.size(), 8u) << "the old ship goes back on offer without the boost";
+    EXPECT_EQ(bought->hardpoints.size(), own_mounts + 2);
+    EXPECT_EQ(level->special_powerup, 1);
+    level->remove_special_powerup();  // the end of the stage
+    EXPECT_EQ(bought->hardpoints.size(), own_mounts) << "the bought ship keeps every mount of its own";
+}
+
 TEST_F(ShopActions, TheFiringModeSwitchesOnTheOwnShip) {
     auto own = own_ship({{1, 0}, {1, 0}});
     open_shop(0);

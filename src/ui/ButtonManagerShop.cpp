@@ -80,8 +80,13 @@ void ButtonManager::buy_ship() {
     int price = 3 * s.shown_ship->value - player->value;
     if (s.level->cash < price) return;
     charge(s, price);  // a ship worth less than a third of the old one pays out the difference
+    // the stage's two boost mounts move to the new ship: left on the old one, the stage end
+    // would take two of the new ship's own mounts instead
+    bool boosted = s.level->special_powerup == 1;
+    if (boosted) s.level->remove_special_powerup();
     s.offers[static_cast<size_t>(s.selected_offer)] = player;  // the old ship can be bought back
     player = s.shown_ship;
+    if (boosted) s.level->add_special_powerup();
     s.preview_ship.reset();
     s.shop_mode = 0;
     s.selected_offer = -1;

@@ -101,6 +101,8 @@ TEST_F(FirstSession, AShipThatTakesEveryHitReachesGameOver) {
     ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
     EXPECT_EQ(node->status_label->getString(), "GAME OVER");
     for (int i = 0; i < 200; ++i) step();
+    ASSERT_EQ(node->state, STATE_CONFIG) << "a player without a name is asked for one first";
+    session.tap(240, 128);  // the name entry's Continue
     EXPECT_EQ(node->state, STATE_GAME_OVER);
 }
 

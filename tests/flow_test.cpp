@@ -84,6 +84,7 @@ TEST_F(Flow, ReviveKeepsTheWaveAndClearsTheEnemiesOneAFrameThenAllAtOnce) {
 
 TEST_F(Flow, DeathWithoutASpareLifeFadesToGameOver) {
     auto player = play_with_player();
+    node->name = "ACE";  // a named player goes straight to the tables
     player->hp = 0;
     player->active = 0;
     session.frames(1);

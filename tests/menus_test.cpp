@@ -130,6 +130,7 @@ TEST_F(Menus, NameEntryTakesAtMostFiveCharactersAndAnEmptyFieldKeepsTheName) {
 }
 
 TEST_F(Menus, NameEntryAtTheEndOfARunHasNoAdvertisementSwitchAndReturnsToTheScores) {
+    node.name_asked = true;  // the end of a run sets it before asking
     node.previous_state = STATE_GAME_OVER;
     node.show_config(true);
     EXPECT_NE(game.panel().find("setname.png"), std::string::npos);

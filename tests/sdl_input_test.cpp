@@ -160,6 +160,22 @@ TEST_F(SdlInputTest, MousePressesMapToDesignUnitsAndBarsAreIgnored) {
     }
 }
 
+TEST(SdlInputGeometry, HighDpiWindowsMapThroughThePixelLetterbox) {
+    // Window coordinates in points, the drawing in pixels at twice that: same design point.
+    sdl::SdlInput input;
+    input.setGeometry(360, 500, 720, 1000, false);
+    Vec2f design;
+    ASSERT_TRUE(input.toDesign(92.5f, 62.5f, &design));
+    EXPECT_NEAR(design.x, 100, 0.01);
+    EXPECT_NEAR(design.y, 700, 0.01);
+    EXPECT_FALSE(input.toDesign(15, 250, &design)) << "the left bar, 30 pixels = 15 points wide";
+    // With integer scaling the bars come from the pixel size: 2x in 1000 x 1700 pixels.
+    input.setGeometry(500, 850, 1000, 1700, true);
+    ASSERT_TRUE(input.toDesign(110, 125, &design));
+    EXPECT_NEAR(design.x, 100, 0.01);
+    EXPECT_NEAR(design.y, 700, 0.01);
+}
+
 TEST_F(SdlInputTest, DragMovesAndEndsTheTouchEvenOverTheBars) {
     open(720, 1000);
     mouse(SDL_MOUSEBUTTONDOWN, 185, 125);

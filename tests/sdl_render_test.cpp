@@ -117,7 +117,8 @@ protected:
         auto options = testOptions(dir_.path(), kWidth, kHeight);
         options.screenshot = dir_ / "shot.png";
         options.frames = 2;
-        sdl::SdlPlatform platform(options, {dir_.path()});
+        // The game's assets come after the test's own folder, for the banner's TrueType font.
+        sdl::SdlPlatform platform(options, {dir_.path(), HALCYRA_ASSETS_DIR});
         if (!platform.init()) return nullptr;
         TestApp app;
         app.build = [&](Scene& scene) { buildScene(scene); };
@@ -192,6 +193,16 @@ TEST_F(SdlRender, ShowAdPutsUpTheBannerAlongTheBottom) {
     Point in_banner = toWindow(10, 30), above = toWindow(10, 70);
     EXPECT_TRUE(near(pixel(*shot, in_banner.x, in_banner.y), {40, 40, 48, 255}));
     EXPECT_TRUE(near(pixel(*shot, above.x, above.y), kBackground));
+    // Its golden "ADVERTISEMENT" text sits in the middle third.
+    int golden = 0, golden_outside_middle = 0;
+    for (int y = toWindow(0, 55).y; y < toWindow(0, 5).y; ++y)
+        for (int x = kBarX + 5; x < kWidth - kBarX - 5; ++x) {
+            if (!near(pixel(*shot, x, y), {200, 170, 60, 255}, 30)) continue;
+            bool middle = x > toWindow(120, 0).x && x < toWindow(360, 0).x;
+            ++(middle ? golden : golden_outside_middle);
+        }
+    EXPECT_GT(golden, 100);
+    EXPECT_EQ(golden_outside_middle, 0);
 }
 
 TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {

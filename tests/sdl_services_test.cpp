@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -61,6 +62,7 @@ protected:
         Director::instance().reset();
         writeWav(dir_ / "short.wav", 0.1);
         writeWav(dir_ / "long.wav", 1.0);
+        writeWav(dir_ / "track.wav", 2.5);  // past the inline limit: decoded on the worker
         FileUtils::instance().setSearchPaths({dir_.path()});
         audio_ = sdl::MixerAudio::open();
         ASSERT_TRUE(audio_) << "the dummy sound driver always opens";
@@ -74,7 +76,23 @@ protected:
     std::shared_ptr<sdl::MixerAudio> audio_;
 };
 
-TEST_F(SdlAudioTest, MP3DecodingIsAvailable) { EXPECT_TRUE(Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3); }
+TEST_F(SdlAudioTest, TheGamesMP3EffectsAndMusicDecode) {
+    EXPECT_TRUE(Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3);
+    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR});
+    int hit = audio_->play2d("sfx/hit.mp3", false, 1.0f);
+    ASSERT_GT(hit, 0) << "a small effect decodes at once";
+    size_t effect_bytes = audio_->cachedBytes();
+    EXPECT_GT(effect_bytes, 0u);
+    bool hit_done = false;
+    audio_->setFinishCallback(hit, [&](int, const std::string&) { hit_done = true; });
+    int music = audio_->play2d("music/boss_1.mp3", false, 0.3f);
+    ASSERT_GT(music, 0);
+    EXPECT_TRUE(stepUntil([&] { return audio_->cachedBytes() > effect_bytes + (1u << 20); }, 5000ms))
+        << "the track decodes to megabytes of samples";
+    EXPECT_TRUE(audio_->isPlaying(music));
+    EXPECT_TRUE(stepUntil([&] { return hit_done; }, 3000ms));
+    audio_->stop(music);
+}
 
 TEST_F(SdlAudioTest, EachPlayHasItsHandleVolumeAndOneFinishOnTheMainThread) {
     int a = audio_->play2d("short.wav", false, 1.0f);
@@ -130,10 +148,39 @@ TEST_F(SdlAudioTest, PausedSoundsWaitForResume) {
     EXPECT_TRUE(stepUntil([&] { return done; }, 3000ms));
 }
 
+TEST_F(SdlAudioTest, ALargeFileDecodesOnTheWorkerThenPlaysToItsEnd) {
+    ASSERT_GT(std::filesystem::file_size(dir_ / "track.wav"), sdl::MixerAudio::kDecodeInline);
+    int track = audio_->play2d("track.wav", false, 0.5f);
+    int dropped = audio_->play2d("track.wav", false, 0.5f);  // shares the one decode
+    ASSERT_GT(track, 0);
+    ASSERT_GT(dropped, 0);
+    EXPECT_TRUE(audio_->isPlaying(track));
+    EXPECT_NEAR(audio_->volume(track), 0.5f, 0.01f);
+    audio_->stop(dropped);  // stopped before its samples are ready: it never starts
+    int finishes = 0, dropped_finishes = 0;
+    audio_->setFinishCallback(track, [&](int, const std::string&) { ++finishes; });
+    audio_->setFinishCallback(dropped, [&](int, const std::string&) { ++dropped_finishes; });
+    EXPECT_TRUE(stepUntil([&] { return audio_->cachedBytes() > 0; }, 3000ms)) << "decoded and kept";
+    EXPECT_TRUE(audio_->isPlaying(track));
+    EXPECT_FALSE(audio_->isPlaying(dropped));
+    EXPECT_TRUE(stepUntil([&] { return finishes == 1; }, 6000ms));
+    EXPECT_EQ(dropped_finishes, 0);
+    int again = audio_->play2d("track.wav", false, 1.0f);  // now from the cache
+    EXPECT_GT(again, 0);
+    EXPECT_TRUE(audio_->isPlaying(again));
+}
+
 TEST_F(SdlAudioTest, MissingOrBrokenFilesPlayNothing) {
     std::ofstream(dir_ / "broken.mp3") << "not a sound";
+    std::ofstream(dir_ / "broken-track.mp3") << std::string(sdl::MixerAudio::kDecodeInline + 1, 'x');
     EXPECT_EQ(audio_->play2d("nothing.wav", false, 1), AudioEngine::kInvalid);
     EXPECT_EQ(audio_->play2d("broken.mp3", false, 1), AudioEngine::kInvalid);
+    // A large broken file is only found out on the worker: its sound ends without a finish.
+    int track = audio_->play2d("broken-track.mp3", false, 1);
+    bool finished = false;
+    audio_->setFinishCallback(track, [&](int, const std::string&) { finished = true; });
+    EXPECT_TRUE(stepUntil([&] { return !audio_->isPlaying(track); }, 3000ms));
+    EXPECT_FALSE(finished);
     audio_->setVolume(12345, 0.5f);  // unknown handles are ignored
     audio_->stop(12345);
     EXPECT_GT(audio_->play2d("short.wav", false, 1), 0);

@@ -39,7 +39,9 @@ void GameApplication::applicationDidEnterBackground() {
     LevelNode* node = level ? level->node : nullptr;
     if (!node) return;
     if (node->audio) node->audio->stopAll();
-    if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
+    if (node->state != STATE_GAME_OVER && node->state != STATE_MENU && level->player) {
+        node->save();  // stores the run and ends the application
+    } else if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
         node->music_started = 0;  // the next wave starts the music again
     }
 }

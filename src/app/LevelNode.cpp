@@ -159,17 +159,6 @@ void LevelNode::send_config_request() {
     engine::HttpClient::instance().send(request);
 }
 
-void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
-    engine::out() << "config received" << std::endl;
-    if (!response) return;
-    engine::out() << "response code: " << response->code << std::endl;
-    if (!response->succeeded) {
-        engine::out() << "Response failed: " << response->error << std::endl;
-        return;
-    }
-    engine::log("config: %s", response->body.c_str());
-}
-
 void LevelNode::onAdAction(const std::string& ad_id, const std::string& placement, engine::AdActionType action) {
     engine::log("   ADS: '%s' '%s' '%s'", ad_id.c_str(), placement.c_str(), engine::AdsPlugin::actionName(action));
 }

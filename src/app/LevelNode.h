@@ -162,6 +162,7 @@ public:
 
     // menus and overlays (widgets)
     void do_video_ad();  // the shop's rewarded-video offer
+    void do_regular_ad();  // after a score screen, when the server and the player allow it
 
     // remote configuration and scores
     void send_config_request();
@@ -173,6 +174,33 @@ public:
     void show_gameover();
     void hide_gameover();
     void show_scores();
+
+    // scores
+    void handle_local_scores(bool submit);
+    void update_gameover();
+    void draw_scores();
+    void retrieve_scores(bool submit);
+    void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
+
+    // shop
+    void draw_shop();
+    void update_shop();
+    void initPreview();
+    void draw_ship(const std::shared_ptr<Ship>& ship, int place);
+    void draw_weapons();
+    void draw_prices();
+    void draw_upgrade_button(int show);
+    void draw_weapon_view();
+    void draw_weapon_description();
+    void generate_ships();
+    bool doUpgrade(int slot, bool single);
+    int new_life_cost();
+    int powerup_cost();
+    int slot_price();
+    int def_score(const std::shared_ptr<Ship>& ship);
+    int def_upgrade_price(int k);
+    int max_upgrade_price();
+    int ad_reward();  // the cash shown beside the shop's rewarded-video offer
 
     // save and continue
     void save();

@@ -49,15 +49,15 @@ void LevelNode::hide_menu() {
 
 void LevelNode::do_menu_continue() {
     if (!can_continue) return;
-    if (needs_load) {
-        // restoring a stored run is the job of load(), which the game does not have yet
-        engine::log("Continue of a saved run is not available yet");
-        return;
-    }
     previous_state = STATE_PLAYING;
     state = STATE_PLAYING;
     menu_page = 0;
+    // the menu goes first: a run saved in the shop reopens the shop, which must stay drawn
     hide_menu();
+    if (needs_load) {
+        needs_load = false;
+        load();
+    }
 }
 
 void LevelNode::show_pause() {

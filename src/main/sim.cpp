@@ -161,12 +161,11 @@ long resident_kb() {
     return -1;
 }
 
-const char* end_reason(const LevelNode& node) {
-    switch (node.state) {
-    case STATE_GAME_OVER: return "game over";
-    case STATE_SHOP: return "stage clear (shop)";
-    default: return "frame limit";
-    }
+// A run goes on through the shops until it is over or reaches a limit.
+const char* end_reason(const LevelNode& node, int wave_id, const Options& options) {
+    if (node.state == STATE_GAME_OVER) return "game over";
+    if (options.max_waves > 0 && wave_id >= options.max_waves) return "wave limit";
+    return "frame limit";
 }
 
 Summary run_once(const Options& options, long long seed) {
@@ -201,7 +200,7 @@ Summary run_once(const Options& options, long long seed) {
         }
         if (record.wave) record.follow(level, frame);
         played = played || node.state == STATE_PLAYING;
-        if (played && (node.state == STATE_GAME_OVER || node.state == STATE_SHOP)) break;
+        if (played && node.state == STATE_GAME_OVER) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
     summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -211,7 +210,7 @@ Summary run_once(const Options& options, long long seed) {
     summary.score = level.score;
     summary.cash = level.cash;
     summary.deaths = level.lives_used + (level.node->state == STATE_GAME_OVER ? 1 : 0);
-    summary.end = end_reason(*level.node);
+    summary.end = end_reason(*level.node, level.wave_id, options);
     bot.release();
     engine::setWallClock(nullptr);
     return summary;

@@ -6,6 +6,10 @@
 #include "world/Rgba8.h"
 #include "world/Vec2f.h"
 
+namespace Json {
+class Value;
+}  // namespace Json
+
 namespace engine {
 class Sprite;
 class Texture;
@@ -77,6 +81,10 @@ public:
     void hit(int damage);
     void hit(Bullet* bullet);
     void die(bool force);
+
+    // The ship in the save document, and back.
+    Json::Value save() const;
+    static std::shared_ptr<Ship> reload(const std::shared_ptr<Level>& level, const Json::Value& object);
 
     // Procedural design.
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);

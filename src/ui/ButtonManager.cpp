@@ -105,8 +105,7 @@ std::shared_ptr<Button> ButtonManager::menu_help_button() {
 
 std::shared_ptr<Button> ButtonManager::menu_exit_button() {
     LevelNode* s = scene;
-    // the run cannot be stored yet, so leaving only ends the application
-    return make({240, 86}, {96, 296}, {95, 21}, 0, [s] { s->quit(); });
+    return make({240, 86}, {96, 296}, {95, 21}, 0, [s] { s->save(); });
 }
 
 std::shared_ptr<Button> ButtonManager::volume_button() {

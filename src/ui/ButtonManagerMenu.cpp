@@ -49,18 +49,19 @@ void ButtonManager::menu_previous() {
     update_menu();
 }
 
-// The score screen that redraws itself after these switches is not in the game yet; the
-// switches already keep and store the chosen table.
+// The score screen's switches keep the chosen table across app runs and redraw the screen.
 void ButtonManager::scores_mode() {
     engine::out() << "click mode" << std::endl;
     scene->scores_mode = scene->scores_mode != 1 ? 1 : 0;
     engine::settings().setInt("scores_mode", scene->scores_mode);
+    scene->update_gameover();
 }
 
 void ButtonManager::scores_next() {
     engine::out() << "click next" << std::endl;
     scene->scores_online_mode = (scene->scores_online_mode + 1) % 3;
     engine::settings().setInt("scores_online_mode", scene->scores_online_mode);
+    scene->update_gameover();
 }
 
 void ButtonManager::scores_previous() {
@@ -68,6 +69,7 @@ void ButtonManager::scores_previous() {
     scene->scores_online_mode -= 1;
     if (scene->scores_online_mode < 0) scene->scores_online_mode = 2;
     engine::settings().setInt("scores_online_mode", scene->scores_online_mode);
+    scene->update_gameover();
 }
 
 void ButtonManager::watch_ad() {

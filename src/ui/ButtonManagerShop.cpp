@@ -1,25 +1,247 @@
-// The shop's widget actions. The shop screen, its prices and its purchases are not in the
-// game yet (the run stops at "STAGE CLEAR"), so each action only says so in the log.
+// The shop's widget actions: selections, and purchases that check the cash, charge it,
+// change the ship or the run, and rebuild the screen.
+#include "app/LevelNode.h"
 #include "engine/Log.h"
+#include "fx/Particle.h"
+#include "ships/Hardpoint.h"
+#include "ships/Ship.h"
+#include "ships/Weapon.h"
+#include "ships/WeaponType.h"
 #include "ui/ButtonManager.h"
+#include "world/Level.h"
 
-static void not_yet(const char* action) {
-    engine::log("The shop's %s is not available yet", action);
+namespace {
+
+constexpr int kNewOffersPrice = 500;
+constexpr int kRepairPerHp = 32;
+constexpr int kDefenceStep = 30;
+constexpr int kUpgradeAllSteps = 65;
+const Vec3f kUpgradeGreen{9, 188, 9};
+const Vec3f kDefenceRed{237, 20, 9};
+const Vec3f kRepairRed{188, 32, 45};
+
+// The cash label shows the new amount on the next frame.
+void charge(LevelNode& scene, int amount) {
+    scene.level->cash -= amount;
+    scene.shown_score = 0;
 }
 
-void ButtonManager::click_placeholder(int) { not_yet("offer selection"); }
-void ButtonManager::buy_ship() { not_yet("ship purchase"); }
-void ButtonManager::refresh_tradeins() { not_yet("offer refresh"); }
-void ButtonManager::shop_mode() { not_yet("firing mode switch"); }
-void ButtonManager::click_weapon(int) { not_yet("weapon slot selection"); }
-void ButtonManager::shop_back() { not_yet("weapon view"); }
-void ButtonManager::shop_next() { not_yet("weapon browser"); }
-void ButtonManager::shop_previous() { not_yet("weapon browser"); }
-void ButtonManager::trade_weapon() { not_yet("weapon trade"); }
-void ButtonManager::unlock_slot() { not_yet("slot unlock"); }
-void ButtonManager::upgrade_weapon() { not_yet("weapon upgrade"); }
-void ButtonManager::click_upgradeall() { not_yet("upgrade of every weapon"); }
-void ButtonManager::def_upgrade(int) { not_yet("defence purchase"); }
-void ButtonManager::hp_restore(int) { not_yet("repair"); }
-void ButtonManager::click_life() { not_yet("spare life"); }
-void ButtonManager::click_powerup() { not_yet("powerup"); }
+// A purchase that took effect flares a ring around the player's ship.
+void ring(LevelNode& scene, float lifetime, float scale, Vec3f colour) {
+    if (auto& player = scene.level->player) Particle::generate_circle(player, scene.level, 32, lifetime, scale, colour, colour);
+}
+
+// A changed armament fires at once, so the preview shows it straight away.
+void restart_cooldowns(const std::shared_ptr<Ship>& ship) {
+    if (!ship) return;
+    for (auto& hardpoint : ship->hardpoints)
+        if (hardpoint->weapon) hardpoint->weapon->cooldown_timer = 0;
+}
+
+// The mount whose next level is cheapest, the earlier one on ties; -1 when none is left.
+int cheapest_upgrade(const Ship& ship) {
+    int found = -1, best = 0;
+    for (size_t i = 0; i < ship.hardpoints.size(); ++i) {
+        auto& weapon = ship.hardpoints[i]->weapon;
+        int cost = weapon ? weapon->upgradeCost(1) : 0;
+        if (cost > 0 && (found < 0 || cost < best)) {
+            found = static_cast<int>(i);
+            best = cost;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void ButtonManager::click_placeholder(int offer) {
+    auto& s = *scene;
+    if (offer == s.selected_offer) {
+        s.selected_offer = -1;
+        s.shown_ship = s.level->player;
+        s.preview_ship.reset();
+        s.shop_mode = 0;
+    } else {
+        if (offer < 0 || offer >= static_cast<int>(s.offers.size())) return;
+        s.selected_offer = offer;
+        s.shown_ship = s.offers[static_cast<size_t>(offer)];
+        s.preview_ship = s.shown_ship->clone(-1);
+        s.shop_mode = 2;
+    }
+    s.selected_slot = s.mounted_type = s.browsed_type = -1;
+    s.draw_shop();
+}
+
+void ButtonManager::buy_ship() {
+    auto& s = *scene;
+    auto& player = s.level->player;
+    if (s.selected_offer < 0 || s.selected_offer >= static_cast<int>(s.offers.size()) || !s.shown_ship || !player)
+        return;
+    int price = 3 * s.shown_ship->value - player->value;
+    if (s.level->cash < price) return;
+    charge(s, price);  // a ship worth less than a third of the old one pays out the difference
+    s.offers[static_cast<size_t>(s.selected_offer)] = player;  // the old ship can be bought back
+    player = s.shown_ship;
+    s.preview_ship.reset();
+    s.shop_mode = 0;
+    s.selected_offer = -1;
+    s.draw_shop();
+}
+
+void ButtonManager::refresh_tradeins() {
+    auto& s = *scene;
+    if (s.level->cash < kNewOffersPrice) return;
+    charge(s, kNewOffersPrice);
+    s.offers.clear();
+    s.generate_ships();
+    for (auto& offer : s.offers) offer->init(s.level, true);
+    s.shown_ship = s.level->player;
+    s.shop_mode = 0;
+    // the selected offer is gone with the others
+    s.selected_offer = -1;
+    s.preview_ship.reset();
+    s.draw_shop();
+}
+
+void ButtonManager::shop_mode() {
+    auto& s = *scene;
+    if (!s.shown_ship) return;
+    s.shown_ship->stagger = s.shown_ship->stagger == 0 ? 1 : 0;
+    restart_cooldowns(s.shown_ship);
+    s.draw_shop();
+}
+
+void ButtonManager::click_weapon(int slot) {
+    auto& s = *scene;
+    if (slot == s.selected_slot) {
+        s.selected_slot = -1;
+        s.mounted_type = -1;
+    } else {
+        s.selected_slot = slot;
+        s.mounted_type = -1;
+        s.browsed_type = -1;
+    }
+    s.draw_shop();
+}
+
+void ButtonManager::shop_back() {
+    scene->selected_slot = -1;
+    scene->mounted_type = -1;
+    scene->draw_shop();
+}
+
+void ButtonManager::shop_next() {
+    auto& s = *scene;
+    int count = static_cast<int>(s.level->weapon_types.size());
+    if (count == 0) return;
+    s.browsed_type = s.browsed_type + 1 >= count ? 0 : s.browsed_type + 1;
+    s.draw_shop();
+}
+
+void ButtonManager::shop_previous() {
+    auto& s = *scene;
+    int count = static_cast<int>(s.level->weapon_types.size());
+    if (count == 0) return;
+    s.browsed_type = s.browsed_type - 1 < 0 ? count - 1 : s.browsed_type - 1;
+    s.draw_shop();
+}
+
+void ButtonManager::trade_weapon() {
+    auto& s = *scene;
+    auto& types = s.level->weapon_types;
+    if (s.browsed_type == -1 || s.browsed_type == s.mounted_type) return;
+    if (s.browsed_type < 0 || s.browsed_type >= static_cast<int>(types.size()) || !s.shown_ship) return;
+    int slot = s.selected_slot;
+    int price = 3 * types[static_cast<size_t>(s.browsed_type)]->cost;
+    if (slot >= 0 && slot < static_cast<int>(s.shown_ship->hardpoints.size()) && s.level->cash >= price) {
+        charge(s, price);
+        auto& hardpoint = s.shown_ship->hardpoints[static_cast<size_t>(slot)];
+        hardpoint->load(s.browsed_type);
+        hardpoint->weapon->hardpoint = hardpoint;
+        hardpoint->weapon->load(s.browsed_type, 0);
+    }
+    s.draw_shop();
+}
+
+void ButtonManager::unlock_slot() {
+    auto& s = *scene;
+    int price = s.slot_price();
+    // a price of 0 means every slot is taken
+    if (price > 0 && s.level->cash >= price && s.shown_ship) {
+        charge(s, price);
+        Ship::add_hardpoint(s.shown_ship, 0, 0, 0, 0, true, false);
+    }
+    s.draw_shop();
+}
+
+void ButtonManager::upgrade_weapon() {
+    scene->doUpgrade(scene->selected_slot, true);
+    restart_cooldowns(scene->shown_ship);
+}
+
+void ButtonManager::click_upgradeall() {
+    auto& s = *scene;
+    if (s.max_upgrade_price() != 0) {
+        for (int i = 0; i < kUpgradeAllSteps; ++i) {
+            int slot = s.shown_ship ? cheapest_upgrade(*s.shown_ship) : -1;
+            if (slot < 0 || !s.doUpgrade(slot, false)) break;
+        }
+        ring(s, 0.6f, 0.5f, kUpgradeGreen);
+    }
+    restart_cooldowns(s.shown_ship);
+    s.draw_shop();
+}
+
+void ButtonManager::def_upgrade(int count) {
+    auto& s = *scene;
+    int batch = count < 2 ? 0 : s.def_upgrade_price(9);
+    if (s.level->cash >= batch && s.shown_ship) {
+        for (int i = 0; i < count; ++i) {
+            int price = s.def_upgrade_price(0);
+            if (price == 0 || s.level->cash < price) continue;
+            charge(s, price);
+            s.shown_ship->max_hp += kDefenceStep;  // hp stays: the new capacity can be repaired
+        }
+        ring(s, 0.5f, 0.5f, kDefenceRed);
+    }
+    s.draw_shop();
+}
+
+// The repair covers every missing hit point the cash pays for, whatever the button asks.
+void ButtonManager::hp_restore(int) {
+    auto& s = *scene;
+    auto& player = s.level->player;
+    if (!player || player->hp >= player->max_hp) return;
+    int cash = s.level->cash;
+    int missing = player->max_hp - player->hp;
+    int price = kRepairPerHp * missing;
+    if (cash > 0 && cash < price) {
+        missing = cash / kRepairPerHp;
+        price = cash;
+    }
+    if (cash < price) return;
+    charge(s, price);
+    ring(s, 0.5f, 0.3f, kRepairRed);
+    player->hp += missing;
+    s.draw_shop();
+}
+
+void ButtonManager::click_life() {
+    auto& s = *scene;
+    int price = s.new_life_cost();
+    if (s.level->cash >= price && s.level->lives == 0) {
+        charge(s, price);
+        s.level->lives = 1;
+    }
+    s.draw_shop();
+}
+
+void ButtonManager::click_powerup() {
+    auto& s = *scene;
+    int price = s.powerup_cost();
+    if (s.level->cash >= price && s.level->special_powerup == 0) {
+        charge(s, price);
+        s.level->add_special_powerup();
+    }
+    s.draw_shop();
+}

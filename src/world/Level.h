@@ -22,7 +22,7 @@ class Node;
 // The world: the player ship, the current wave, enemies, bullets, effects, pickups, stars,
 // the run's counters and the catalogues. One Level lives for the whole process and is reset,
 // never replaced. Entities never remove themselves from a list: tick() sweeps them.
-class Level {
+class Level : public std::enable_shared_from_this<Level> {
 public:
     LevelNode* node = nullptr;
     int wave_running = 1;
@@ -63,6 +63,11 @@ public:
 
     void add_special_powerup();
     void remove_special_powerup();
+
+    // The run as a save document (compact JSON); takes the player out of the world.
+    std::string save();
+    // Rebuilds the counters and the player from a save document; a broken one changes nothing.
+    void reload(const std::string& document);
 
     // Collision tests; nothing collides while wave_running is 0.
     void check_collision(const std::shared_ptr<Ship>& a, const std::shared_ptr<Ship>& b);

@@ -40,15 +40,21 @@ std::shared_ptr<MixerAudio> MixerAudio::open() {
     std::shared_ptr<MixerAudio> audio(new MixerAudio());
     current_ = audio;
     Mix_ChannelFinished(&MixerAudio::channelDone);
+    audio->worker_ = std::thread(&MixerAudio::work, audio.get());
     log("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
     return audio;
 }
 
 MixerAudio::~MixerAudio() {
+    {
+        std::lock_guard<std::mutex> lock(jobs_mutex_);
+        stopping_ = true;
+    }
+    jobs_changed_.notify_all();
+    worker_.join();
     Mix_ChannelFinished(nullptr);
     Mix_HaltChannel(-1);
     sounds_.clear();
-    for (auto& clip : cache_) Mix_FreeChunk(clip->chunk);
     cache_.clear();
     Mix_CloseAudio();
     Mix_Quit();
@@ -68,36 +74,118 @@ void MixerAudio::channelDone(int channel) {
 }
 
 int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
-    auto clip = load(file);
-    if (!clip) return kInvalid;
-    int channel = -1;
-    for (int c = 0; c < kChannels; ++c) {
-        if (channel_sound_[c] == 0 && !Mix_Playing(c)) {
-            channel = c;
-            break;
+    std::shared_ptr<Clip> clip = cached(file);
+    std::vector<uint8_t> bytes;
+    bool later = !clip && decoding_.count(file) > 0;
+    if (!clip && !later) {
+        bytes = FileUtils::instance().getDataFromFile(file);
+        if (bytes.empty()) {
+            report(file, "no such file");
+            return kInvalid;
+        }
+        if (bytes.size() <= kDecodeInline) {
+            std::string error;
+            Chunk chunk = decode(bytes, &error);
+            if (!chunk) {
+                report(file, error);
+                return kInvalid;
+            }
+            clip = remember(file, std::move(chunk));
+        } else {
+            later = true;
         }
     }
+    int channel = freeChannel();
     if (channel < 0) {
         log("audio: all %d channels busy, '%s' not played", kChannels, file.c_str());
         return kInvalid;
     }
     int id = next_id_++;
+    Sound sound{file, channel, clip, {}, loop, paused_ || later};
     channel_sound_[channel] = id;
     Mix_Volume(channel, mixerVolume(volume));
-    // Started paused, a sound is not started at all until resume: SDL_mixer cannot pause a
+    // A sound asked for while paused is not started until resume: SDL_mixer cannot pause a
     // channel in the first millisecond after start-up (it marks pauses with the tick count).
-    if (!paused_ && !start(channel, clip->chunk, loop)) {
+    if (!sound.waiting && !start(sound)) {
         channel_sound_[channel] = 0;
         log("audio: cannot play '%s': %s", file.c_str(), Mix_GetError());
         return kInvalid;
     }
-    ++clip->users;
-    sounds_[id] = Sound{file, channel, clip, {}, loop, paused_};
+    if (clip) ++clip->users;
+    sounds_[id] = std::move(sound);
+    if (later && decoding_.insert(file).second) {
+        {
+            std::lock_guard<std::mutex> lock(jobs_mutex_);
+            jobs_.push_back({file, std::move(bytes)});
+        }
+        jobs_changed_.notify_one();
+    }
     return id;
 }
 
-bool MixerAudio::start(int channel, Mix_Chunk* chunk, bool loop) {
-    return Mix_PlayChannel(channel, chunk, loop ? -1 : 0) >= 0;
+void MixerAudio::work() {
+    std::weak_ptr<MixerAudio> audio = current_;
+    while (true) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(jobs_mutex_);
+            jobs_changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) {
+                SDL_TLSCleanup();  // a failed decode left SDL's error text in this thread's storage
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        std::string error;
+        Chunk chunk = decode(job.bytes, &error);
+        // The chunk travels in the task, so it is freed even if the task never runs.
+        Director::instance().runOnMainThread([audio, file = job.file, chunk, error] {
+            if (auto self = audio.lock()) self->decoded(file, chunk, error);
+        });
+    }
+}
+
+MixerAudio::Chunk MixerAudio::decode(const std::vector<uint8_t>& bytes, std::string* error) {
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
+    if (source) SDL_RWclose(source);
+    if (!chunk) {
+        *error = Mix_GetError();
+        return nullptr;
+    }
+    return Chunk(chunk, Mix_FreeChunk);
+}
+
+void MixerAudio::decoded(const std::string& file, Chunk chunk, const std::string& error) {
+    decoding_.erase(file);
+    std::shared_ptr<Clip> clip = chunk ? remember(file, std::move(chunk)) : nullptr;
+    if (!clip) report(file, error);
+    std::vector<int> failed;
+    for (auto& [id, sound] : sounds_) {
+        if (sound.clip || sound.file != file) continue;
+        if (!clip) {
+            failed.push_back(id);
+            continue;
+        }
+        sound.clip = clip;
+        ++clip->users;
+        if (paused_) continue;
+        sound.waiting = false;
+        if (!start(sound)) failed.push_back(id);
+    }
+    for (int id : failed) stop(id);
+    release(nullptr);
+}
+
+bool MixerAudio::start(const Sound& sound) {
+    return Mix_PlayChannel(sound.channel, sound.clip->chunk.get(), sound.loop ? -1 : 0) >= 0;
+}
+
+int MixerAudio::freeChannel() const {
+    for (int c = 0; c < kChannels; ++c)
+        if (channel_sound_[c] == 0 && !Mix_Playing(c)) return c;
+    return -1;
 }
 
 void MixerAudio::setFinishCallback(int id, FinishCallback callback) {
@@ -138,9 +226,9 @@ void MixerAudio::resumeAll() {
     Mix_Resume(-1);
     std::vector<int> failed;
     for (auto& [id, sound] : sounds_) {
-        if (!sound.waiting) continue;
+        if (!sound.waiting || !sound.clip) continue;  // still decoding: it starts when ready
         sound.waiting = false;
-        if (!start(sound.channel, sound.clip->chunk, sound.loop)) failed.push_back(id);
+        if (!start(sound)) failed.push_back(id);
     }
     for (int id : failed) {
         log("audio: cannot play '%s': %s", sounds_[id].file.c_str(), Mix_GetError());
@@ -170,33 +258,28 @@ void MixerAudio::finished(int id) {
     if (sound.callback) sound.callback(id, sound.file);
 }
 
-std::shared_ptr<MixerAudio::Clip> MixerAudio::load(const std::string& file) {
+std::shared_ptr<MixerAudio::Clip> MixerAudio::cached(const std::string& file) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
         if ((*it)->file == file) {
             cache_.splice(cache_.begin(), cache_, it);
             return cache_.front();
         }
     }
-    // Read through the asset search paths; the mixer decodes from memory.
-    std::vector<uint8_t> bytes = FileUtils::instance().getDataFromFile(file);
-    Mix_Chunk* chunk = nullptr;
-    if (!bytes.empty()) {
-        SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
-        if (source) SDL_RWclose(source);
-    }
-    if (!chunk) {
-        static std::set<std::string> reported;  // a missing effect would otherwise log every hit
-        if (reported.insert(file).second)
-            log("audio: cannot load '%s': %s", file.c_str(), bytes.empty() ? "no such file" : Mix_GetError());
-        return nullptr;
-    }
+    return nullptr;
+}
+
+std::shared_ptr<MixerAudio::Clip> MixerAudio::remember(const std::string& file, Chunk chunk) {
     auto clip = std::make_shared<Clip>();
-    clip->chunk = chunk;
+    cached_bytes_ += chunk->alen;
+    clip->chunk = std::move(chunk);
     clip->file = file;
     cache_.push_front(clip);
-    cached_bytes_ += chunk->alen;
     return clip;
+}
+
+void MixerAudio::report(const std::string& file, const std::string& why) {
+    static std::set<std::string> reported;  // a missing effect would otherwise log every hit
+    if (reported.insert(file).second) log("audio: cannot load '%s': %s", file.c_str(), why.c_str());
 }
 
 void MixerAudio::release(const std::shared_ptr<Clip>& clip) {
@@ -205,7 +288,6 @@ void MixerAudio::release(const std::shared_ptr<Clip>& clip) {
         --it;
         if ((*it)->users > 0) continue;
         cached_bytes_ -= (*it)->chunk->alen;
-        Mix_FreeChunk((*it)->chunk);
         it = cache_.erase(it);
     }
 }

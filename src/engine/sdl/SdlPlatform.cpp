@@ -134,9 +134,12 @@ int SdlPlatform::run(Application& app) {
         log("halcyra: the game could not start");
         return 1;
     }
+    const auto started = std::chrono::steady_clock::now();
     while (frame(app)) {
     }
     if (settings_) settings_->flush();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    log("sdl: %d frames in %.2f s (%.1f per second)", frames_run_, seconds, seconds > 0 ? frames_run_ / seconds : 0.0);
     return 0;
 }
 
@@ -180,6 +183,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 case SDL_WINDOWEVENT_MINIMIZED:
                     if (!minimised_) {
                         minimised_ = true;
+                        log("sdl: minimised, the frame loop stops and sound pauses");
                         director.stopAnimation();
                         audio().pauseAll();
                     }
@@ -188,6 +192,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     if (minimised_) {
                         minimised_ = false;
+                        log("sdl: restored, the frame loop and sound go on");
                         app.applicationWillEnterForeground();
                         director.startAnimation();
                         audio().resumeAll();

@@ -153,10 +153,15 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
     SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
     setModulation(gpu, command.color);
-    if (angle == 0 && flip == SDL_FLIP_NONE)
+    if (angle == 0 && flip == SDL_FLIP_NONE) {
+        // Upright quads land on whole pixels: at half-pixel positions (odd sizes centred on whole
+        // units) nearest sampling would drop or double a row of the picture, depending on the GPU.
+        float x0 = std::floor(dst.x + 0.5f), y0 = std::floor(dst.y + 0.5f);
+        dst = {x0, y0, std::floor(dst.x + dst.w + 0.5f) - x0, std::floor(dst.y + dst.h + 0.5f) - y0};
         SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
-    else
+    } else {
         SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
+    }
 }
 
 void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {

@@ -1,0 +1,130 @@
+// The score server: submitting a run, the three online tables, the remote configuration.
+#include <json/json.h>
+
+#include "app/LevelNode.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "meta/DailyKey.h"
+#include "meta/OnlineScores.h"
+#include "meta/ScoreSubmission.h"
+#include "world/JsonRead.h"
+#include "ships/Ship.h"
+#include "ui/ButtonManager.h"
+#include "world/Level.h"
+
+// The transport's error text, or the status when the transport itself worked.
+static std::string failure_text(const engine::HttpResponse& response) {
+    if (!response.error.empty()) return response.error;
+    return "HTTP status " + std::to_string(response.code);
+}
+
+static RunReport run_report(const LevelNode& node) {
+    Json::Value ship(Json::objectValue);
+    ship["player"] = node.level->player ? node.level->player->save() : Json::Value();
+    RunReport run;
+    run.name = node.name;
+    run.level = node.level->wave_id;
+    run.score = node.level->score;
+    run.version = LevelNode::get_version();
+    run.time_played = node.time_played;
+    run.daily = node.daily_mode;
+    run.day = node.day;
+    run.ship = Json::FastWriter().write(ship);
+    return run;
+}
+
+void LevelNode::retrieve_scores(bool submit) {
+    scores_received = false;
+    animation_frame = 0;  // the waiting ring turns until a reply arrives
+    auto request = std::make_shared<engine::HttpRequest>();
+    request->url = "/allscores";
+    request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
+        onScoresReceived(client, response);
+    };
+    handle_local_scores(submit);
+    if (submit) {
+        request->type = engine::HttpRequest::Type::POST;
+        request->body = score_submission::body(run_report(*this));
+    } else {
+        request->type = engine::HttpRequest::Type::GET;
+    }
+    engine::HttpClient::instance().send(request);
+}
+
+// The rows of the three tables, built in order; a JSON error keeps the rows built before it.
+static void build_online_rows(LevelNode& node, const Json::Value& reply, std::string rows[3]) {
+    Score run{node.name, node.level->score, node.level->wave_id};
+    try {
+        node.day = reply["day"].asString();
+        bool weekly_no_tail = node.scores_from_menu || node.daily_mode;
+        online_scores::append_rows(reply["weekly"], weekly_no_tail, run, rows[0], node.weekly_scroll);
+        online_scores::append_rows(reply["alltime"], weekly_no_tail, run, rows[1], node.alltime_scroll);
+        online_scores::append_rows(reply["daily"], node.scores_from_menu, run, rows[2], node.daily_scroll);
+    } catch (const Json::Exception& e) {
+        engine::out() << "Failed processing scores: " << e.what() << std::endl;
+    }
+}
+
+void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    // a reply that comes after the screen was left must not draw on another one
+    if (state != STATE_GAME_OVER && state != STATE_SCORES) return;
+    weekly_scroll = alltime_scroll = daily_scroll = 1.0f;
+    weekly_text.clear();
+    alltime_text.clear();
+    daily_text.clear();
+    if (!response) return;
+    scores_received = true;
+    if (!response->succeeded) {
+        engine::out() << "Response failed: " << failure_text(*response) << std::endl;
+        return;
+    }
+    Json::Value reply;
+    std::string errors;
+    if (!json_read::parse(response->body, reply, errors)) {
+        engine::out() << "Failed to parse scores" << '\n' << errors << std::endl;
+        return;
+    }
+    std::string rows[3];
+    build_online_rows(*this, reply, rows);
+    weekly_text += rows[0];
+    alltime_text += rows[1];
+    daily_text += rows[2];
+    engine::out() << "done" << std::endl;
+    update_gameover();
+}
+
+// Steps that may meet a reply of the wrong shape; whatever was set before the error stays.
+static void apply_config(LevelNode& node, const Json::Value& reply) {
+    node.display_advertising = reply["display_advertising"].asBool();
+    node.day = reply["day"].asString();
+    node.message = reply["message"].asString();
+    if (node.state == STATE_MENU) node.message_label->setString(node.message);
+    // three attempts per day key; the counter lives under a namespaced key, never the bare day
+    if (engine::settings().getInt(daily_attempts_key(node.day), 0) <= 2) {
+        node.daily_available = true;
+        if (node.state == STATE_MENU) node.button_manager->update_menu();
+    }
+}
+
+void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    engine::out() << "config received" << std::endl;
+    if (!response) return;
+    engine::out() << "response code: " << response->code << std::endl;
+    if (!response->succeeded) {
+        engine::out() << "Response failed: " << failure_text(*response) << std::endl;
+        return;
+    }
+    Json::Value reply;
+    std::string errors;
+    if (!json_read::parse(response->body, reply, errors)) {
+        engine::out() << "Failed to parse config" << '\n' << errors << std::endl;
+        return;
+    }
+    try {
+        apply_config(*this, reply);
+    } catch (const Json::Exception& e) {
+        engine::out() << "Failed processing config: " << e.what() << std::endl;
+    }
+    config_received = true;
+}

@@ -1,0 +1,51 @@
+// Save and continue: a run in progress is stored when the game is left and offered on the
+// menu at the next start. The stored document is consumed by the first load.
+#include "app/LevelNode.h"
+#include "engine/Director.h"
+#include "engine/Platform.h"
+#include "formations/Wave.h"
+#include "fx/Audio.h"
+#include "ships/Ship.h"
+#include "world/DRandom.h"
+#include "world/Level.h"
+
+void LevelNode::save() {
+    if (level->player) {
+        level->remove_special_powerup();
+        if (level->waves >= 0 && state != STATE_GAME_OVER && level->player->hp >= 1) {
+            auto& settings = engine::settings();
+            std::string document = level->save();
+            settings.setInt("can_continue", 1);
+            settings.setString("save", document);
+            if (audio) settings.setInt("track", audio->track_counter);
+            settings.setInt("shop", state == STATE_SHOP ? 1 : 0);
+            settings.flush();
+        }
+    }
+    engine::Director::instance().end();
+}
+
+void LevelNode::load() {
+    auto& settings = engine::settings();
+    std::string document = settings.getString("save", "");
+    settings.setString("save", "{}");
+    settings.setInt("can_continue", 0);
+    settings.flush();
+    int track = settings.getInt("track", 0);
+    int shop = settings.getInt("shop", 0);
+    shown_lives = -1;
+    level->reload(document);
+    if (track != 0 && audio) {
+        audio->track_counter = track + 4;  // playBgm steps on to the saved track
+        music_started = 1;
+        audio->playBgm(true);
+    }
+    level->wave = Wave::generate(level);
+    level->wave->init(level);
+    DRandom::getInstance()->seed(seed);
+    nextWave(false);
+    if (shop != 0) {
+        state = STATE_SHOP;
+        show_shop();
+    }
+}

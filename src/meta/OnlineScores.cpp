@@ -1,0 +1,37 @@
+#include "meta/OnlineScores.h"
+
+#include <algorithm>
+
+#include "meta/ScoreRows.h"
+
+namespace online_scores {
+
+// Level and score come as numbers or as text; both show as their decimal text.
+static std::string as_text(const Json::Value& value) {
+    if (value.isIntegral()) return std::to_string(value.asLargestInt());
+    return value.asString();
+}
+
+void append_rows(const Json::Value& table, bool no_tail, const Score& run, std::string& rows, float& scroll) {
+    for (int r = 0; r < kRows; ++r) {
+        if (r >= static_cast<int>(table.size())) {
+            rows += score_rows::empty(r + 1);
+            continue;
+        }
+        const Json::Value& entry = table[static_cast<Json::ArrayIndex>(r)];
+        bool own = entry["c"].asInt() != 0;
+        if (own) {
+            no_tail = true;
+            scroll = 1.0f - static_cast<float>(std::max(r - 2, 0)) * 0.01f;  // two rows above it show
+        }
+        if (r != kRows - 1 || no_tail) {
+            rows += score_rows::row(own ? score_rows::kMarked : score_rows::rank(r + 1), as_text(entry["name"]),
+                                    as_text(entry["level"]), as_text(entry["score"]));
+        } else {
+            rows += score_rows::row(score_rows::kMarked, run);
+            scroll = 0.0f;
+        }
+    }
+}
+
+}  // namespace online_scores

@@ -1,0 +1,110 @@
+// A ship read back from the save document. The document comes from the settings file, so
+// whatever it holds must give a ship the game can draw and fly.
+#include <json/json.h>
+
+#include "engine/Log.h"
+#include "formations/Path.h"
+#include "formations/Wave.h"
+#include "ships/Hardpoint.h"
+#include "ships/Ship.h"
+#include "ships/Weapon.h"
+#include "world/JsonRead.h"
+#include "world/Level.h"
+
+namespace {
+
+const char* kWhere = "save.player";
+
+int member_int(const Json::Value& object, const char* key) {
+    return json_read::integer(object, key, kWhere);
+}
+
+std::shared_ptr<Ship> template_copy(const std::shared_ptr<Level>& level, int index) {
+    auto wave = level ? level->wave : nullptr;
+    if (!wave || index < 0 || index >= static_cast<int>(wave->templates.size())) {
+        engine::log("save: no wave template %d to rebuild a ship from", index);
+        auto ship = std::make_shared<Ship>();
+        ship->level = level;
+        return ship;
+    }
+    auto ship = wave->templates[index]->clone(-1);
+    ship->clone_of = ship->path_id = index;
+    if (wave->path && index < static_cast<int>(wave->path->path_ships.size()))
+        ship->path_ship = wave->path->path_ships[index];
+    ship->shots_fired = 0;
+    ship->point_index = 0;
+    return ship;
+}
+
+// Ships are square, 32, 64 or 128 pixels; anything else would not fit the design grid.
+int ship_size(int size) {
+    if (size == 32 || size == 64 || size == 128) return size;
+    engine::log("save: ship size %d is not one of 32, 64, 128; using 32", size);
+    return 32;
+}
+
+void read_grid(Ship& ship, const Json::Value& cells) {
+    size_t count = static_cast<size_t>(ship.size_x / 4) * static_cast<size_t>(ship.size_y / 4);
+    ship.colors.assign(count, Rgba8{});
+    for (Json::ArrayIndex i = 0; i < cells.size() && i < count; ++i) {
+        uint8_t c[4] = {0, 0, 0, 0};
+        for (Json::ArrayIndex k = 0; k < 4; ++k)
+            if (cells[i].isArray() && k < cells[i].size() && cells[i][k].isNumeric())
+                c[k] = static_cast<uint8_t>(cells[i][k].asInt64() & 0xff);  // every channel modulo 256
+        ship.colors[i] = {c[0], c[1], c[2], c[3]};
+    }
+    if (cells.size() != count) engine::log("save: %u design cells for a grid of %zu", cells.size(), count);
+}
+
+void read_weapons(const std::shared_ptr<Ship>& ship, const Json::Value& mounts) {
+    for (Json::ArrayIndex i = 0; i < mounts.size(); ++i) {
+        const Json::Value& m = mounts[i];
+        auto component = [&m](Json::ArrayIndex k) {
+            return m.isArray() && k < m.size() && m[k].isNumeric() ? m[k].asInt() : 0;
+        };
+        auto hardpoint = std::make_shared<Hardpoint>();
+        hardpoint->x = component(0);
+        hardpoint->y = component(1);
+        hardpoint->ship = ship;
+        hardpoint->load(component(2));
+        hardpoint->weapon->hardpoint = hardpoint;
+        hardpoint->weapon->load(component(2), component(3));
+        ship->hardpoints.push_back(hardpoint);
+    }
+}
+
+std::shared_ptr<Ship> full_form(const std::shared_ptr<Level>& level, const Json::Value& object) {
+    auto ship = std::make_shared<Ship>();
+    ship->level = level;
+    ship->power = member_int(object, "power");
+    ship->size_x = ship->size_y = ship_size(member_int(object, "size_x"));
+    ship->vx = member_int(object, "vx");
+    ship->vy = member_int(object, "vy");
+    ship->rotation = static_cast<int>(json_read::number(object, "rotation", kWhere));
+    ship->value = member_int(object, "value");
+    ship->max_hp = member_int(object, "max_hp");
+    ship->hp = member_int(object, "hp");
+    ship->stagger = member_int(object, "stagger");
+    ship->speed = member_int(object, "speed");
+    ship->faction = member_int(object, "faction");
+    ship->tier = member_int(object, "tier");
+    ship->type = member_int(object, "type");
+    ship->path_id = member_int(object, "path_id");
+    ship->max_weapons = member_int(object, "max_weapons");
+    read_grid(*ship, json_read::array(object, "colors", kWhere));
+    read_weapons(ship, json_read::array(object, "weapons", kWhere));
+    return ship;
+}
+
+}  // namespace
+
+std::shared_ptr<Ship> Ship::reload(const std::shared_ptr<Level>& level, const Json::Value& object) {
+    int clone_of = member_int(object, "clone_of");
+    auto ship = clone_of != 0 ? template_copy(level, clone_of) : full_form(level, object);
+    ship->x = static_cast<float>(member_int(object, "x"));
+    ship->y = static_cast<float>(member_int(object, "y"));
+    ship->name = json_read::text(object, "name", kWhere);
+    ship->path_id = member_int(object, "path_id");
+    Ship::fitout(ship);
+    return ship;
+}

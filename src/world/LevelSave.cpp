@@ -1,0 +1,61 @@
+// The run in progress as one compact JSON document, and back. Only the counters and the
+// player's ship are kept; score and cash go back to where the unfinished wave began.
+#include <json/json.h>
+
+#include <algorithm>
+
+#include "app/LevelNode.h"
+#include "engine/Log.h"
+#include "ships/Ship.h"
+#include "world/JsonRead.h"
+#include "world/Level.h"
+
+std::string Level::save() {
+    remove_special_powerup();
+    particles.clear();
+    bullets.clear();
+    Json::Value document(Json::objectValue);
+    document["wave_id"] = wave_id;
+    document["waves"] = waves;
+    document["score"] = node ? std::min(score, node->wave_start_score) : score;
+    document["cash"] = node ? std::min(cash, node->wave_start_cash) : cash;
+    document["lives"] = lives;
+    document["seed"] = node ? node->seed : 0;
+    document["daily_mode"] = node && node->daily_mode ? 1 : 0;
+    document["day"] = node ? node->day : "";
+    document["lives_used"] = lives_used;
+    document["time_played"] = static_cast<double>(node ? node->time_played : 0.0f);
+    if (player) document["player"] = player->save();
+    player.reset();
+    return Json::FastWriter().write(document);
+}
+
+void Level::reload(const std::string& text) {
+    Json::Value document;
+    Json::Reader reader;
+    if (!reader.parse(text, document, false) || !document.isObject()) {
+        engine::out() << "Failed to parse save data" << std::endl << reader.getFormattedErrorMessages() << std::endl;
+        return;
+    }
+    const char* where = "save";
+    wave_id = json_read::integer(document, "wave_id", where);
+    waves = json_read::integer(document, "waves", where);
+    score = json_read::integer(document, "score", where);
+    if (node) {
+        node->daily_mode = json_read::integer(document, "daily_mode", where) != 0;
+        node->day = json_read::text(document, "day", where);
+        node->seed = json_read::integer(document, "seed", where);
+    }
+    if (int stored = json_read::integer(document, "lives", where)) lives = stored;
+    if (int stored = json_read::integer(document, "lives_used", where)) lives_used = stored;
+    if (node) node->time_played = json_read::number(document, "time_played", where);
+    cash = json_read::integer(document, "cash", where);
+    if (!document["player"].isObject()) {
+        engine::log("save: the document holds no player ship");
+        return;
+    }
+    auto self = shared_from_this();
+    player = Ship::reload(self, document["player"]);
+    player->init(self, true);
+    player->load(false);
+}

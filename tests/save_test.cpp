@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <memory>
+
+#include "app/GameApplication.h"
+#include "app/LevelNode.h"
+#include "engine/Director.h"
+#include "ships/Hardpoint.h"
+#include "ships/Ship.h"
+#include "ships/Weapon.h"
+#include "support/Session.h"
+#include "ui/ButtonManager.h"
+#include "world/Level.h"
+
+namespace {
+
+// Two launches of the game that share one settings store, like two starts of the program.
+struct SaveTest : ::testing::Test {
+    std::shared_ptr<engine::Settings> store = std::make_shared<engine::Settings>();
+
+    struct Run {
+        support::Session session;
+        GameApplication app;
+        LevelNode* node = nullptr;
+        explicit Run(std::shared_ptr<engine::Settings> settings) : session(std::move(settings)) {
+            EXPECT_TRUE(session.launch(app));
+            node = app.level->node;
+        }
+        Level& level() { return *app.level; }
+    };
+
+    void SetUp() override { store->setInt("seen_tutorial", 1); }
+
+    std::unique_ptr<Run> start_playing() {
+        auto run = std::make_unique<Run>(store);
+        run->node->button_manager->new_game();
+        run->session.frames(30);
+        EXPECT_EQ(run->node->state, STATE_PLAYING);
+        return run;
+    }
+
+    Json::Value stored_document() {
+        Json::Value document;
+        Json::Reader().parse(store->getString("save"), document, false);
+        return document;
+    }
+};
+
+}  // namespace
+
+TEST_F(SaveTest, ProgressInsideTheUnfinishedWaveIsDropped) {
+    auto run = start_playing();
+    run->node->wave_start_score = 1200;
+    run->node->wave_start_cash = 300;
+    run->level().score = 1500;
+    run->level().cash = 250;
+    run->node->time_played = 12.5f;
+    run->level().player->x = 99.5f;
+    run->node->save();
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_EQ(store->getInt("can_continue"), 1);
+    EXPECT_EQ(store->getInt("shop"), 0);
+    Json::Value document = stored_document();
+    EXPECT_EQ(document["score"].asInt(), 1200);
+    EXPECT_EQ(document["cash"].asInt(), 250);
+    EXPECT_TRUE(document["time_played"].isDouble());
+    EXPECT_DOUBLE_EQ(document["time_played"].asDouble(), 12.5);
+    EXPECT_TRUE(document["player"]["colors"].isArray());
+    std::string text = store->getString("save");
+    EXPECT_EQ(text.find('\n'), text.size() - 1);  // compact: one line and its line break
+    EXPECT_LT(text.find("\"cash\""), text.find("\"day\""));  // members in ascending key order
+}
+
+TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
+    int wave_id = 0, hardpoints = 0;
+    std::vector<Rgba8> colors;
+    {
+        auto run = start_playing();
+        run->node->wave_start_score = run->level().score = 1200;
+        run->node->wave_start_cash = run->level().cash;
+        run->node->time_played = 12.5f;
+        run->level().player->x = 99.5f;
+        wave_id = run->level().wave_id;
+        hardpoints = static_cast<int>(run->level().player->hardpoints.size());
+        colors = run->level().player->colors;
+        run->node->save();
+    }
+    Run next(store);
+    EXPECT_TRUE(next.node->can_continue);
+    next.session.tap(240, 512);  // the menu's Continue
+    EXPECT_EQ(next.node->state, STATE_PLAYING);
+    auto& player = next.level().player;
+    ASSERT_TRUE(player);
+    EXPECT_EQ(next.level().score, 1200);
+    EXPECT_EQ(next.level().wave_id, wave_id);
+    EXPECT_NEAR(next.node->time_played, 12.5f, 0.001f);  // plus the frame of the tap
+    EXPECT_EQ(player->x, 99);
+    EXPECT_EQ(player->colors, colors);
+    EXPECT_EQ(static_cast<int>(player->hardpoints.size()), hardpoints);
+    EXPECT_TRUE(next.level().wave) << "the wave is built afresh";
+    EXPECT_EQ(store->getString("save"), "{}");
+    EXPECT_EQ(store->getInt("can_continue"), 0);
+    next.session.frames(60);
+    EXPECT_TRUE(player->active);
+}
+
+TEST_F(SaveTest, ARunSavedInTheShopReopensInTheShop) {
+    {
+        auto run = start_playing();
+        run->node->state = STATE_SHOP;
+        run->node->save();
+        EXPECT_EQ(store->getInt("shop"), 1);
+    }
+    Run next(store);
+    next.session.tap(240, 512);
+    EXPECT_EQ(next.node->state, STATE_SHOP);
+}
+
+TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
+    auto run = start_playing();
+    run->level().player->hp = 0;
+    run->node->save();
+    EXPECT_FALSE(store->has("save"));
+    EXPECT_TRUE(engine::Director::instance().hasEnded()) << "the application ends all the same";
+}
+
+TEST_F(SaveTest, LeavingTheMenuOrTheGameOverScreenForTheBackgroundKeepsTheGameRunning) {
+    for (int state : {STATE_MENU, STATE_GAME_OVER}) {
+        Run run(store);
+        run.node->state = state;
+        run.app.applicationDidEnterBackground();
+        EXPECT_FALSE(engine::Director::instance().hasEnded()) << state;
+        EXPECT_FALSE(store->has("save")) << state;
+    }
+    auto playing = start_playing();
+    playing->app.applicationDidEnterBackground();
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_TRUE(store->has("save"));
+}
+
+TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
+    struct Case { const char* name; const char* document; bool parses = true; };
+    for (auto c : {Case{"not JSON", "{\"wave_id\": 3", false}, Case{"not an object", "[1, 2, 3]", false},
+                   Case{"no player", "{\"wave_id\": 3, \"waves\": 4}"},
+                   Case{"odd ship", "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 100, \"size_y\": -4,"
+                                    " \"colors\": [[1,2], \"x\", [300, 256, -1, 255]], \"hp\": 50, \"max_hp\": 50,"
+                                    " \"weapons\": [[0, 0, 999, 40], \"y\", [2]]}}"}}) {
+        store->setString("save", c.document);
+        store->setInt("can_continue", 1);
+        Run run(store);
+        run.session.tap(240, 512);
+        run.session.frames(120);
+        EXPECT_EQ(store->getString("save"), "{}") << c.name;
+        bool reported = run.session.platform.printed().find("Failed to parse save data") != std::string::npos;
+        EXPECT_EQ(reported, !c.parses) << c.name;
+        if (run.level().player) {
+            EXPECT_EQ(run.level().player->size_x, 32) << c.name;
+            EXPECT_EQ(run.level().player->colors.size(), 64u) << c.name;
+        }
+    }
+}
+
+TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
+    Run run(store);
+    run.level().lives = 1;
+    run.level().reload("{\"lives\": 0, \"lives_used\": 0, \"wave_id\": 5}");
+    EXPECT_EQ(run.level().lives, 1);
+    EXPECT_EQ(run.level().wave_id, 5);
+}

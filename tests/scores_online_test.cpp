@@ -1,0 +1,233 @@
+// The score server's replies: the three online tables and the remote configuration.
+#include "meta/DailyKey.h"
+#include "scores_fixture.h"
+
+namespace {
+
+// A table of `count` entries named N<i>, level i + 1, score 1000 - i; `own` is the player's.
+std::string table_json(int count, int own = -1) {
+    Json::Value table(Json::arrayValue);
+    for (int i = 0; i < count; ++i) {
+        Json::Value entry;
+        entry["name"] = "N" + std::to_string(i);
+        entry["level"] = i + 1;
+        entry["score"] = 1000 - i;
+        if (i == own) entry["c"] = 1;
+        table.append(entry);
+    }
+    return Json::FastWriter().write(table);
+}
+
+std::string scores_reply(const std::string& weekly, const std::string& alltime = "[]",
+                         const std::string& daily = "[]") {
+    return R"({"day": "2026-12-23", "weekly": )" + weekly + R"(, "alltime": )" + alltime + R"(, "daily": )" +
+           daily + "}";
+}
+
+}  // namespace
+
+struct OnlineScores : ScoresFixture {
+    void SetUp() override {
+        ScoresFixture::SetUp();
+        node->state = STATE_GAME_OVER;
+        end_run("ACE", 7, 321);
+    }
+    void receive(const std::string& body) { node->onScoresReceived(nullptr, reply(200, body)); }
+};
+
+TEST_F(OnlineScores, ThreeWeeklyEntriesGiveThreeRowsAndNinetySevenEmptyOnes) {
+    receive(R"({"day": "2026-12-23", "weekly": [{"name": "AL", "level": 12, "score": 5000},
+               {"name": "BETTY", "level": "9", "score": "4000"}, {"name": 77, "level": 3, "score": 10}]})");
+    auto shown = rows(node->weekly_text);
+    ASSERT_EQ(shown.size(), 100u);
+    EXPECT_EQ(shown[0], "001     AL  0012  0000005000");
+    EXPECT_EQ(shown[1], "002  BETTY  0009  0000004000");  // numbers given as text look the same
+    EXPECT_EQ(shown[2], "003     77  0003  0000000010");
+    EXPECT_EQ(shown[3], "004      -  0000  0000000000");
+    EXPECT_EQ(shown[99], "100      -  0000  0000000000");
+    EXPECT_EQ(rows(node->alltime_text).size(), 100u);  // absent tables are all empty rows
+    EXPECT_EQ(node->day, "2026-12-23");
+    EXPECT_TRUE(node->scores_received);
+    EXPECT_TRUE(printed_has("done\n"));
+}
+
+TEST_F(OnlineScores, ThePlayersOwnEntryIsMarkedAndScrolledTo) {
+    receive(scores_reply(table_json(100, 39)));
+    auto shown = rows(node->weekly_text);
+    EXPECT_EQ(shown[38], "039    N38  0039  0000000962");
+    EXPECT_EQ(shown[39], "***    N39  0040  0000000961");
+    EXPECT_EQ(shown[99], "100    N99  0100  0000000901");  // an own entry leaves the last row alone
+    EXPECT_FLOAT_EQ(node->weekly_scroll, 0.63f);
+    EXPECT_FLOAT_EQ(node->alltime_scroll, 1.0f);
+}
+
+TEST_F(OnlineScores, WithoutAnOwnEntryTheLastRowShowsTheRunAtTheEndOfARunOnly) {
+    struct Case {
+        bool from_menu, daily_mode;
+        bool weekly_tail, daily_tail;
+    };
+    const Case cases[] = {
+        {false, false, true, true},
+        {true, false, false, false},
+        {false, true, false, true},  // a daily run still ends the daily table with itself
+    };
+    std::string full = table_json(100);
+    for (const Case& c : cases) {
+        node->scores_from_menu = c.from_menu;
+        node->daily_mode = c.daily_mode;
+        receive(scores_reply(full, full, full));
+        SCOPED_TRACE(testing::Message() << "menu " << c.from_menu << " daily " << c.daily_mode);
+        const std::string run_row = "***    ACE  0007  0000000321", entry_row = "100    N99  0100  0000000901";
+        EXPECT_EQ(rows(node->weekly_text)[99], c.weekly_tail ? run_row : entry_row);
+        EXPECT_EQ(rows(node->alltime_text)[99], c.weekly_tail ? run_row : entry_row);
+        EXPECT_EQ(rows(node->daily_text)[99], c.daily_tail ? run_row : entry_row);
+        EXPECT_FLOAT_EQ(node->weekly_scroll, c.weekly_tail ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(node->daily_scroll, c.daily_tail ? 0.0f : 1.0f);
+        EXPECT_EQ(rows(node->weekly_text)[98], "099    N98  0099  0000000902");
+    }
+}
+
+TEST_F(OnlineScores, AReplyOnAnotherScreenIsIgnored) {
+    node->state = STATE_MENU;
+    node->weekly_text = "kept";
+    node->weekly_scroll = 0.5f;
+    receive(scores_reply(table_json(3)));
+    EXPECT_EQ(node->weekly_text, "kept");
+    EXPECT_FLOAT_EQ(node->weekly_scroll, 0.5f);
+    EXPECT_FALSE(node->scores_received);
+}
+
+TEST_F(OnlineScores, FailuresPrintTheirLineAndLeaveEmptyTablesOrThoseBuiltSoFar) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<engine::HttpResponse> response;
+        const char* printed;
+        bool received;
+        size_t weekly_rows, daily_rows;
+    };
+    auto failed = reply(0, "");
+    failed->error = "Connection refused";
+    auto wrong_c = scores_reply(R"([{"name": "A", "level": 1, "score": 9}, {"name": "B", "c": "me"}])",
+                                table_json(5));
+    const Case cases[] = {
+        {"no response", nullptr, nullptr, false, 0, 0},
+        {"failed exchange", failed, "Response failed: Connection refused\n", true, 0, 0},
+        {"server error", reply(500, "oops"), "Response failed: ", true, 0, 0},
+        {"not JSON", reply(200, "<html>"), "Failed to parse scores\n", true, 0, 0},
+        {"a mark that is not a number", reply(200, wrong_c), "Failed processing scores: ", true, 1, 0},
+        {"tables that are objects", reply(200, R"({"weekly": {"a": 1}})"), "Failed processing scores: ", true, 0, 0},
+        {"a reply that is a list", reply(200, "[1, 2]"), "Failed processing scores: ", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->weekly_text = node->daily_text = "old";
+        node->scores_received = false;
+        session.platform.clearOutput();
+        node->onScoresReceived(nullptr, c.response);
+        if (c.printed) {
+            EXPECT_TRUE(printed_has(c.printed)) << session.printed();
+        }
+        EXPECT_EQ(node->scores_received, c.received);
+        EXPECT_EQ(rows(node->weekly_text).size(), c.weekly_rows);
+        EXPECT_EQ(rows(node->daily_text).size(), c.daily_rows);
+        EXPECT_FLOAT_EQ(node->weekly_scroll, 1.0f);
+    }
+}
+
+TEST_F(OnlineScores, ARealReplyRedrawsTheScreenAndStopsTheRing) {
+    answer_config();
+    node->state = STATE_SCORES;
+    node->show_scores();
+    session.frames(8);
+    EXPECT_FALSE(level->particles.empty()) << "the ring turns while the tables are awaited";
+    auto& http = *session.platform.http;
+    ASSERT_TRUE(http.waitForRequests(2));
+    http.answer(200, scores_reply(table_json(2, 1)));
+    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
+    EXPECT_EQ(rows(node->table_label->getString())[1], "***     N1  0002  0000000999");
+    session.frames(60);
+    EXPECT_TRUE(level->particles.empty()) << "no new ring particles once the reply is in";
+}
+
+struct RemoteConfig : ScoresFixture {
+    void receive(const std::string& body) { node->onConfigReceived(nullptr, reply(200, body)); }
+    const std::string day = "2026-12-23";
+    std::string config() const {
+        return R"({"display_advertising": true, "day": ")" + day + R"(", "message": "Double cash today"})";
+    }
+};
+
+TEST_F(RemoteConfig, OnTheMenuTheMessageShowsAndTheDailyPageIsRebuilt) {
+    ASSERT_EQ(node->state, STATE_MENU);
+    size_t widgets = node->buttons.size();
+    receive(config());
+    EXPECT_TRUE(node->display_advertising);
+    EXPECT_EQ(node->day, day);
+    EXPECT_EQ(node->message, "Double cash today");
+    EXPECT_EQ(node->message_label->getString(), "Double cash today");
+    EXPECT_TRUE(node->daily_available);
+    EXPECT_EQ(node->buttons.size(), widgets + 1);  // a fresh page button
+    EXPECT_TRUE(node->config_received);
+    EXPECT_TRUE(printed_has("config received\nresponse code: 200\n"));
+}
+
+TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
+    for (int attempts : {0, 2, 3}) {
+        node->daily_available = false;
+        engine::settings().setInt(daily_attempts_key(day), attempts);
+        engine::settings().setInt(day, 0);  // a bare-day setting is not the counter
+        receive(config());
+        EXPECT_EQ(node->daily_available, attempts <= 2) << attempts << " attempts";
+        EXPECT_TRUE(node->config_received);
+    }
+}
+
+TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {
+    node->state = STATE_PLAYING;
+    node->message_label->setString("");
+    size_t widgets = node->buttons.size();
+    receive(config());
+    EXPECT_EQ(node->message, "Double cash today");
+    EXPECT_EQ(node->message_label->getString(), "");
+    EXPECT_EQ(node->buttons.size(), widgets);
+    EXPECT_TRUE(node->daily_available);
+}
+
+TEST_F(RemoteConfig, FailuresPrintTheirLineAndKeepWhatWasSetBeforeTheError) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<engine::HttpResponse> response;
+        const char* printed;
+        bool received, advertising;
+    };
+    auto failed = reply(0, "");
+    failed->error = "timed out";
+    const Case cases[] = {
+        {"no response", nullptr, "config received\n", false, false},
+        {"failed exchange", failed, "response code: 0\nResponse failed: timed out\n", false, false},
+        {"not JSON", reply(200, "{"), "Failed to parse config\n", false, false},
+        {"a message that is a list", reply(200, R"({"display_advertising": true, "message": [1]})"),
+         "Failed processing config: ", true, true},
+        {"a reply that is a list", reply(200, "[true]"), "Failed processing config: ", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node->config_received = false;
+        node->display_advertising = false;
+        session.platform.clearOutput();
+        node->onConfigReceived(nullptr, c.response);
+        EXPECT_TRUE(printed_has(c.printed)) << session.printed();
+        EXPECT_EQ(node->config_received, c.received);
+        EXPECT_EQ(node->display_advertising, c.advertising);
+        EXPECT_FALSE(node->daily_available);
+    }
+}
+
+TEST_F(RemoteConfig, TheStartUpRequestIsAnsweredThroughTheClient) {
+    auto& http = *session.platform.http;
+    ASSERT_TRUE(http.waitForRequests(1));
+    EXPECT_EQ(http.requests()[0].request.url, "/config");
+    http.answer(200, config());
+    ASSERT_TRUE(wait_until([&] { return node->config_received; }));
+    EXPECT_EQ(node->message_label->getString(), "Double cash today");
+}

@@ -1,0 +1,130 @@
+// The real game in the real executable: `halcyra --screenshot` on SDL's offscreen driver, and
+// the picture checked against the sprite sheet and the font the menu is drawn from.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "engine/Files.h"
+#include "engine/Label.h"
+#include "support/SdlTestSupport.h"
+
+using namespace engine;
+using namespace sdltest;
+
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::string output;
+};
+
+Finished halcyra(const std::string& args) {
+    useOffscreenSdl();
+    Finished run;
+    std::string command = std::string(HALCYRA_EXE) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class HalcyraExecutable : public ::testing::Test {
+protected:
+    // The main menu after a second of play, settings in a fresh folder, no server.
+    std::shared_ptr<Texture> menu(const std::string& size) {
+        std::string shot = dir_ / ("menu-" + size + ".png");
+        Finished run = halcyra("--screenshot " + shot + " --frames 60 --size " + size + " --save-dir " + dir_.path() +
+                          " --server http://127.0.0.1:9 --no-sound");
+        EXPECT_EQ(run.status, 0) << run.output;
+        return readPNG(shot);
+    }
+    TempDir dir_;
+};
+
+TEST_F(HalcyraExecutable, VersionAndHelp) {
+    Finished version = halcyra("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "halcyra 1.6.0\n");
+    Finished help = halcyra("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--fullscreen", "--windowed", "--scale", "--integer-scale", "--no-sound", "--data-dir",
+                               "--save-dir", "--server", "--screenshot", "--frames"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    Finished bad = halcyra("--scale nothing");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--scale"), std::string::npos);
+}
+
+TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {
+    auto shot = menu("480x800");
+    ASSERT_TRUE(shot && !shot->empty());
+    ASSERT_EQ(shot->width(), 480);
+    ASSERT_EQ(shot->height(), 800);
+
+    // The ABOUT button: the sheet's rectangle (192, 320, 117 x 21) centred at (240, 208), drawn
+    // 1:1 at window pixel (182, 582).
+    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+    auto sheet = readPNG(std::string(HALCYRA_ASSETS_DIR) + "/sprites.png");
+    ASSERT_FALSE(sheet->empty());
+    int opaque = 0, same = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 117; ++x) {
+            Color4B texel = pixel(*sheet, 192 + x, 320 + y);
+            if (texel.a < 255) continue;
+            ++opaque;
+            same += near(pixel(*shot, 182 + x, 582 + y), texel, 8) ? 1 : 0;
+        }
+    ASSERT_GT(opaque, 1000);
+    EXPECT_GE(same, opaque * 99 / 100) << same << " of " << opaque << " button pixels match the sheet";
+
+    // The version label "v1.6.0", anchored by its bottom-right corner at (480, 0): its glyphs'
+    // opaque texels light up where the engine's own layout puts them.
+    auto label = Label::createWithBMFont("fonts/pressstart2p-small.fnt", "v1.6.0");
+    ASSERT_TRUE(label->font() && !label->font()->pages.empty());
+    const Texture& page = *label->font()->pages[0];
+    float left = 480 - label->getContentSize().width;
+    int lit = 0, texels = 0;
+    for (const Label::Glyph& g : label->glyphs())
+        for (int y = 0; y < int(g.src.height); ++y)
+            for (int x = 0; x < int(g.src.width); ++x) {
+                if (pixel(page, int(g.src.x) + x, int(g.src.y) + y).a < 128) continue;
+                ++texels;
+                int wx = int(left + g.pos.x) + x, wy = 800 - int(g.pos.y + g.src.height) + y;
+                Color4B seen = pixel(*shot, wx, wy);
+                lit += (seen.r + seen.g + seen.b) > 3 * 180 ? 1 : 0;
+            }
+    ASSERT_GT(texels, 40);
+    EXPECT_GE(lit, texels * 95 / 100) << lit << " of " << texels << " glyph pixels lit";
+}
+
+TEST_F(HalcyraExecutable, AWiderWindowLetterboxesTheMenu) {
+    auto narrow = menu("480x800");
+    auto wide = menu("720x1000");  // 1.25x, 60-pixel bars
+    ASSERT_TRUE(narrow && !narrow->empty() && wide && !wide->empty());
+    ASSERT_EQ(wide->width(), 720);
+    ASSERT_EQ(wide->height(), 1000);
+    int bar_pixels = 0, black = 0;
+    for (int y = 0; y < 1000; y += 7)
+        for (int x : {0, 30, 59, 660, 690, 719}) {
+            ++bar_pixels;
+            black += near(pixel(*wide, x, y), {0, 0, 0, 255}, 0) ? 1 : 0;
+        }
+    EXPECT_EQ(black, bar_pixels);
+    // Inside, the same picture scaled: the ABOUT button's centre and the title's colours agree.
+    int agree = 0, samples = 0;
+    for (int y = 10; y < 800; y += 20)
+        for (int x = 10; x < 480; x += 20) {
+            ++samples;
+            Color4B a = pixel(*narrow, x, y);
+            Color4B b = pixel(*wide, 60 + int((x + 0.5f) * 1.25f), int((y + 0.5f) * 1.25f));
+            agree += near(a, b, 40) ? 1 : 0;
+        }
+    EXPECT_GE(agree, samples * 85 / 100) << agree << " of " << samples;
+}
+
+}  // namespace

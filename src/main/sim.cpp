@@ -54,6 +54,8 @@ struct WaveRecord {
     long long first_frame = 0, last_frame = 0;
     int kills = 0, spawned = 0, hp_start = 0, hp_lowest = 0, max_hp = 0;
     int score_start = 0, cash_start = 0, score = 0, cash = 0;
+    int lives_used = 0;  // at the start: a revive (the spare life) raises it and the wave goes on
+    bool revived = false;
     bool died = false;
 
     void start(const Level& level, long long frame) {
@@ -68,9 +70,16 @@ struct WaveRecord {
         cash_start = cash = level.cash;
         hp_start = hp_lowest = level.player ? level.player->hp : 0;
         max_hp = level.player ? level.player->max_hp : 0;
+        lives_used = level.lives_used;
     }
     // Kills and releases are counted per wave and cleared as the next begins: keep the highest.
+    // After the last life the game-over sweep destroys every ship on the list, and counts
+    // each as a kill: the figures stop where the bot died.
     void follow(const Level& level, long long frame) {
+        if (died) return;
+        int state = level.node ? level.node->state : STATE_PLAYING;
+        died = state == STATE_DEATH_FADE || state == STATE_DEATH_END || state == STATE_GAME_OVER_DELAY ||
+               state == STATE_GAME_OVER;
         last_frame = frame;
         kills = std::max(kills, level.kills);
         spawned = std::max(spawned, level.spawned);
@@ -78,14 +87,15 @@ struct WaveRecord {
         cash = level.cash;
         if (level.player) {
             hp_lowest = std::min(hp_lowest, level.player->hp);
-            died = died || !level.player->active;
+            revived = revived || level.lives_used > lives_used;
         }
     }
     void print() const {
         if (!wave) return;
         std::printf("  wave %d: %s, %.1f s, %d of %d killed, hp %d of %d, lowest %d, score +%d, cash +%d%s\n", wave_id,
                     formation.c_str(), static_cast<double>(last_frame - first_frame + 1) / 60.0, kills, spawned,
-                    hp_start, max_hp, hp_lowest, score - score_start, cash - cash_start, died ? ", died" : "");
+                    hp_start, max_hp, hp_lowest, score - score_start, cash - cash_start,
+                    died ? ", died" : (revived ? ", revived" : ""));
     }
 };
 

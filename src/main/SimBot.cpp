@@ -60,24 +60,33 @@ void SimBot::play() {
 }
 
 // How likely a hit is if the ship sits at column x for the next half second.
-float SimBot::danger_at(float x) const {
+float SimBot::danger_at(float x, const std::vector<Threat>& bullets, const std::vector<Threat>& enemies) {
     float danger = 0;
+    for (auto& bullet : bullets) {
+        float apart = std::abs(bullet.x - x);
+        if (apart < 36) danger += (36 - apart) * (300 - bullet.above) / 300;
+    }
+    for (auto& enemy : enemies) {
+        float apart = std::abs(enemy.x - x);
+        if (apart < enemy.reach) danger += (enemy.reach - apart) * 3;
+    }
+    return danger;
+}
+
+// What is near enough to matter, gathered once a frame rather than once per column.
+void SimBot::gather_threats(std::vector<Threat>* bullets, std::vector<Threat>* enemies) const {
     for (auto& bullet : level_.bullets) {
         if (bullet->faction == 0 || !bullet->alive) continue;
         float above = static_cast<float>(bullet->y) - kShipRow;
         if (above < -30 || above > 260) continue;
-        float apart = std::abs(static_cast<float>(bullet->x) - x);
-        if (apart < 36) danger += (36 - apart) * (300 - above) / 300;
+        bullets->push_back({static_cast<float>(bullet->x), above, 0});
     }
     for (auto& enemy : level_.ships) {
         if (!enemy->active) continue;
         float above = enemy->y - kShipRow;
         if (above < -60 || above > 220) continue;
-        float apart = std::abs(enemy->x - x);
-        float reach = 30 + enemy->size_x / 2.0f;
-        if (apart < reach) danger += (reach - apart) * 3;
+        enemies->push_back({enemy->x, above, 30 + enemy->size_x / 2.0f});
     }
-    return danger;
 }
 
 float SimBot::choose_x() const {
@@ -88,10 +97,12 @@ float SimBot::choose_x() const {
             lowest = enemy->y;
             target = enemy->x;
         }
+    std::vector<Threat> bullets, enemies;
+    gather_threats(&bullets, &enemies);
     float best_x = finger_.x, best_cost = 1e9f;
     for (float x = 24; x <= 456; x += 12) {
         float travel = std::abs(x - finger_.x);
-        float cost = danger_at(x) * 10 + std::abs(x - target) * 0.2f + travel * 0.05f;
+        float cost = danger_at(x, bullets, enemies) * 10 + std::abs(x - target) * 0.2f + travel * 0.05f;
         if (travel > 120) cost += 1000;  // too far to reach before the danger arrives
         if (cost < best_cost) {
             best_cost = cost;

@@ -1,6 +1,8 @@
 #pragma once
 // A small player for the headless game: it taps through the menus and, during play, drags the
 // ship with one finger like a person would, lining up under enemies and sidestepping bullets.
+#include <vector>
+
 #include "engine/Math.h"
 #include "engine/headless/Headless.h"
 
@@ -16,7 +18,11 @@ public:
 private:
     void play();
     float choose_x() const;
-    float danger_at(float x) const;
+    struct Threat {
+        float x, above, reach;
+    };
+    void gather_threats(std::vector<Threat>* bullets, std::vector<Threat>* enemies) const;
+    static float danger_at(float x, const std::vector<Threat>& bullets, const std::vector<Threat>& enemies);
 
     engine::headless::HeadlessPlatform& platform_;
     Level& level_;

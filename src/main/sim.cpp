@@ -19,7 +19,10 @@
 #include "formations/PathType.h"
 #include "formations/Wave.h"
 #include "main/SimBot.h"
+#include "ships/Hardpoint.h"
 #include "ships/Ship.h"
+#include "ships/Weapon.h"
+#include "ships/WeaponType.h"
 #include "world/Level.h"
 
 namespace {
@@ -50,6 +53,9 @@ struct WaveRecord {
     std::string formation;
     long long first_frame = 0, last_frame = 0;
     int kills = 0, spawned = 0, hp_start = 0, hp_lowest = 0, max_hp = 0;
+    int score_start = 0, cash_start = 0, score = 0, cash = 0;
+    int lives_used = 0;  // at the start: a revive (the spare life) raises it and the wave goes on
+    bool revived = false;
     bool died = false;
 
     void start(const Level& level, long long frame) {
@@ -60,26 +66,50 @@ struct WaveRecord {
         formation = path && path->path_type ? path->path_type->name : "(no formation)";
         if (path && path->path_type && path->path_ships.size() > path->path_type->ships.size()) formation += " + merged";
         first_frame = last_frame = frame;
+        score_start = score = level.score;
+        cash_start = cash = level.cash;
         hp_start = hp_lowest = level.player ? level.player->hp : 0;
         max_hp = level.player ? level.player->max_hp : 0;
+        lives_used = level.lives_used;
     }
     // Kills and releases are counted per wave and cleared as the next begins: keep the highest.
+    // After the last life the game-over sweep destroys every ship on the list, and counts
+    // each as a kill: the figures stop where the bot died.
     void follow(const Level& level, long long frame) {
+        if (died) return;
+        int state = level.node ? level.node->state : STATE_PLAYING;
+        died = state == STATE_DEATH_FADE || state == STATE_DEATH_END || state == STATE_GAME_OVER_DELAY ||
+               state == STATE_GAME_OVER;
         last_frame = frame;
         kills = std::max(kills, level.kills);
         spawned = std::max(spawned, level.spawned);
+        score = level.score;
+        cash = level.cash;
         if (level.player) {
             hp_lowest = std::min(hp_lowest, level.player->hp);
-            died = died || !level.player->active;
+            revived = revived || level.lives_used > lives_used;
         }
     }
     void print() const {
         if (!wave) return;
-        std::printf("  wave %d: %s, %.1f s, %d of %d killed, hp %d of %d, lowest %d%s\n", wave_id, formation.c_str(),
-                    static_cast<double>(last_frame - first_frame + 1) / 60.0, kills, spawned, hp_start, max_hp,
-                    hp_lowest, died ? ", died" : "");
+        std::printf("  wave %d: %s, %.1f s, %d of %d killed, hp %d of %d, lowest %d, score +%d, cash +%d%s\n", wave_id,
+                    formation.c_str(), static_cast<double>(last_frame - first_frame + 1) / 60.0, kills, spawned,
+                    hp_start, max_hp, hp_lowest, score - score_start, cash - cash_start,
+                    died ? ", died" : (revived ? ", revived" : ""));
     }
 };
+
+// The ship the run starts with: its weapons decide much of what the bot can do.
+void print_ship(const Level& level) {
+    if (!level.player) return;
+    std::string weapons;
+    for (auto& mount : level.player->hardpoints) {
+        if (!mount->weapon || !mount->weapon->type) continue;
+        weapons += (weapons.empty() ? "" : ", ") + mount->weapon->type->name + " " +
+                   std::to_string(mount->weapon->upgrade_level + 1);
+    }
+    std::printf("  ship: hp %d, weapons: %s\n", level.player->max_hp, weapons.c_str());
+}
 
 // Swallows the game's debug output: a long run would otherwise pile it up in memory.
 class NullBuffer : public std::streambuf {
@@ -173,6 +203,7 @@ Summary run_once(const Options& options, long long seed) {
         settle_audio(*platform.audio);
         LevelNode& node = *level.node;
         if (level.wave && level.wave.get() != record.wave) {
+            if (options.wave_lines && summary.flown == 0) print_ship(level);
             if (options.wave_lines) record.print();
             record.start(level, frame);
             summary.flown += 1;

@@ -230,6 +230,10 @@ Summary run_once(const Options& options, long long seed) {
 
 int main(int argc, char** argv) {
     Options options;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (!parse(argc, argv, &options)) {
         std::fputs(usage, stderr);
         return 2;

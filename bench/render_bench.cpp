@@ -69,17 +69,17 @@ bool setUp() {
     return true;
 }
 
-struct SpriteSpec {
+struct SpritePlacement {
     int cell;
     float x, y, rotation;
     engine::Color3B tint;
 };
 
-std::vector<SpriteSpec> specs(int n) {
+std::vector<SpritePlacement> placements(int n) {
     std::mt19937 random(1234);
     std::uniform_real_distribution<float> x(0, 480), y(0, 800), angle(0, 360);
     std::uniform_int_distribution<int> cell(0, 63), channel(64, 255);
-    std::vector<SpriteSpec> out;
+    std::vector<SpritePlacement> out;
     for (int i = 0; i < n; ++i)
         out.push_back({cell(random), x(random), y(random), angle(random),
                        {uint8_t(channel(random)), uint8_t(channel(random)), uint8_t(channel(random))}});
@@ -93,12 +93,12 @@ void sceneGraph(benchmark::State& state) {
     }
     Shared& s = shared();
     auto scene = engine::Scene::create();
-    for (const SpriteSpec& spec : specs(static_cast<int>(state.range(0)))) {
+    for (const SpritePlacement& p : placements(static_cast<int>(state.range(0)))) {
         auto sprite = engine::Sprite::createWithTexture(
-            s.atlas, {float(spec.cell % 8 * 32), float(spec.cell / 8 * 32), 32, 32});
-        sprite->setPosition(spec.x, spec.y);
-        sprite->setRotation(spec.rotation);
-        sprite->setColor(spec.tint);
+            s.atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
+        sprite->setPosition(p.x, p.y);
+        sprite->setRotation(p.rotation);
+        sprite->setColor(p.tint);
         scene->addChild(sprite);
     }
     engine::DrawList list;
@@ -124,11 +124,11 @@ void rawCopyEx(benchmark::State& state) {
         engine::Color3B tint;
     };
     std::vector<Prepared> sprites;
-    for (const SpriteSpec& spec : specs(static_cast<int>(state.range(0))))
-        sprites.push_back({{spec.cell % 8 * 32, spec.cell / 8 * 32, 32, 32},
-                           {spec.x - 16, 800 - spec.y - 16, 32, 32},
-                           spec.rotation,
-                           spec.tint});
+    for (const SpritePlacement& p : placements(static_cast<int>(state.range(0))))
+        sprites.push_back({{p.cell % 8 * 32, p.cell / 8 * 32, 32, 32},
+                           {p.x - 16, 800 - p.y - 16, 32, 32},
+                           p.rotation,
+                           p.tint});
     for (auto _ : state) {
         SDL_RenderSetClipRect(s.renderer, nullptr);
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
@@ -146,12 +146,12 @@ void rawCopyEx(benchmark::State& state) {
 void collectOnly(benchmark::State& state) {
     auto atlas = makeAtlas();
     auto scene = engine::Scene::create();
-    for (const SpriteSpec& spec : specs(static_cast<int>(state.range(0)))) {
+    for (const SpritePlacement& p : placements(static_cast<int>(state.range(0)))) {
         auto sprite = engine::Sprite::createWithTexture(
-            atlas, {float(spec.cell % 8 * 32), float(spec.cell / 8 * 32), 32, 32});
-        sprite->setPosition(spec.x, spec.y);
-        sprite->setRotation(spec.rotation);
-        sprite->setColor(spec.tint);
+            atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
+        sprite->setPosition(p.x, p.y);
+        sprite->setRotation(p.rotation);
+        sprite->setColor(p.tint);
         scene->addChild(sprite);
     }
     engine::DrawList list;

@@ -131,3 +131,24 @@ TEST_F(Flow, DailyRunsBuildTheSameShipForEveryone) {
     EXPECT_EQ(level->player->colors, colors);
     EXPECT_EQ(level->player->max_hp, first->max_hp);
 }
+
+TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
+    session.platform.settings->setInt("seen_tutorial", 1);
+    node->name = "ACE";  // a named player goes straight to the tables
+    node->button_manager->new_game();
+    session.frames(10);
+    level->add_special_powerup();  // bought in the shop, then the ship is lost during the stage
+    level->player->hp = 0;
+    level->player->die(true);
+    for (int i = 0; i < 600 && node->state != STATE_GAME_OVER; ++i) session.frames(1);
+    ASSERT_EQ(node->state, STATE_GAME_OVER);
+
+    node->button_manager->new_game();
+    session.frames(10);
+    auto mounts = level->player->hardpoints.size();
+    int slots = level->player->max_weapons;
+    EXPECT_EQ(level->special_powerup, 0);
+    level->remove_special_powerup();  // what the end of the new run's first stage does
+    EXPECT_EQ(level->player->hardpoints.size(), mounts) << "the new ship's own mounts stay";
+    EXPECT_EQ(level->player->max_weapons, slots);
+}

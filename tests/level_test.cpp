@@ -49,6 +49,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     level->wave_id = 17;
     level->score = 5;
     level->cash = 6;
+    level->special_powerup = 1;
     level->ships.push_back(ship_at(0, 0));
     level->bullets.push_back(std::make_shared<Bullet>());
     level->cleanup(false);
@@ -60,6 +61,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     EXPECT_EQ(level->wave_id, 0);
     EXPECT_EQ(level->score, 0);
     EXPECT_EQ(level->cash, 0);
+    EXPECT_EQ(level->special_powerup, 0) << "no boost is fitted to a new run's ship";
 }
 
 // With the flash running (frozen) ships and bullets stand still while effects go on.

@@ -146,7 +146,11 @@ TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
                    Case{"no player", "{\"wave_id\": 3, \"waves\": 4}"},
                    Case{"odd ship", "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 100, \"size_y\": -4,"
                                     " \"colors\": [[1,2], \"x\", [300, 256, -1, 255]], \"hp\": 50, \"max_hp\": 50,"
-                                    " \"weapons\": [[0, 0, 999, 40], \"y\", [2]]}}"}}) {
+                                    " \"weapons\": [[0, 0, 999, 40], \"y\", [2]]}}"},
+                   Case{"numbers past every integer range",
+                        "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 32, \"rotation\": 1e300,"
+                        " \"colors\": [[1e300, -1e300, 2, 255]], \"hp\": 50, \"max_hp\": 50,"
+                        " \"weapons\": [[1e300, -1e300, 1e300, 1e300]]}}"}}) {
         store->setString("save", c.document);
         store->setInt("can_continue", 1);
         Run run(store);

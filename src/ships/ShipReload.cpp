@@ -2,6 +2,10 @@
 // whatever it holds must give a ship the game can draw and fly.
 #include <json/json.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "engine/Log.h"
 #include "formations/Path.h"
 #include "formations/Wave.h"
@@ -43,6 +47,24 @@ int ship_size(int size) {
     return 32;
 }
 
+// Every channel modulo 256, also for numbers past the 64-bit range (which the JSON library
+// would refuse to convert with an exception).
+uint8_t channel(const Json::Value& v) {
+    if (v.isInt64()) return static_cast<uint8_t>(v.asInt64() & 0xff);
+    if (v.isUInt64()) return static_cast<uint8_t>(v.asUInt64() & 0xff);
+    double d = std::fmod(std::trunc(v.asDouble()), 256.0);
+    if (!std::isfinite(d)) return 0;
+    return static_cast<uint8_t>(d < 0 ? d + 256 : d);
+}
+
+// A whole number, truncated and held to the int range like every other member we read.
+int whole(const Json::Value& v) {
+    if (v.isInt()) return v.asInt();
+    double d = v.asDouble();
+    if (std::isnan(d)) return 0;
+    return static_cast<int>(std::clamp(d, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
 void read_grid(Ship& ship, const Json::Value& cells) {
     size_t count = static_cast<size_t>(ship.size_x / 4) * static_cast<size_t>(ship.size_y / 4);
     ship.colors.assign(count, Rgba8{});
@@ -50,7 +72,7 @@ void read_grid(Ship& ship, const Json::Value& cells) {
         uint8_t c[4] = {0, 0, 0, 0};
         for (Json::ArrayIndex k = 0; k < 4; ++k)
             if (cells[i].isArray() && k < cells[i].size() && cells[i][k].isNumeric())
-                c[k] = static_cast<uint8_t>(cells[i][k].asInt64() & 0xff);  // every channel modulo 256
+                c[k] = channel(cells[i][k]);
         ship.colors[i] = {c[0], c[1], c[2], c[3]};
     }
     if (cells.size() != count) engine::log("save: %u design cells for a grid of %zu", cells.size(), count);
@@ -60,7 +82,7 @@ void read_weapons(const std::shared_ptr<Ship>& ship, const Json::Value& mounts) 
     for (Json::ArrayIndex i = 0; i < mounts.size(); ++i) {
         const Json::Value& m = mounts[i];
         auto component = [&m](Json::ArrayIndex k) {
-            return m.isArray() && k < m.size() && m[k].isNumeric() ? m[k].asInt() : 0;
+            return m.isArray() && k < m.size() && m[k].isNumeric() ? whole(m[k]) : 0;
         };
         auto hardpoint = std::make_shared<Hardpoint>();
         hardpoint->x = component(0);
@@ -80,7 +102,7 @@ std::shared_ptr<Ship> full_form(const std::shared_ptr<Level>& level, const Json:
     ship->size_x = ship->size_y = ship_size(member_int(object, "size_x"));
     ship->vx = member_int(object, "vx");
     ship->vy = member_int(object, "vy");
-    ship->rotation = static_cast<int>(json_read::number(object, "rotation", kWhere));
+    ship->rotation = member_int(object, "rotation");  // reals are truncated
     ship->value = member_int(object, "value");
     ship->max_hp = member_int(object, "max_hp");
     ship->hp = member_int(object, "hp");

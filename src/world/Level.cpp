@@ -48,6 +48,8 @@ void Level::restart() {
     wave_id = 0;
     score = 0;
     cash = 0;
+    // a boost still fitted belonged to the last run's ship: the stage end must not take it off the new one
+    special_powerup = 0;
 }
 
 void Level::cleanup(bool all) {

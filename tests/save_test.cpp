@@ -173,3 +173,18 @@ TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
     EXPECT_EQ(run.level().lives, 1);
     EXPECT_EQ(run.level().wave_id, 5);
 }
+
+TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoCount) {
+    {
+        auto run = start_playing();
+        run->node->day = "2026-12-23";
+        run->node->save();
+    }
+    store->setString("day", "2026-12-23");
+    store->setInt("watches", 20);
+    Run next(store);
+    next.session.tap(240, 512);  // Continue
+    ASSERT_TRUE(next.level().player);
+    EXPECT_EQ(next.node->stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
+    EXPECT_EQ(next.node->watches, 20);
+}

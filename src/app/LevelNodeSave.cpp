@@ -35,6 +35,10 @@ void LevelNode::load() {
     int shop = settings.getInt("shop", 0);
     shown_lives = -1;
     level->reload(document);
+    // the resumed stage starts now: its progress bonus measures damage from here on, and the
+    // day's video count goes on from what is stored (a resumed run skips the first-wave duties)
+    if (level->player) stage_start_hp = level->player->hp;
+    watches = settings.getString("day", "") == day ? settings.getInt("watches", 0) : 0;
     if (track != 0 && audio) {
         audio->track_counter = track + 4;  // playBgm steps on to the saved track
         music_started = 1;

@@ -179,6 +179,19 @@ TEST(BMFontParse, MalformedTextGivesNullAndSaysWhy) {
     }
 }
 
+TEST(BMFontParse, OffsetsAtTheIntLimitsLayOutWithoutOverflow) {
+    auto font = BMFont::parse("common lineHeight=10 base=8 scaleW=64 scaleH=16 pages=1\npage id=0 file=\"p.png\"\n"
+                              "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=2147483647 xadvance=5 page=0\n",
+                              "", nullptr);
+    ASSERT_TRUE(font);
+    Label label;
+    label.setFont(font);
+    label.setString("A");
+    ASSERT_EQ(label.glyphs().size(), 1u);
+    // Far below the line's top, never wrapped round to far above it.
+    EXPECT_FLOAT_EQ(label.glyphs()[0].pos.y, 10.0f - 2147483647.0f - 8.0f);
+}
+
 TEST_F(LabelTest, MissingOrMalformedFontShowsNothingAndLogs) {
     dir.write("broken.fnt", "common lineHeight=abc\n");
     dir.write("nopage.fnt", "common lineHeight=10 base=8 pages=1\npage id=0 file=\"absent.png\"\n");

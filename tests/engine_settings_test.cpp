@@ -95,6 +95,7 @@ TEST_F(SettingsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         {"not an object", "[1, 2, 3]"},
         {"binary junk", std::string("\x00\xff\x13{", 4)},
         {"trailing garbage", "{\"volume\": 2} }"},
+        {"nested past the reader's depth limit", "{\"a\": " + std::string(5000, '[')},
     };
     for (const auto& [what, contents] : cases) {
         SCOPED_TRACE(what);

@@ -142,7 +142,9 @@ TEST_F(SaveTest, LeavingTheMenuOrTheGameOverScreenForTheBackgroundKeepsTheGameRu
 
 TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
     struct Case { const char* name; const char* document; bool parses = true; };
+    const std::string too_deep(5000, '[');
     for (auto c : {Case{"not JSON", "{\"wave_id\": 3", false}, Case{"not an object", "[1, 2, 3]", false},
+                   Case{"nested past the reader's depth limit", too_deep.c_str(), false},
                    Case{"no player", "{\"wave_id\": 3, \"waves\": 4}"},
                    Case{"odd ship", "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 100, \"size_y\": -4,"
                                     " \"colors\": [[1,2], \"x\", [300, 256, -1, 255]], \"hp\": 50, \"max_hp\": 50,"

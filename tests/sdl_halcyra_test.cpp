@@ -132,8 +132,9 @@ TEST_F(HalcyraExecutable, TheServersMessageReachesTheMenuThroughCurl) {
     TinyServer server({reply(200, R"({"display_advertising":false,"day":"","message":"HELLO PILOT"})")});
     auto shot = menu("480x800", server.url(""));
     ASSERT_TRUE(shot && !shot->empty());
-    ASSERT_FALSE(server.requests.empty());
-    EXPECT_EQ(server.requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << server.requests[0];
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << requests[0];
 
     // The menu's message label: left-aligned in a 460-wide box centred at (240, 760).
     FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});

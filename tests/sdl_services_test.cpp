@@ -208,10 +208,11 @@ TEST(CurlTransportTest, GetPostAndStatusCodes) {
         got = curl.perform(get);
         posted = curl.perform(post);
         missing = curl.perform(lost);
-        ASSERT_EQ(server.requests.size(), 3u);
-        EXPECT_EQ(server.requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << server.requests[0];
-        EXPECT_EQ(server.requests[1].rfind("POST /allscores HTTP/1.1\r\n", 0), 0u) << server.requests[1];
-        EXPECT_NE(server.requests[1].find("\r\n\r\n{\"score\":12}"), std::string::npos) << server.requests[1];
+        auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << requests[0];
+        EXPECT_EQ(requests[1].rfind("POST /allscores HTTP/1.1\r\n", 0), 0u) << requests[1];
+        EXPECT_NE(requests[1].find("\r\n\r\n{\"score\":12}"), std::string::npos) << requests[1];
     }
     EXPECT_TRUE(got.succeeded);
     EXPECT_EQ(got.code, 200);

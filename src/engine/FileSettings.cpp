@@ -86,7 +86,12 @@ void FileSettings::load() {
     builder["collectComments"] = false;
     builder["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const Json::Exception& e) {  // thrown for nesting deeper than the reader allows
+        errors = e.what();
+    }
     if (!parsed || !root.isObject()) {
         corrupt_ = true;
         std::string aside = path_ + ".corrupt";

@@ -150,7 +150,9 @@ void Label::placeLine(const std::u32string& line, float pen, float top) {
             out.src = {static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
                        static_cast<float>(g->height)};
             // yoffset runs down from the line's top to the glyph's top.
-            out.pos = {pen + static_cast<float>(g->xoffset), top - static_cast<float>(g->yoffset + g->height)};
+            // Summed as floats: a font file may hold offsets near the int limits.
+            out.pos = {pen + static_cast<float>(g->xoffset),
+                       top - static_cast<float>(g->yoffset) - static_cast<float>(g->height)};
             out.ch = line[i];
             glyphs_.push_back(out);
         }

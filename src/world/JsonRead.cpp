@@ -109,7 +109,12 @@ const Json::Value& array(const Json::Value& object, const char* key, const std::
 
 bool parse(const std::string& text, Json::Value& root, std::string& errors) {
     Json::Reader reader;
-    if (reader.parse(text, root, false)) return true;
+    try {
+        if (reader.parse(text, root, false)) return true;
+    } catch (const Json::Exception& e) {  // thrown for nesting deeper than the reader allows
+        errors = e.what();
+        return false;
+    }
     errors = reader.getFormattedErrorMessages();
     return false;
 }

@@ -32,9 +32,9 @@ std::string Level::save() {
 
 void Level::reload(const std::string& text) {
     Json::Value document;
-    Json::Reader reader;
-    if (!reader.parse(text, document, false) || !document.isObject()) {
-        engine::out() << "Failed to parse save data" << std::endl << reader.getFormattedErrorMessages() << std::endl;
+    std::string errors;
+    if (!json_read::parse(text, document, errors) || !document.isObject()) {
+        engine::out() << "Failed to parse save data" << std::endl << errors << std::endl;
         return;
     }
     const char* where = "save";

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,11 @@ public:
         thread_.join();
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    std::vector<std::string> requests;  // read after the exchanges
+    // What was asked so far; the serving thread appends while the test reads.
+    std::vector<std::string> requests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
 
 private:
     void serve() {
@@ -41,7 +46,10 @@ private:
             int client = accept(fd_, nullptr, nullptr);
             if (client < 0) return;
             std::string request = readRequest(client);
-            requests.push_back(request);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
             if (reply.empty()) {
                 // Silent: hold the connection until the client gives up.
                 char byte;
@@ -71,6 +79,8 @@ private:
     }
 
     std::vector<std::string> replies_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;

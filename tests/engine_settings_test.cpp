@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,33 @@ TEST_F(SettingsTest, MembersOfOtherTypesAreIgnoredAndLogged) {
     EXPECT_EQ(s.getString("b"), "two");
     EXPECT_EQ(s.getInt("c", -1), -1);
     EXPECT_TRUE(logged("'c'"));
+}
+
+// A stored file the game may not read (a permission gone wrong) must survive the next flush.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    std::string path = dir.write("settings.json", "{\"save\": \"a run worth keeping\"}\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    bool root = ::geteuid() == 0;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // as root, become a plain user for whom the file is unreadable but the folder writable
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (!root) ::chmod(path.c_str(), 0);
+        FileSettings store(path);
+        store.setInt("volume", 2);
+        store.flush();
+        ::_exit(store.getInt("volume") == 2 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(path.c_str(), 0600);
+    std::string contents;
+    ASSERT_TRUE(readFile(path, &contents));
+    EXPECT_EQ(contents, "{\"save\": \"a run worth keeping\"}\n");
 }
 
 TEST_F(SettingsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {

@@ -77,7 +77,8 @@ void FileSettings::load() {
     std::string text;
     if (!fileExists(path_)) return;  // first start: nothing stored yet
     if (!readFile(path_, &text)) {
-        log("Settings: cannot read %s", path_.c_str());
+        unreadable_ = true;
+        log("Settings: cannot read %s; it will not be written over", path_.c_str());
         return;
     }
     Json::Value root;
@@ -110,6 +111,11 @@ void FileSettings::load() {
 }
 
 void FileSettings::flush() {
+    // a file that exists but could not be read still holds the player's runs and scores
+    if (unreadable_) {
+        log("Settings: not writing over %s, which could not be read", path_.c_str());
+        return;
+    }
     Json::Value root(Json::objectValue);
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value)) root[key] = *i;

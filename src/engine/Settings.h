@@ -45,6 +45,7 @@ private:
     void load();
     std::string path_;
     bool corrupt_ = false;
+    bool unreadable_ = false;
 };
 
 }  // namespace engine

@@ -85,8 +85,9 @@ void read_weapons(const std::shared_ptr<Ship>& ship, const Json::Value& mounts) 
             return m.isArray() && k < m.size() && m[k].isNumeric() ? whole(m[k]) : 0;
         };
         auto hardpoint = std::make_shared<Hardpoint>();
-        hardpoint->x = component(0);
-        hardpoint->y = component(1);
+        // a mount sits on the hull: an offset beyond the ship would launch bullets from nowhere
+        hardpoint->x = std::clamp(component(0), -ship->size_x, ship->size_x);
+        hardpoint->y = std::clamp(component(1), -ship->size_y, ship->size_y);
         hardpoint->ship = ship;
         hardpoint->load(component(2));
         hardpoint->weapon->hardpoint = hardpoint;

@@ -8,15 +8,27 @@
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
-#include "world/JsonRead.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
+#include "world/JsonRead.h"
 #include "world/Level.h"
 
 // The transport's error text, or the status when the transport itself worked.
 static std::string failure_text(const engine::HttpResponse& response) {
     if (!response.error.empty()) return response.error;
     return "HTTP status " + std::to_string(response.code);
+}
+
+// A failed exchange or a reply that is not JSON is reported and the reply ignored.
+static bool read_reply(const engine::HttpResponse& response, const char* what, Json::Value& reply) {
+    if (!response.succeeded) {
+        engine::out() << "Response failed: " << failure_text(response) << std::endl;
+        return false;
+    }
+    std::string errors;
+    if (json_read::parse(response.body, reply, errors)) return true;
+    engine::out() << "Failed to parse " << what << '\n' << errors << std::endl;
+    return false;
 }
 
 static RunReport run_report(const LevelNode& node) {
@@ -75,16 +87,8 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
     daily_text.clear();
     if (!response) return;
     scores_received = true;
-    if (!response->succeeded) {
-        engine::out() << "Response failed: " << failure_text(*response) << std::endl;
-        return;
-    }
     Json::Value reply;
-    std::string errors;
-    if (!json_read::parse(response->body, reply, errors)) {
-        engine::out() << "Failed to parse scores" << '\n' << errors << std::endl;
-        return;
-    }
+    if (!read_reply(*response, "scores", reply)) return;
     std::string rows[3];
     build_online_rows(*this, reply, rows);
     weekly_text += rows[0];
@@ -111,16 +115,8 @@ void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engi
     engine::out() << "config received" << std::endl;
     if (!response) return;
     engine::out() << "response code: " << response->code << std::endl;
-    if (!response->succeeded) {
-        engine::out() << "Response failed: " << failure_text(*response) << std::endl;
-        return;
-    }
     Json::Value reply;
-    std::string errors;
-    if (!json_read::parse(response->body, reply, errors)) {
-        engine::out() << "Failed to parse config" << '\n' << errors << std::endl;
-        return;
-    }
+    if (!read_reply(*response, "config", reply)) return;
     try {
         apply_config(*this, reply);
     } catch (const Json::Exception& e) {

@@ -13,6 +13,9 @@ constexpr float kShipRow = 150;     // where the bot keeps its ship
 constexpr float kStepPerFrame = 9;  // how far the finger slides in one frame
 constexpr engine::Vec2f kNewGame{240, 445};
 constexpr engine::Vec2f kContinue{240, 48};
+// The shop's two purchase rows: upgrade-all (or the stage powerup) above, repair (or a life) below.
+constexpr engine::Vec2f kShopUpperRow{348, 151};
+constexpr engine::Vec2f kShopLowerRow{348, 111};
 }  // namespace
 
 SimBot::SimBot(engine::headless::HeadlessPlatform& platform, Level& level) : platform_(platform), level_(level) {}
@@ -36,11 +39,24 @@ void SimBot::act() {
         return;
     }
     wait_ = 20;
+    if (node->state != STATE_SHOP) shop_visits_ = 0;
     if (node->state == STATE_MENU) {
         node->menu_page = 0;
         platform_.tap(kNewGame);
-    } else if (node->state == STATE_HELP || node->state == STATE_GAME_OVER || node->state == STATE_SHOP) {
+    } else if (node->state == STATE_SHOP) {
+        shop();
+    } else if (node->state == STATE_HELP || node->state == STATE_GAME_OVER) {
         platform_.tap(kContinue);
+    }
+}
+
+// Like a careful player: repair first, then spend the rest on upgrades, then fly on.
+// A greyed button ignores the tap, so the bot never needs to read prices.
+void SimBot::shop() {
+    switch (shop_visits_++) {
+    case 0: platform_.tap(kShopLowerRow); break;
+    case 1: platform_.tap(kShopUpperRow); break;
+    default: platform_.tap(kContinue); break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small player for the headless game: it taps through the menus and, during play, drags the
-// ship with one finger like a person would, lining up under enemies and sidestepping bullets.
+// ship with one finger like a person would, lining up under enemies and sidestepping bullets,
+// and in the shop it repairs and upgrades before flying on.
 #include <vector>
 
 #include "engine/Math.h"
@@ -17,6 +18,7 @@ public:
 
 private:
     void play();
+    void shop();
     float choose_x() const;
     struct Threat {
         float x, above, reach;
@@ -29,4 +31,5 @@ private:
     bool touching_ = false;
     engine::Vec2f finger_;
     int wait_ = 0;  // frames before the next menu tap, so screens settle
+    int shop_visits_ = 0;  // taps made in the current shop
 };

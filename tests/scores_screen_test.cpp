@@ -41,6 +41,18 @@ TEST_F(ScoreScreen, FromTheMenuItShowsTheWeeklyTableAndAsksForTheTables) {
     EXPECT_EQ(http.requests()[1].request.type, engine::HttpRequest::Type::GET);
 }
 
+// A full table of 100 rows (each followed by a blank line) must start inside the view, not above it.
+TEST_F(ScoreScreen, TheFirstRowOfAFullTableIsInsideTheView) {
+    node->scores_mode = 1;
+    open_from_menu();
+    ASSERT_TRUE(node->table_label);
+    ASSERT_EQ(rows(node->table_label->getString()).size(), 100u);
+    engine::Rect box = node->table_label->getBoundingBox();  // in the 370 x 2400 content
+    float line = static_cast<float>(node->table_label->font()->line_height);
+    EXPECT_LE(box.maxY(), 2400.0f);
+    EXPECT_GE(box.maxY(), 2400.0f - line);
+}
+
 TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
     open_from_menu();
     node->day = "2026-12-23";

@@ -140,7 +140,11 @@ void LevelNode::draw_scores() {
         table_label = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "", engine::TextHAlignment::Left);
         table_view->addContent(table_label, 2);
         table_label->setWidth(370);
-        table_label->setPosition(190, 1200);
+        // hung from the top of the content, half a line down so each row sits in its band: the rows
+        // end with a blank line, so a centred label of 100 rows would clip the first one
+        table_label->setAnchorPoint({0.5f, 1.0f});
+        float half_line = table_label->font() ? table_label->font()->line_height / 2.0f : 0.0f;
+        table_label->setPosition(190, 2400 - half_line);
     }
     const std::string* text = &weekly_text;
     float scroll = weekly_scroll;

@@ -26,6 +26,14 @@ public:
 
     struct Load {
         int enemies = 0, enemy_bullets = 0, player_bullets = 0, particles = 0, powerups = 0;
+        Load& operator+=(const Load& o) {
+            enemies += o.enemies;
+            enemy_bullets += o.enemy_bullets;
+            player_bullets += o.player_bullets;
+            particles += o.particles;
+            powerups += o.powerups;
+            return *this;
+        }
     };
 
     explicit WorstLoad(int seed = 1);

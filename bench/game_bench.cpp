@@ -29,12 +29,7 @@ void BM_LevelTickWorstLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         world.top_up();
-        auto l = world.load();
-        sum.enemies += l.enemies;
-        sum.enemy_bullets += l.enemy_bullets;
-        sum.player_bullets += l.player_bullets;
-        sum.particles += l.particles;
-        sum.powerups += l.powerups;
+        sum += world.load();
         state.ResumeTiming();
         world.frame();
     }

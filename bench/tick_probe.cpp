@@ -18,12 +18,7 @@ int main(int argc, char** argv) {
     WorstLoad::Load sum;
     for (int i = 0; i < frames; ++i) {
         world.top_up();
-        auto l = world.load();
-        sum.enemies += l.enemies;
-        sum.enemy_bullets += l.enemy_bullets;
-        sum.player_bullets += l.player_bullets;
-        sum.particles += l.particles;
-        sum.powerups += l.powerups;
+        sum += world.load();
         halcyra_measured_frame(&world);
     }
     double n = frames;

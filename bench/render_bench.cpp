@@ -81,7 +81,10 @@ std::vector<SpritePlacement> placements(int n) {
     std::uniform_int_distribution<int> cell(0, 63), channel(64, 255);
     std::vector<SpritePlacement> out;
     for (int i = 0; i < n; ++i)
-        out.push_back({cell(random), x(random), y(random), angle(random),
+        out.push_back({cell(random),
+                       x(random),
+                       y(random),
+                       angle(random),
                        {uint8_t(channel(random)), uint8_t(channel(random)), uint8_t(channel(random))}});
     return out;
 }
@@ -94,8 +97,8 @@ void sceneGraph(benchmark::State& state) {
     Shared& s = shared();
     auto scene = engine::Scene::create();
     for (const SpritePlacement& p : placements(static_cast<int>(state.range(0)))) {
-        auto sprite = engine::Sprite::createWithTexture(
-            s.atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
+        auto sprite =
+            engine::Sprite::createWithTexture(s.atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
         sprite->setPosition(p.x, p.y);
         sprite->setRotation(p.rotation);
         sprite->setColor(p.tint);
@@ -125,10 +128,8 @@ void rawCopyEx(benchmark::State& state) {
     };
     std::vector<Prepared> sprites;
     for (const SpritePlacement& p : placements(static_cast<int>(state.range(0))))
-        sprites.push_back({{p.cell % 8 * 32, p.cell / 8 * 32, 32, 32},
-                           {p.x - 16, 800 - p.y - 16, 32, 32},
-                           p.rotation,
-                           p.tint});
+        sprites.push_back(
+            {{p.cell % 8 * 32, p.cell / 8 * 32, 32, 32}, {p.x - 16, 800 - p.y - 16, 32, 32}, p.rotation, p.tint});
     for (auto _ : state) {
         SDL_RenderSetClipRect(s.renderer, nullptr);
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
@@ -147,8 +148,8 @@ void collectOnly(benchmark::State& state) {
     auto atlas = makeAtlas();
     auto scene = engine::Scene::create();
     for (const SpritePlacement& p : placements(static_cast<int>(state.range(0)))) {
-        auto sprite = engine::Sprite::createWithTexture(
-            atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
+        auto sprite =
+            engine::Sprite::createWithTexture(atlas, {float(p.cell % 8 * 32), float(p.cell / 8 * 32), 32, 32});
         sprite->setPosition(p.x, p.y);
         sprite->setRotation(p.rotation);
         sprite->setColor(p.tint);

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
         halcyra_measured_frame(&world);
     }
     double n = frames;
-    std::printf("frames %d; load per frame: enemies %.1f, enemy bullets %.1f, player bullets %.1f, particles %.1f, "
-                "powerups %.1f\n",
-                frames, sum.enemies / n, sum.enemy_bullets / n, sum.player_bullets / n, sum.particles / n,
-                sum.powerups / n);
+    std::printf(
+        "frames %d; load per frame: enemies %.1f, enemy bullets %.1f, player bullets %.1f, particles %.1f, "
+        "powerups %.1f\n",
+        frames, sum.enemies / n, sum.enemy_bullets / n, sum.player_bullets / n, sum.particles / n, sum.powerups / n);
     return 0;
 }

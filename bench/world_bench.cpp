@@ -27,7 +27,8 @@ struct Crowd {
     Crowd() {
         engine::setOutStream(&quiet);
         engine::setLogSink([](const std::string&) {});
-        engine::FileUtils::instance().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
+        engine::FileUtils::instance().setSearchPaths(
+            {std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
         level->node = node.get();
         level->load_weapons();
         DRandom::getInstance()->seed(42);

@@ -96,8 +96,7 @@ void ScoreServer::routes() {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
             what = e.what();
-        } catch (...) {
-        }
+        } catch (...) {}
         std::fprintf(stderr, "request failed: %s\n", what.c_str());
         reply(res, 500, "server error");
     });

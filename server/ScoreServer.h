@@ -18,8 +18,8 @@ struct ServerSettings {
     std::string message;  // shown on the game's main menu
     bool display_advertising = false;
     size_t max_body = 64 * 1024;  // a run with its ship is a few KiB
-    int table_size = 100;         // the game shows at most 100 rows of a table
-    bool log_requests = true;     // one line per request on standard error
+    int table_size = 100;  // the game shows at most 100 rows of a table
+    bool log_requests = true;  // one line per request on standard error
 };
 
 // Unix seconds now; tests pass their own.

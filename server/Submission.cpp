@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "server/DayKey.h"
 #include "meta/MD5.h"
+#include "server/DayKey.h"
 
 namespace server {
 
@@ -87,7 +87,11 @@ bool parseMinutes(const std::string& text, double* value) {
 bool isPrintable(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        size_t length = c < 0x80                 ? 1
+                        : c >= 0xC2 && c <= 0xDF ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
         if (length == 0 || c < 0x20 || c == 0x7f || i + length > text.size()) return false;
         for (size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;

@@ -18,7 +18,7 @@ struct Submission {
     int score = 0;
     std::string version;
     double time_played = 0;  // minutes
-    std::string daily;       // the day key of a daily-challenge run, empty for a normal run
+    std::string daily;  // the day key of a daily-challenge run, empty for a normal run
     std::string ship;
 };
 

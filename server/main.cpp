@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on %s port %d\n", options.host.c_str(), options.port);
         return 1;
     }
-    std::fprintf(stderr, "halcyra-server listening on http://%s:%d (database %s, %lld runs)\n",
-                 options.host.c_str(), port, db_path.c_str(), static_cast<long long>(store->count()));
+    std::fprintf(stderr, "halcyra-server listening on http://%s:%d (database %s, %lld runs)\n", options.host.c_str(),
+                 port, db_path.c_str(), static_cast<long long>(store->count()));
 
     std::thread waiter([&] {
         int signal_number = 0;

@@ -109,9 +109,8 @@ TEST_F(Launched, BackgroundOnTheMenuStopsTheLoopAndSoundButKeepsRunning) {
     EXPECT_FALSE(engine::Director::instance().hasEnded());
     EXPECT_EQ(node->music_started, 0);
     auto& calls = platform.audio->calls;
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](auto& c) {
-        return c.kind == engine::headless::RecordingAudio::Call::Kind::StopAll;
-    }));
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                            [](auto& c) { return c.kind == engine::headless::RecordingAudio::Call::Kind::StopAll; }));
     app.applicationWillEnterForeground();
     EXPECT_TRUE(engine::Director::instance().isAnimating());
     EXPECT_EQ(node->state, STATE_MENU);

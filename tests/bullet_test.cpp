@@ -180,8 +180,8 @@ TEST(BulletFlight, RotatingSpritesFollowTheCourse) {
     range.type->rotate = 1;
     range.type->rotate_delay = 0;
     auto bullet = range.shoot(range.enemy);
-    for (auto [dx, dy, degrees] : {std::tuple{0.6f, 0.8f, 36}, {-0.6f, -0.8f, 216}, {-0.8f, 0.6f, -53},
-                                   {0.0f, 1.0f, 0}, {1.0f, 0.0f, 90}}) {
+    for (auto [dx, dy, degrees] :
+         {std::tuple{0.6f, 0.8f, 36}, {-0.6f, -0.8f, 216}, {-0.8f, 0.6f, -53}, {0.0f, 1.0f, 0}, {1.0f, 0.0f, 90}}) {
         bullet->direction = bullet->wanted_direction = Vec2f(dx, dy);
         bullet->tick(frame);
         // clockwise from straight up, truncated, remainder 360: up-right turns right, not left
@@ -340,7 +340,7 @@ TEST(BulletHit, OverThePuffBudgetAnExplosionIsOnlyItsDirectHit) {
     bullet->x = 200;
     bullet->y = 500;
     bullet->hit(range.enemy);
-    EXPECT_EQ(particles.size(), 201u);    // neither puffs nor a spark
+    EXPECT_EQ(particles.size(), 201u);  // neither puffs nor a spark
     EXPECT_EQ(range.enemy->hp, 1000 - 30);  // skipped puffs deal no area damage
 }
 

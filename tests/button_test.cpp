@@ -13,7 +13,10 @@ namespace {
 std::shared_ptr<Button> widget(Vec2f at, Vec2f size, int enabled, bool with_action, int* clicks = nullptr) {
     auto button = std::make_shared<Button>();
     button->quick_init(at, {0, 272}, size, enabled, true);
-    if (with_action) button->action = [clicks] { if (clicks) ++*clicks; };
+    if (with_action)
+        button->action = [clicks] {
+            if (clicks) ++*clicks;
+        };
     button->init(std::make_shared<Level>());
     return button;
 }

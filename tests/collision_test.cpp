@@ -45,8 +45,12 @@ TEST(Collision, BoundingBoxesThatShareOnlyAnEdgeCollide) {
     auto* collision = Collision::getInstance();
     EXPECT_EQ(collision, Collision::getInstance());
     auto a = box(10, 10, 10, 10);  // centred: spans 5..15
-    for (auto [x, y, touching] : {std::tuple{20.0f, 10.0f, true}, {20.5f, 10.0f, false}, {10.0f, 0.0f, true},
-                                  {20.0f, 20.0f, true}, {10.0f, 10.0f, true}, {-0.1f, 10.0f, false}}) {
+    for (auto [x, y, touching] : {std::tuple{20.0f, 10.0f, true},
+                                  {20.5f, 10.0f, false},
+                                  {10.0f, 0.0f, true},
+                                  {20.0f, 20.0f, true},
+                                  {10.0f, 10.0f, true},
+                                  {-0.1f, 10.0f, false}}) {
         auto b = box(x, y, 10, 10);
         EXPECT_EQ(collision->isColliding(a.get(), b.get(), true), touching) << x << ", " << y;
         EXPECT_EQ(collision->isColliding(b.get(), a.get(), false), touching);
@@ -93,8 +97,7 @@ TEST(Collision, BulletsOnlyHitTheOtherSide) {
     auto enemy = world.make_ship(1, 1, 200, 500);
     world.level->ships.push_back(enemy);
     for (auto [faction, x, y, player_hp, enemy_hp] :
-         {std::tuple{0, 200, 100, 100, 100}, {1, 200, 500, 100, 100}, {1, 200, 100, 90, 100},
-          {0, 200, 500, 90, 90}}) {
+         {std::tuple{0, 200, 100, 100, 100}, {1, 200, 500, 100, 100}, {1, 200, 100, 90, 100}, {0, 200, 500, 90, 90}}) {
         auto b = bullet_at(faction, x, y);
         world.level->check_collision(b);
         EXPECT_EQ(player->hp, player_hp) << faction << " at " << y;
@@ -169,8 +172,8 @@ TEST(Collision, RammingHurtsBothAndShakesLessThroughTheShield) {
         EXPECT_EQ(player->hp, shield > 0 ? 100 : 90);
         EXPECT_EQ(enemy->active, 0);  // a tier-0 ship with a running or fresh shield destroys it
         EXPECT_FLOAT_EQ(world.node->shake_time, shield > 0 ? 0.0015f : 0.15f);
-        EXPECT_EQ(world.sounds(), shield > 0 ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"sfx/explosion2.mp3"});
+        EXPECT_EQ(world.sounds(),
+                  shield > 0 ? std::vector<std::string>{} : std::vector<std::string>{"sfx/explosion2.mp3"});
 
         auto far = world.make_ship(1, 1, 300, 300);
         world.node->shake_time = 0;
@@ -240,7 +243,7 @@ TEST(Collision, AShotThroughTheWorldTickKillsPaysAndIsSwept) {
     }
     EXPECT_EQ(enemy->active, 0);
     EXPECT_NEAR(frames, (400 - 16 - 84) / 6, 3);  // from y 84 to the enemy's lower edge
-    EXPECT_TRUE(world.level->bullets.empty());   // spent and swept in the same frame
+    EXPECT_TRUE(world.level->bullets.empty());  // spent and swept in the same frame
     EXPECT_EQ(world.level->cash, 25);
     EXPECT_EQ(world.level->score, 130);
     EXPECT_EQ(world.level->kills, 1);

@@ -74,7 +74,8 @@ TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {
     EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>{}, 0, 0)->empty());
     EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>(16, 0), -2, -2)->empty());
     EXPECT_TRUE(Texture::fromRGBA(nullptr, 2, 2)->empty());
-    EXPECT_NE(Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id(), Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id());
+    EXPECT_NE(Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id(),
+              Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id());
 }
 
 TEST_F(AssetsTest, SpritesCutRectanglesAndSwapImages) {

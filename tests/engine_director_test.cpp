@@ -24,12 +24,11 @@ struct LetterboxCase {
 
 TEST_F(DirectorTest, LetterboxKeepsTheWholeDesignAreaCentred) {
     const LetterboxCase cases[] = {
-        {480, 800, false, {0, 0, 480, 800}},
-        {960, 800, false, {240, 0, 480, 800}},      // bars left and right
-        {480, 1000, false, {0, 100, 480, 800}},     // bars top and bottom
-        {1080, 1920, false, {0, 60, 1080, 1800}},   // scale 2.25
-        {1080, 1920, true, {60, 160, 960, 1600}},   // whole pixels: scale 2
-        {240, 400, true, {0, 0, 240, 400}},         // below 1 the scale stays fractional
+        {480, 800, false, {0, 0, 480, 800}},      {960, 800, false, {240, 0, 480, 800}},  // bars left and right
+        {480, 1000, false, {0, 100, 480, 800}},  // bars top and bottom
+        {1080, 1920, false, {0, 60, 1080, 1800}},  // scale 2.25
+        {1080, 1920, true, {60, 160, 960, 1600}},  // whole pixels: scale 2
+        {240, 400, true, {0, 0, 240, 400}},  // below 1 the scale stays fractional
         {1000, 1000, false, {200, 0, 600, 1000}},
     };
     for (const auto& c : cases) {
@@ -48,15 +47,13 @@ struct MappingCase {
 
 TEST_F(DirectorTest, WindowPixelsMapToDesignUnitsWithYUp) {
     const MappingCase cases[] = {
-        {480, 800, {0, 0}, true, {0, 800}},          // window top-left is design top-left
-        {480, 800, {480, 800}, true, {480, 0}},
-        {960, 1600, {480, 400}, true, {240, 600}},   // scale 2
-        {960, 800, {600, 400}, true, {360, 400}},    // right of the left bar
+        {480, 800, {0, 0}, true, {0, 800}},  // window top-left is design top-left
+        {480, 800, {480, 800}, true, {480, 0}},     {960, 1600, {480, 400}, true, {240, 600}},  // scale 2
+        {960, 800, {600, 400}, true, {360, 400}},  // right of the left bar
         {960, 800, {100, 400}, false, {-140, 400}},  // in the left bar
-        {960, 800, {900, 10}, false, {660, 790}},    // in the right bar
-        {480, 1000, {240, 50}, false, {240, 850}},   // in the top bar
-        {480, 1000, {240, 100}, true, {240, 800}},
-        {480, 1000, {240, 950}, false, {240, -50}},  // in the bottom bar
+        {960, 800, {900, 10}, false, {660, 790}},  // in the right bar
+        {480, 1000, {240, 50}, false, {240, 850}},  // in the top bar
+        {480, 1000, {240, 100}, true, {240, 800}},  {480, 1000, {240, 950}, false, {240, -50}},  // in the bottom bar
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.window.x << "," << c.window.y);

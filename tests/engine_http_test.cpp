@@ -123,8 +123,10 @@ TEST_F(HttpTest, FailuresReachTheCallbackAsUnsuccessfulResponses) {
         SCOPED_TRACE(c.what);
         Outcome outcome;
         client.send(request("http://127.0.0.1:1/x", &outcome));
-        if (c.error.empty()) platform.http->answer(c.code, "oops");
-        else platform.http->fail(c.error);
+        if (c.error.empty())
+            platform.http->answer(c.code, "oops");
+        else
+            platform.http->fail(c.error);
         client.waitIdle();
         step();
         ASSERT_EQ(outcome.calls, 1);

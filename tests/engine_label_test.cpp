@@ -20,8 +20,7 @@ protected:
     std::string font_path = support::installMiniFont(dir);
     headless::HeadlessPlatform platform{{dir.path()}};
 
-    std::shared_ptr<Label> label(const std::string& text, TextHAlignment align = TextHAlignment::Left,
-                                 int width = 0) {
+    std::shared_ptr<Label> label(const std::string& text, TextHAlignment align = TextHAlignment::Left, int width = 0) {
         return Label::createWithBMFont("mini.fnt", text, align, width);
     }
 };
@@ -180,9 +179,10 @@ TEST(BMFontParse, MalformedTextGivesNullAndSaysWhy) {
 }
 
 TEST(BMFontParse, OffsetsAtTheIntLimitsLayOutWithoutOverflow) {
-    auto font = BMFont::parse("common lineHeight=10 base=8 scaleW=64 scaleH=16 pages=1\npage id=0 file=\"p.png\"\n"
-                              "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=2147483647 xadvance=5 page=0\n",
-                              "", nullptr);
+    auto font = BMFont::parse(
+        "common lineHeight=10 base=8 scaleW=64 scaleH=16 pages=1\npage id=0 file=\"p.png\"\n"
+        "char id=65 x=0 y=0 width=4 height=8 xoffset=0 yoffset=2147483647 xadvance=5 page=0\n",
+        "", nullptr);
     ASSERT_TRUE(font);
     Label label;
     label.setFont(font);
@@ -205,9 +205,8 @@ TEST_F(LabelTest, MissingOrMalformedFontShowsNothingAndLogs) {
         l->visit(list, Affine{}, 1.0f);
         EXPECT_TRUE(list.commands().empty());
         auto lines = platform.logLines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(file) != std::string::npos;
-        }));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(file) != std::string::npos; }));
     }
 }
 

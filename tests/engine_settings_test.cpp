@@ -201,8 +201,10 @@ TEST_F(SettingsTest, DefaultDirectoryFollowsOverrideThenEnvironment) {
     setenv("XDG_DATA_HOME", "", 1);
     EXPECT_EQ(FileSettings::defaultDirectory(), "/home/pilot/.local/share/halcyra");
     auto restore = [](const char* name, const std::pair<std::string, bool>& v) {
-        if (v.second) setenv(name, v.first.c_str(), 1);
-        else unsetenv(name);
+        if (v.second)
+            setenv(name, v.first.c_str(), 1);
+        else
+            unsetenv(name);
     };
     restore("HALCYRA_SAVE_DIR", save);
     restore("XDG_DATA_HOME", xdg);

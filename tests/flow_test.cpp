@@ -3,8 +3,8 @@
 #include "engine/Sprite.h"
 #include "game_fixture.h"
 #include "meta/DailyKey.h"
-#include "world/StringHash.h"
 #include "ui/ButtonManager.h"
+#include "world/StringHash.h"
 
 using Flow = GameFixture;
 
@@ -28,8 +28,8 @@ TEST_F(Flow, AQuickCleanUntouchedWavePaysThreeBonusesAndSkipsThreeWaves) {
     node->wave_time = 4.0f;
     node->nextWave(true);
     EXPECT_EQ(level->wave_id, 5);
-    EXPECT_EQ(level->waves, 7);    // the stage keeps its remaining length
-    EXPECT_EQ(level->cash, 50);    // 20, then 10 per bonus
+    EXPECT_EQ(level->waves, 7);  // the stage keeps its remaining length
+    EXPECT_EQ(level->cash, 50);  // 20, then 10 per bonus
     EXPECT_EQ(level->score, 150);  // 60, then 30 per bonus
     EXPECT_EQ(level->kills, 0);
     EXPECT_EQ(level->wave_running, 1);

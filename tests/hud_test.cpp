@@ -7,7 +7,10 @@ using Hud = GameFixture;
 
 TEST_F(Hud, HealthPictureAndBarFollowTheHitPoints) {
     auto player = play_with_player(100);
-    struct Case { int hp; const char* picture; };
+    struct Case {
+        int hp;
+        const char* picture;
+    };
     for (auto c : {Case{76, "health-okay.png"}, Case{75, "health.png"}, Case{25, "health-bad.png"},
                    Case{10, "health-verybad.png"}, Case{100, "health-okay.png"}}) {
         player->hp = c.hp;
@@ -32,10 +35,14 @@ TEST_F(Hud, LifeIconShowsASpareLifeOnTheNextRefresh) {
 
 TEST_F(Hud, StatusMessageBlinksAndClears) {
     node->status_message("GO", 2.0f, 0.5f, 0.5f);
-    struct Moment { int frame; bool shown; const char* text; };
+    struct Moment {
+        int frame;
+        bool shown;
+        const char* text;
+    };
     int at = 0;
-    for (auto m : {Moment{15, false, "GO"}, Moment{45, true, "GO"}, Moment{75, false, "GO"},
-                   Moment{105, true, "GO"}, Moment{135, false, "GO"}, Moment{156, false, " "}}) {
+    for (auto m : {Moment{15, false, "GO"}, Moment{45, true, "GO"}, Moment{75, false, "GO"}, Moment{105, true, "GO"},
+                   Moment{135, false, "GO"}, Moment{156, false, " "}}) {
         session.frames(m.frame - at);
         at = m.frame;
         EXPECT_EQ(node->status_label->getOpacity() != 0, m.shown) << m.frame;

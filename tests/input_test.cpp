@@ -18,7 +18,8 @@ std::shared_ptr<Button> counting_button(const std::shared_ptr<Level>& level, Vec
 
 int teleport_sounds(const engine::headless::RecordingAudio& audio) {
     auto plays = audio.plays();
-    return static_cast<int>(std::count_if(plays.begin(), plays.end(), [](auto& c) { return c.file == "sfx/teleport.mp3"; }));
+    return static_cast<int>(
+        std::count_if(plays.begin(), plays.end(), [](auto& c) { return c.file == "sfx/teleport.mp3"; }));
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST_F(LevelTest, RammingKillIsRewardedOnce) {
 
     level->tick(1.0f / 60, false);
     EXPECT_FALSE(enemy->active);
-    EXPECT_EQ(level->cash, 40);    // 390 / 10 + 1
+    EXPECT_EQ(level->cash, 40);  // 390 / 10 + 1
     EXPECT_EQ(level->score, 103);  // trunc(78 * 1.3 + 2)
     level->tick(1.0f / 60, false);
     EXPECT_EQ(level->cash, 40);

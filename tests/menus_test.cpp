@@ -46,7 +46,7 @@ TEST_F(Menus, OpensOnTheFirstPageWithEveryEntry) {
 
 TEST_F(Menus, ArrowsCycleThePagesBothWays) {
     const std::vector<std::pair<Vec2f, Vec2f>> steps{
-        {NEXT_PAGE, HIGH_SCORES_FRAME}, {NEXT_PAGE, DAILY_FRAME},         {NEXT_PAGE, NEW_GAME_FRAME},
+        {NEXT_PAGE, HIGH_SCORES_FRAME}, {NEXT_PAGE, DAILY_FRAME},           {NEXT_PAGE, NEW_GAME_FRAME},
         {PREVIOUS_PAGE, DAILY_FRAME},   {PREVIOUS_PAGE, HIGH_SCORES_FRAME}, {PREVIOUS_PAGE, NEW_GAME_FRAME},
     };
     for (size_t i = 0; i < steps.size(); ++i) {

@@ -100,8 +100,8 @@ TEST(Particle, ChannelsPastTheEndsStayAtTheEnds) {
     // a bright ring speckled with black would be a fault, not a look: channels clamp
     ShipsWorld world;
     auto p = Particle::generate(10, false, 1, 1);
-    for (auto [value, shown] : {std::pair{256.0f, 255}, {275.9f, 255}, {255.0f, 255}, {254.7f, 254},
-                                {-5.0f, 0}, {0.4f, 0}}) {
+    for (auto [value, shown] :
+         {std::pair{256.0f, 255}, {275.9f, 255}, {255.0f, 255}, {254.7f, 254}, {-5.0f, 0}, {0.4f, 0}}) {
         p->colour = p->target_colour = Vec3f(value, 10, 10);
         p->tick(frame);
         EXPECT_EQ(p->sprite->getColor().r, shown) << value;

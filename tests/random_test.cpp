@@ -67,9 +67,12 @@ TEST(StringHash, MatchesTheMurmurHash2ReferenceVerification) {
 
 // Values of the 32-bit standard-library string hash (MurmurHash2, seed 0xc70f6907).
 TEST(StringHash, DailyKeysHashLikeThe32BitStandardLibrary) {
-    struct Case { const char* text; uint32_t hash; };
-    for (auto c : {Case{"", 3990065800u}, Case{"a", 2167009006u}, Case{"2026-12-23", 739894971u},
-                   Case{"2026-12-23-1000", 1650229129u},
-                   Case{"The quick brown fox jumps over the lazy dog", 2562328456u}})
+    struct Case {
+        const char* text;
+        uint32_t hash;
+    };
+    for (auto c :
+         {Case{"", 3990065800u}, Case{"a", 2167009006u}, Case{"2026-12-23", 739894971u},
+          Case{"2026-12-23-1000", 1650229129u}, Case{"The quick brown fox jumps over the lazy dog", 2562328456u}})
         EXPECT_EQ(string_hash(c.text), c.hash) << c.text;
 }

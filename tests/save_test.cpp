@@ -141,14 +141,19 @@ TEST_F(SaveTest, LeavingTheMenuOrTheGameOverScreenForTheBackgroundKeepsTheGameRu
 }
 
 TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
-    struct Case { const char* name; const char* document; bool parses = true; };
+    struct Case {
+        const char* name;
+        const char* document;
+        bool parses = true;
+    };
     const std::string too_deep(5000, '[');
     for (auto c : {Case{"not JSON", "{\"wave_id\": 3", false}, Case{"not an object", "[1, 2, 3]", false},
                    Case{"nested past the reader's depth limit", too_deep.c_str(), false},
                    Case{"no player", "{\"wave_id\": 3, \"waves\": 4}"},
-                   Case{"odd ship", "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 100, \"size_y\": -4,"
-                                    " \"colors\": [[1,2], \"x\", [300, 256, -1, 255]], \"hp\": 50, \"max_hp\": 50,"
-                                    " \"weapons\": [[0, 0, 999, 40], \"y\", [2]]}}"},
+                   Case{"odd ship",
+                        "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 100, \"size_y\": -4,"
+                        " \"colors\": [[1,2], \"x\", [300, 256, -1, 255]], \"hp\": 50, \"max_hp\": 50,"
+                        " \"weapons\": [[0, 0, 999, 40], \"y\", [2]]}}"},
                    Case{"numbers past every integer range",
                         "{\"wave_id\": 3, \"waves\": 8, \"player\": {\"size_x\": 32, \"rotation\": 1e300,"
                         " \"colors\": [[1e300, -1e300, 2, 255]], \"hp\": 50, \"max_hp\": 50,"

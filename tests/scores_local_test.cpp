@@ -10,7 +10,8 @@ const std::string EMPTY_2 = "002      -  0000  0000000000";
 
 TEST(ScoreRows, RankOrMarkThenNameLevelAndScore) {
     EXPECT_EQ(score_rows::row(score_rows::rank(7), Score{"ACE", 1500, 3}), "007    ACE  0003  0000001500\n\n");
-    EXPECT_EQ(score_rows::row(score_rows::kMarked, Score{"LONGNAME", 5, 12345}), "***  LONGNAME  12345  0000000005\n\n");
+    EXPECT_EQ(score_rows::row(score_rows::kMarked, Score{"LONGNAME", 5, 12345}),
+              "***  LONGNAME  12345  0000000005\n\n");
     EXPECT_EQ(score_rows::row("100  ", "Bo", "42", "987"), "100     Bo  0042  0000000987\n\n");
     EXPECT_EQ(score_rows::empty(2), EMPTY_2 + "\n\n");
 }

@@ -20,8 +20,8 @@ std::string table_json(int count, int own = -1) {
 
 std::string scores_reply(const std::string& weekly, const std::string& alltime = "[]",
                          const std::string& daily = "[]") {
-    return R"({"day": "2026-12-23", "weekly": )" + weekly + R"(, "alltime": )" + alltime + R"(, "daily": )" +
-           daily + "}";
+    return R"({"day": "2026-12-23", "weekly": )" + weekly + R"(, "alltime": )" + alltime + R"(, "daily": )" + daily +
+           "}";
 }
 
 }  // namespace
@@ -107,15 +107,14 @@ TEST_F(OnlineScores, FailuresPrintTheirLineAndLeaveEmptyTablesOrThoseBuiltSoFar)
     };
     auto failed = reply(0, "");
     failed->error = "Connection refused";
-    auto wrong_c = scores_reply(R"([{"name": "A", "level": 1, "score": 9}, {"name": "B", "c": "me"}])",
-                                table_json(5));
+    auto wrong_c = scores_reply(R"([{"name": "A", "level": 1, "score": 9}, {"name": "B", "c": "me"}])", table_json(5));
     const Case cases[] = {
         {"no response", nullptr, nullptr, false, 0, 0},
         {"failed exchange", failed, "Response failed: Connection refused\n", true, 0, 0},
         {"server error", reply(500, "oops"), "Response failed: ", true, 0, 0},
         {"not JSON", reply(200, "<html>"), "Failed to parse scores\n", true, 0, 0},
-        {"nested past the reader's depth limit", reply(200, std::string(5000, '[')), "Failed to parse scores\n", true, 0,
-         0},
+        {"nested past the reader's depth limit", reply(200, std::string(5000, '[')), "Failed to parse scores\n", true,
+         0, 0},
         {"a mark that is not a number", reply(200, wrong_c), "Failed processing scores: ", true, 1, 0},
         {"tables that are objects", reply(200, R"({"weekly": {"a": 1}})"), "Failed processing scores: ", true, 0, 0},
         {"a reply that is a list", reply(200, "[1, 2]"), "Failed processing scores: ", true, 0, 0},

@@ -1,7 +1,7 @@
 // The score screen: opened from the menu or at the end of a run, its switches, its closing.
 #include "engine/ScrollView.h"
-#include "ui/Button.h"
 #include "scores_fixture.h"
+#include "ui/Button.h"
 
 namespace {
 constexpr Vec2f NEXT_PAGE{440, 444}, HIGH_SCORES{240, 445};

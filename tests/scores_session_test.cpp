@@ -23,7 +23,7 @@ void ram_the_first_enemy(Level& level) {
 TEST_F(ScoresSession, DeathNameEntryTablesWithTheRunMarkedThenTheMenu) {
     answer_config();
     session.tap(240, 445);  // NEW GAME
-    session.tap(240, 48);   // the quick help's Continue
+    session.tap(240, 48);  // the quick help's Continue
     ASSERT_EQ(node->state, STATE_PLAYING);
     auto& http = *session.platform.http;
     ASSERT_TRUE(http.waitForRequests(2));

@@ -47,8 +47,7 @@ static RunReport ace_run() {
 
 TEST(ScoreSubmission, TheTimeIsQuotedInTheHashedTextOnly) {
     RunReport run = ace_run();
-    EXPECT_EQ(score_submission::check_text(run),
-              "name=ACE&level=3&score=1500&version=v1.6.0&time_played=\"2.500000\"");
+    EXPECT_EQ(score_submission::check_text(run), "name=ACE&level=3&score=1500&version=v1.6.0&time_played=\"2.500000\"");
     EXPECT_EQ(score_submission::body(run),
               "name=ACE&level=3&score=1500&version=v1.6.0&hash=7716dafb295553f58601503958d90f39"
               "&time_played=2.500000&ship={\"player\":{}}\n");
@@ -78,15 +77,16 @@ TEST_F(Submission, TheEndOfARunPostsTheFormWithThePlayersShip) {
     engine::HttpRequest request = http.requests()[1].request;
     EXPECT_EQ(request.url, "/allscores");
     EXPECT_EQ(request.type, engine::HttpRequest::Type::POST);
-    const std::string head = "name=ACE&level=3&score=1500&version=v1.6.0&hash=7716dafb295553f58601503958d90f39"
-                             "&time_played=2.500000&ship=";
+    const std::string head =
+        "name=ACE&level=3&score=1500&version=v1.6.0&hash=7716dafb295553f58601503958d90f39"
+        "&time_played=2.500000&ship=";
     ASSERT_EQ(request.body.substr(0, head.size()), head);
     std::string ship = request.body.substr(head.size());
     EXPECT_EQ(ship, Json::FastWriter().write([&] {
-                  Json::Value document;
-                  document["player"] = level->player->save();
-                  return document;
-              }()));
+        Json::Value document;
+        document["player"] = level->player->save();
+        return document;
+    }()));
     Json::Value document;
     ASSERT_TRUE(Json::Reader().parse(ship, document, false));
     EXPECT_EQ(document.getMemberNames(), std::vector<std::string>{"player"});
@@ -156,8 +156,8 @@ TEST_F(ShipObject, AWaveCloneIsNamedByItsTemplate) {
     ship->clone_of = 2;
     ship->colors.assign(16, Rgba8{});
     Json::Value object = ship->save();
-    EXPECT_EQ(object.getMemberNames(), (std::vector<std::string>{"activated", "active", "clone_of", "id", "name",
-                                                                  "point_index", "x", "y"}));
+    EXPECT_EQ(object.getMemberNames(),
+              (std::vector<std::string>{"activated", "active", "clone_of", "id", "name", "point_index", "x", "y"}));
     EXPECT_EQ(object["clone_of"].asInt(), 2);
     EXPECT_DOUBLE_EQ(object["y"].asDouble(), 700.0);
 }

@@ -180,7 +180,7 @@ TEST_F(SdlInputTest, DragMovesAndEndsTheTouchEvenOverTheBars) {
     open(720, 1000);
     mouse(SDL_MOUSEBUTTONDOWN, 185, 125);
     mouse(SDL_MOUSEMOTION, 310, 250);  // design (200, 600)
-    mouse(SDL_MOUSEMOTION, 5, 250);    // into the left bar: held at the edge
+    mouse(SDL_MOUSEMOTION, 5, 250);  // into the left bar: held at the edge
     mouse(SDL_MOUSEBUTTONUP, 5, 250);
     mouse(SDL_MOUSEMOTION, 310, 250);  // no button held: nothing
     frame();
@@ -216,11 +216,20 @@ TEST_F(SdlInputTest, OnlyTheFirstFingerIsFollowed) {
 TEST_F(SdlInputTest, KeysBecomeKeyCodes) {
     open(480, 800);
     const std::pair<SDL_Keycode, KeyCode> cases[] = {
-        {SDLK_ESCAPE, KeyCode::Escape},   {SDLK_BACKSPACE, KeyCode::Back},  {SDLK_AC_BACK, KeyCode::Back},
-        {SDLK_LEFT, KeyCode::LeftArrow},  {SDLK_RIGHT, KeyCode::RightArrow}, {SDLK_UP, KeyCode::UpArrow},
-        {SDLK_DOWN, KeyCode::DownArrow},  {SDLK_RETURN, KeyCode::Enter},     {SDLK_SPACE, KeyCode::Space},
-        {SDLK_a, KeyCode::A},             {SDLK_z, KeyCode::Z},              {SDLK_7, KeyCode::Num7},
-        {SDLK_F1, KeyCode::F1},           {SDLK_CAPSLOCK, KeyCode::Other},
+        {SDLK_ESCAPE, KeyCode::Escape},
+        {SDLK_BACKSPACE, KeyCode::Back},
+        {SDLK_AC_BACK, KeyCode::Back},
+        {SDLK_LEFT, KeyCode::LeftArrow},
+        {SDLK_RIGHT, KeyCode::RightArrow},
+        {SDLK_UP, KeyCode::UpArrow},
+        {SDLK_DOWN, KeyCode::DownArrow},
+        {SDLK_RETURN, KeyCode::Enter},
+        {SDLK_SPACE, KeyCode::Space},
+        {SDLK_a, KeyCode::A},
+        {SDLK_z, KeyCode::Z},
+        {SDLK_7, KeyCode::Num7},
+        {SDLK_F1, KeyCode::F1},
+        {SDLK_CAPSLOCK, KeyCode::Other},
     };
     for (auto [sym, code] : cases) tap(SDL_KEYDOWN, sym);
     frame();

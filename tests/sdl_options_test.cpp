@@ -35,9 +35,9 @@ DesktopOptions parse(std::vector<std::string> args) {
 
 TEST(DesktopOptionsTest, EveryOptionIsRead) {
     ScopedEnv data("HALCYRA_DATA_DIR", nullptr), save("HALCYRA_SAVE_DIR", nullptr), server("HALCYRA_SERVER", nullptr);
-    auto o = parse({"--fullscreen", "--integer-scale", "--no-sound", "--scale", "1.5", "--data-dir", "/d",
-                    "--save-dir", "/s", "--server", "http://127.0.0.1:1234", "--screenshot", "/tmp/x.png",
-                    "--frames", "30", "--size", "600x900"});
+    auto o = parse({"--fullscreen", "--integer-scale", "--no-sound", "--scale", "1.5", "--data-dir", "/d", "--save-dir",
+                    "/s", "--server", "http://127.0.0.1:1234", "--screenshot", "/tmp/x.png", "--frames", "30", "--size",
+                    "600x900"});
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.integer_scale);
     EXPECT_FALSE(o.sound);
@@ -81,8 +81,8 @@ TEST(DesktopOptionsTest, DefaultsComeFromTheEnvironmentAndOptionsWin) {
 
 TEST(DesktopOptionsTest, BadInputIsRefusedWithAReason) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--scale"}, {"--scale", "0"}, {"--scale", "-2"}, {"--scale", "big"}, {"--frames", "0"},
-        {"--frames", "3x"}, {"--size", "600"}, {"--size", "0x800"}, {"--data-dir"}, {"--bogus"},
+        {"--scale"},        {"--scale", "0"},  {"--scale", "-2"},   {"--scale", "big"}, {"--frames", "0"},
+        {"--frames", "3x"}, {"--size", "600"}, {"--size", "0x800"}, {"--data-dir"},     {"--bogus"},
     };
     for (const auto& args : cases) {
         DesktopOptions options;

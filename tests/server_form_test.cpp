@@ -1,8 +1,8 @@
 // The score server's reading of a submission, its digest and its day key.
 #include <gtest/gtest.h>
 
-#include "server/DayKey.h"
 #include "meta/MD5.h"
+#include "server/DayKey.h"
 #include "server/Submission.h"
 
 using namespace server;
@@ -37,8 +37,8 @@ TEST(ServerForm, ReadsBothFormsWithTheShipRunningToTheEnd) {
         {head + kAceHash + "&time_played=2.500000&ship={\"player\":{}}\n", "", "{\"player\":{}}\n"},
         {head + kAceDailyHash + "&time_played=2.500000&daily=2026-12-23&ship={}", "2026-12-23", "{}"},
         // JSON strings inside the ship may hold the separators, even whole fake fields.
-        {head + kAceHash + "&time_played=2.500000&ship={\"a\":\"&score=9&daily=2026-01-01&ship==\"}",
-         "", "{\"a\":\"&score=9&daily=2026-01-01&ship==\"}"},
+        {head + kAceHash + "&time_played=2.500000&ship={\"a\":\"&score=9&daily=2026-01-01&ship==\"}", "",
+         "{\"a\":\"&score=9&daily=2026-01-01&ship==\"}"},
         {head + kAceHash + "&time_played=2.500000&ship=", "", ""},
         // The game writes lower case; a digest in upper case is the same digest.
         {head + "7716DAFB295553F58601503958D90F39&time_played=2.500000&ship={}", "", "{}"},
@@ -66,13 +66,15 @@ TEST(ServerForm, NamesAreTakenAsSentAndCutOnACharacterBoundary) {
         {"A+B%20", "A+B%20"},
         {"SIXTEEN_BYTES_OK", "SIXTEEN_BYTES_OK"},
         {"SEVENTEEN_BYTES_X", "SEVENTEEN_BYTES_"},
-        {"\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85Z\xC3\x85", "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85Z"},
-        {"ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85", "ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},
+        {"\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85Z\xC3\x85",
+         "\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85Z"},
+        {"ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85",
+         "ZZ\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85\xC3\x85"},
     };
     for (const Case& c : cases) {
         std::string hash = md5(checkText(c.sent, "3", "1500", "v1.6.0", "2.500000", ""));
-        std::string body = "name=" + c.sent + "&level=3&score=1500&version=v1.6.0&hash=" + hash +
-                           "&time_played=2.500000&ship={}";
+        std::string body =
+            "name=" + c.sent + "&level=3&score=1500&version=v1.6.0&hash=" + hash + "&time_played=2.500000&ship={}";
         std::string error;
         auto run = readSubmission(body, &error);
         ASSERT_TRUE(run) << c.sent << ": " << error;

@@ -97,7 +97,7 @@ TEST_F(GameWithServer, ARunEndsOnTheServersTablesMarkedAsThePlayersOwn) {
     EXPECT_TRUE(node->daily_available);
 
     session.tap(240, 445);  // NEW GAME
-    session.tap(240, 48);   // the quick help's Continue
+    session.tap(240, 48);  // the quick help's Continue
     ASSERT_EQ(node->state, STATE_PLAYING);
     session.frames(120);
     auto& player = *app.level->player;

@@ -9,15 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <iterator>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "meta/MD5.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
-#include "meta/MD5.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "server/Submission.h"
@@ -207,7 +207,7 @@ TEST_F(ServerHttp, RefusedSubmissionsStoreNothing) {
     std::string hash = md5(checkText("ACE", "3", "1500", "v1.6.0", "2.500000", ""));
     const std::string refused[] = {
         replaced(hash, std::string(hash).replace(0, 1, hash[0] == '0' ? "1" : "0")),  // wrong digest
-        replaced("score=1500", "score=9999"),             // digest of another score
+        replaced("score=1500", "score=9999"),  // digest of another score
         replaced("&time_played=2.500000", "&time_played=2.5"),  // digest of another time text
         replaced("&hash=" + hash, ""),
         replaced("&hash=" + hash, "&hash=" + hash.substr(0, 31)),
@@ -225,10 +225,10 @@ TEST_F(ServerHttp, RefusedSubmissionsStoreNothing) {
         with([](Played& r) { r.time_played = "inf"; }),
         with([](Played& r) { r.time_played = "-1.000000"; }),
         with([](Played& r) { r.daily = "tomorrow"; }),
-        "name=ACE&level=three&score=1500&version=v1.6.0&hash=" + md5(checkText("ACE", "three", "1500", "v1.6.0", "2.500000", "")) +
-            "&time_played=2.500000&ship={}",
-        "name=ACE&level=3&score=1e3&version=v1.6.0&hash=" + md5(checkText("ACE", "3", "1e3", "v1.6.0", "2.500000", "")) +
-            "&time_played=2.500000&ship={}",
+        "name=ACE&level=three&score=1500&version=v1.6.0&hash=" +
+            md5(checkText("ACE", "three", "1500", "v1.6.0", "2.500000", "")) + "&time_played=2.500000&ship={}",
+        "name=ACE&level=3&score=1e3&version=v1.6.0&hash=" +
+            md5(checkText("ACE", "3", "1e3", "v1.6.0", "2.500000", "")) + "&time_played=2.500000&ship={}",
         "name=ACE&level=3&score=4294967296&version=v1.6.0&hash=" +
             md5(checkText("ACE", "3", "4294967296", "v1.6.0", "2.500000", "")) + "&time_played=2.500000&ship={}",
         "name=ACE&level=3&score=1500&version=&hash=" + md5(checkText("ACE", "3", "1500", "", "2.500000", "")) +
@@ -345,11 +345,8 @@ TEST_F(ServerHttp, WeeklyTableKeepsTheLastSevenDays) {
 
 TEST_F(ServerHttp, NamesThatLookLikeSqlAreStoredVerbatim) {
     const std::pair<std::string, std::string> names[] = {
-        {"';--", "';--"},
-        {"x\"y\\", "x\"y\\"},
-        {"Robert'); DROP TABLE runs;--", "Robert'); DROP T"},
-        {"1 OR 1=1", "1 OR 1=1"},
-        {"%s%n", "%s%n"},
+        {"';--", "';--"},         {"x\"y\\", "x\"y\\"}, {"Robert'); DROP TABLE runs;--", "Robert'); DROP T"},
+        {"1 OR 1=1", "1 OR 1=1"}, {"%s%n", "%s%n"},
     };
     int score = 100;
     for (const auto& [sent, stored] : names) {
@@ -421,7 +418,7 @@ TEST_F(ServerHttp, BodyIsReadAsSentWhateverTheContentType) {
     // Only what the game sends: no type, no agent, nothing but the length the protocol needs.
     std::string text = body(run);
     std::string answer = rawExchange(port, "POST /allscores HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                            std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
+                                               std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("\"c\":1"), std::string::npos) << answer;
 

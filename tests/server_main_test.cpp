@@ -31,9 +31,9 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.message, "");
     EXPECT_FALSE(o.ads);
 
-    ASSERT_TRUE(parseServerOptions({"--host", "0.0.0.0", "--port", "0", "--db", "/tmp/s.sqlite", "--message",
-                                    "NEW SHIPS", "--ads", "1"},
-                                   &o, &error))
+    ASSERT_TRUE(parseServerOptions(
+        {"--host", "0.0.0.0", "--port", "0", "--db", "/tmp/s.sqlite", "--message", "NEW SHIPS", "--ads", "1"}, &o,
+        &error))
         << error;
     EXPECT_EQ(o.host, "0.0.0.0");
     EXPECT_EQ(o.port, 0);
@@ -47,8 +47,8 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
 
 TEST(ServerOptions, BadValuesAreRefusedWithAReason) {
     const std::vector<std::string> bad[] = {
-        {"--port"}, {"--port", "http"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80a"},
-        {"--ads", "yes"}, {"--ads"}, {"--db"}, {"--message"}, {"--verbose"}, {"8642"},
+        {"--port"}, {"--port", "http"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80a"}, {"--ads", "yes"},
+        {"--ads"},  {"--db"},           {"--message"},       {"--verbose"},    {"8642"},
     };
     for (const auto& args : bad) {
         ServerOptions o;
@@ -134,7 +134,8 @@ public:
 private:
     void readToEnd() {
         char buffer[1024];
-        for (ssize_t got; (got = read(err_, buffer, sizeof buffer)) > 0;) stderr_.append(buffer, static_cast<size_t>(got));
+        for (ssize_t got; (got = read(err_, buffer, sizeof buffer)) > 0;)
+            stderr_.append(buffer, static_cast<size_t>(got));
     }
 
     pid_t pid_ = -1;
@@ -146,8 +147,8 @@ private:
 TEST(ServerProcess, ServesLogsEachRequestAndStopsCleanlyOnSignals) {
     support::TempDir dir;
     for (int signal_number : {SIGTERM, SIGINT}) {
-        ServerProgram program({"--port", "0", "--db", dir.file("new/folder/scores.sqlite"), "--message", "HI", "--ads",
-                               "1"});
+        ServerProgram program(
+            {"--port", "0", "--db", dir.file("new/folder/scores.sqlite"), "--message", "HI", "--ads", "1"});
         ASSERT_GT(program.pid(), 0);
         std::smatch listening = program.waitFor(std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"), 10);
         ASSERT_FALSE(listening.empty()) << program.errors();

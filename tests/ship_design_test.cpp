@@ -60,21 +60,21 @@ TEST_P(GeneratedShip, BudgetSizeAndHitPoints) {
     }
     EXPECT_EQ(ship->active, 0);  // designed, not yet in play
     std::string line = "Ship: " + std::to_string(c.tier) + " (" + std::to_string(c.power) +
-                       ") max weapons: " + std::to_string(ship->hardpoints.size()) + " hp: " + std::to_string(c.max_hp) + "\n";
+                       ") max weapons: " + std::to_string(ship->hardpoints.size()) +
+                       " hp: " + std::to_string(c.max_hp) + "\n";
     EXPECT_NE(world.printed.str().find(line), std::string::npos) << world.printed.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Design, GeneratedShip,
-    ::testing::Values(DesignCase{10, 0, 1, 32, 2, 144, 0},       // a new game
-                      DesignCase{1100, 0, 2, 32, 8, 2940, 38},   // the daily challenge: 3150 capped
-                      DesignCase{50, 0, 3, 32, 4, 384, 0},
-                      DesignCase{150, 0, 1, 32, 8, 1059, 0},      // from power 100 the bonus is 150
-                      DesignCase{100, 1, 0, 32, 0, 243, 0},       // a rammer: no weapons, 203 * 1.2
-                      DesignCase{100, 1, 1, 32, 4, 223, 0},       // 203 * 1.1
-                      DesignCase{100, 2, 2, 64, 8, 152, 0},       // fast and fragile: 304 * 0.5
-                      DesignCase{2000, 2, 3, 64, 16, 2000, 68},   // 6004 capped at 2 * 1000
-                      DesignCase{100, 3, 0, 128, 16, 1620, 0}));  // a boss type 0 is no rammer
+INSTANTIATE_TEST_SUITE_P(Design, GeneratedShip,
+                         ::testing::Values(DesignCase{10, 0, 1, 32, 2, 144, 0},  // a new game
+                                           DesignCase{1100, 0, 2, 32, 8, 2940, 38},  // the daily challenge: 3150 capped
+                                           DesignCase{50, 0, 3, 32, 4, 384, 0},
+                                           DesignCase{150, 0, 1, 32, 8, 1059, 0},  // from power 100 the bonus is 150
+                                           DesignCase{100, 1, 0, 32, 0, 243, 0},  // a rammer: no weapons, 203 * 1.2
+                                           DesignCase{100, 1, 1, 32, 4, 223, 0},  // 203 * 1.1
+                                           DesignCase{100, 2, 2, 64, 8, 152, 0},  // fast and fragile: 304 * 0.5
+                                           DesignCase{2000, 2, 3, 64, 16, 2000, 68},  // 6004 capped at 2 * 1000
+                                           DesignCase{100, 3, 0, 128, 16, 1620, 0}));  // a boss type 0 is no rammer
 
 TEST(Design, ANewGameShipHasTwoMountsAndAName) {
     ShipsWorld world(11);

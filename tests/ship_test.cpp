@@ -108,11 +108,11 @@ TEST_P(Ramming, DamageAndTheShieldedPlayerRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ship, Ramming,
-                         ::testing::Values(RamCase{2, 6000, 1, 0, 100},       // 6000 / 50 capped at 100
-                                           RamCase{1, 500, 0, -0.01f, 50},    // shield over: plain damage
+                         ::testing::Values(RamCase{2, 6000, 1, 0, 100},  // 6000 / 50 capped at 100
+                                           RamCase{1, 500, 0, -0.01f, 50},  // shield over: plain damage
                                            RamCase{1, 500, 0, 0.0f, 50 + 501},  // shield just ended: destroyed
-                                           RamCase{3, 5000, 0, 3.0f, 100},    // a boss shrugs the shield off
-                                           RamCase{1, 500, 1, 0.0f, 50}));    // only tier 0 carries the rule
+                                           RamCase{3, 5000, 0, 3.0f, 100},  // a boss shrugs the shield off
+                                           RamCase{1, 500, 1, 0.0f, 50}));  // only tier 0 carries the rule
 
 TEST(ShipDamage, NothingHurtsWhileTheShieldRuns) {
     ShipsWorld world;
@@ -167,10 +167,8 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ship, ShipDeath,
-                         ::testing::Values(DeathCase{0, 10, 1.0f, 3.0f, true},
-                                           DeathCase{1, 15, 3.0f, 3.5f, false},
-                                           DeathCase{2, 20, 3.5f, 3.5f, false},
-                                           DeathCase{3, 25, 6.5f, 6.5f, true}));
+                         ::testing::Values(DeathCase{0, 10, 1.0f, 3.0f, true}, DeathCase{1, 15, 3.0f, 3.5f, false},
+                                           DeathCase{2, 20, 3.5f, 3.5f, false}, DeathCase{3, 25, 6.5f, 6.5f, true}));
 
 TEST(ShipDeath, ForcedRemovalExplodesWithoutRewards) {
     ShipsWorld world;

@@ -19,8 +19,8 @@
 namespace {
 
 constexpr float frame = 1.0f / 60;
-constexpr int wave_limit = 60 * 300;    // no formation may take five minutes
-constexpr int stuck_limit = 60 * 60;    // a minute at one point beyond its pause is a stuck ship
+constexpr int wave_limit = 60 * 300;  // no formation may take five minutes
+constexpr int stuck_limit = 60 * 60;  // a minute at one point beyond its pause is a stuck ship
 
 bool inside_field(Vec2f p) { return p.x >= 0 && p.x <= 480 && p.y >= 0 && p.y <= 800; }
 

@@ -11,11 +11,11 @@
 #include "app/LevelNode.h"
 #include "engine/Label.h"
 #include "game_fixture.h"
+#include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 #include "ships/WeaponType.h"
-#include "ships/BulletType.h"
 #include "ships/WeaponUpgrade.h"
 #include "ui/Button.h"
 #include "ui/ButtonManager.h"
@@ -99,7 +99,9 @@ struct ShopFixture : GameFixture {
         return label ? label->getString() : "";
     }
 
-    int weapon_level(int slot) const { return level->player->hardpoints[static_cast<size_t>(slot)]->weapon->upgrade_level; }
+    int weapon_level(int slot) const {
+        return level->player->hardpoints[static_cast<size_t>(slot)]->weapon->upgrade_level;
+    }
     int weapon_type(int slot) const { return level->player->hardpoints[static_cast<size_t>(slot)]->weapon->type_id; }
     const WeaponType& catalogue(int id) const { return *level->weapon_types[static_cast<size_t>(id)]; }
     int next_upgrade(int slot) const {

@@ -31,12 +31,12 @@ TEST_F(ShopPrices, DefenceLevelsByScore) {
         int max_hp, score, next, next_ten;
     };
     const Case cases[] = {
-        {29, 1, 1, 44949},              // the curve's base
-        {24 * 30, 25, 23886, 557441},   // last level before the argument doubles
-        {25 * 30, 26, 51465, 602589},   // ... and the first after it
-        {89 * 30, 90, 173746, 1630647}, // ten asked, nine left up to score 98
+        {29, 1, 1, 44949},  // the curve's base
+        {24 * 30, 25, 23886, 557441},  // last level before the argument doubles
+        {25 * 30, 26, 51465, 602589},  // ... and the first after it
+        {89 * 30, 90, 173746, 1630647},  // ten asked, nine left up to score 98
         {97 * 30, 98, 188607, 188607},  // one level left: ten cost the same as one
-        {98 * 30, 99, 0, 0},            // at the top
+        {98 * 30, 99, 0, 0},  // at the top
     };
     for (const Case& c : cases) {
         show(own_ship({}, c.max_hp));

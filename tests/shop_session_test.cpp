@@ -16,8 +16,8 @@
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
-#include "ui/Button.h"
 #include "support/Session.h"
+#include "ui/Button.h"
 #include "world/Level.h"
 
 namespace {
@@ -41,7 +41,7 @@ struct ShopSession : ::testing::Test {
 
     void clear_the_first_stage() {
         session.tap(240, 445);  // NEW GAME
-        session.tap(240, 48);   // past the quick help
+        session.tap(240, 48);  // past the quick help
         ASSERT_EQ(node->state, STATE_PLAYING);
         SimBot bot(session.platform, *app.level);
         for (int i = 0; i < 60 * 60 * 10 && node->state == STATE_PLAYING; ++i) {

@@ -411,9 +411,12 @@ TEST_F(Flight, EndlessGroupHoldsTheWaveWhileItsShipsFly) {
     ASSERT_EQ(active().size(), 2u) << "one at once, one two seconds later";
     EXPECT_FALSE(wave->over()) << "the single ship has not been sent";
 
-    ASSERT_TRUE(fly_until([&] { return wave->path->spawned_counts[1] == 1 && active().front()->path_id == 0 &&
-                                       active().back()->path_id == 0; },
-                          60 * 20));
+    ASSERT_TRUE(fly_until(
+        [&] {
+            return wave->path->spawned_counts[1] == 1 && active().front()->path_id == 0 &&
+                   active().back()->path_id == 0;
+        },
+        60 * 20));
     EXPECT_TRUE(wave->path->finished());
     EXPECT_FALSE(wave->over()) << "the patrol holds the wave while it flies";
     for (auto& ship : active()) ship->die(false);

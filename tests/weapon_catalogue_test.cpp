@@ -111,7 +111,8 @@ TEST_F(CatalogueFiles, ReadsEveryMemberWithTheLenientRules) {
 
 TEST_F(CatalogueFiles, ReportsOutOfOrderEntriesAndKeepsFileOrder) {
     std::string upgrades;
-    for (int j = 0; j < 5; ++j) upgrades += std::string(j ? "," : "") + "{\"id\": " + std::to_string(j == 4 ? 5 : j) + "}";
+    for (int j = 0; j < 5; ++j)
+        upgrades += std::string(j ? "," : "") + "{\"id\": " + std::to_string(j == 4 ? 5 : j) + "}";
     std::string weapons;
     for (int i = 0; i < 8; ++i) {
         int id = i == 2 ? 3 : i;

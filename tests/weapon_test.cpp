@@ -151,9 +151,9 @@ TEST_P(WeaponCooldown, RestartsByTierAndFiringMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Weapon, WeaponCooldown,
-                         ::testing::Values(CooldownCase{0, 0, 0.5f},   // burst: back to 0
-                                           CooldownCase{0, 1, 1.0f},   // staggered: -0.5 + k/10
-                                           CooldownCase{3, 0, 1.0f},   // a boss waits: -1.5
+                         ::testing::Values(CooldownCase{0, 0, 0.5f},  // burst: back to 0
+                                           CooldownCase{0, 1, 1.0f},  // staggered: -0.5 + k/10
+                                           CooldownCase{3, 0, 1.0f},  // a boss waits: -1.5
                                            CooldownCase{2, 1, 0.8f}));
 
 TEST(WeaponFire, EnemiesFallSilentOnACrowdedScreenButStillRestart) {

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     level->load_weapons();
     int count = static_cast<int>(level->weapon_types.size());
     int rows = (count + per_row - 1) / per_row;
-    int tile_w = field_w / 2, tile_h = field_h / 2, sheet_w = per_row * (tile_w + 4), sheet_h = std::max(1, rows) * (tile_h + 4);
+    int tile_w = field_w / 2, tile_h = field_h / 2, sheet_w = per_row * (tile_w + 4),
+        sheet_h = std::max(1, rows) * (tile_h + 4);
     std::vector<uint8_t> sheet(static_cast<size_t>(sheet_w * sheet_h * 4), 90);
     std::ostringstream legend;
     for (int id = 0; id < count; ++id) {
@@ -132,8 +133,9 @@ int main(int argc, char** argv) {
                 std::copy_n(&frame[static_cast<size_t>(((2 * y) * field_w + 2 * x) * 4)], 4,
                             &sheet[static_cast<size_t>(((top + y) * sheet_w + left + x) * 4)]);
         auto& type = *level->weapon_types[static_cast<size_t>(id)];
-        legend << id << ": " << type.name << " (top level " << std::min(type.max_upgrades, static_cast<int>(type.upgrades.size()))
-               << ", " << level->bullets.size() << " bullets, " << level->particles.size() << " particles after 2 s)\n";
+        legend << id << ": " << type.name << " (top level "
+               << std::min(type.max_upgrades, static_cast<int>(type.upgrades.size())) << ", " << level->bullets.size()
+               << " bullets, " << level->particles.size() << " particles after 2 s)\n";
     }
     level->release();
     level->node = nullptr;

@@ -46,6 +46,4 @@ void GameApplication::applicationDidEnterBackground() {
     }
 }
 
-void GameApplication::applicationWillEnterForeground() {
-    engine::Director::instance().startAnimation();
-}
+void GameApplication::applicationWillEnterForeground() { engine::Director::instance().startAnimation(); }

@@ -52,9 +52,7 @@ bool LevelNode::init() {
     return true;
 }
 
-std::string LevelNode::get_version() {
-    return "v1.6.0";
-}
+std::string LevelNode::get_version() { return "v1.6.0"; }
 
 void LevelNode::level_init() {
     scheduleUpdate();
@@ -163,12 +161,9 @@ void LevelNode::onAdAction(const std::string& ad_id, const std::string& placemen
     engine::log("   ADS: '%s' '%s' '%s'", ad_id.c_str(), placement.c_str(), engine::AdsPlugin::actionName(action));
 }
 
-void LevelNode::onRewardAction(const std::string& ad_id, const std::string& placement, float amount,
-                               bool succeeded) {
+void LevelNode::onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) {
     engine::log("   REWARDS: '%s' '%s' %f '%s'", ad_id.c_str(), placement.c_str(), amount,
                 succeeded ? "Success" : "fail");
 }
 
-void LevelNode::quit() {
-    engine::Director::instance().end();
-}
+void LevelNode::quit() { engine::Director::instance().end(); }

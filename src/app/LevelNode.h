@@ -208,8 +208,7 @@ public:
 
     // advertisements
     void onAdAction(const std::string& ad_id, const std::string& placement, engine::AdActionType action) override;
-    void onRewardAction(const std::string& ad_id, const std::string& placement, float amount,
-                        bool succeeded) override;
+    void onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) override;
 
 private:
     void start_run_duties();

@@ -81,8 +81,10 @@ void LevelNode::pay_wave_rewards() {
             if (!earned) continue;
             l.wave_id = static_cast<int>(static_cast<float>(l.wave_id) + bonus);
             l.waves = static_cast<int>(static_cast<float>(l.waves) + bonus);
-            l.cash = static_cast<int>(static_cast<float>(l.cash) + static_cast<float>((l.wave_id / 10 + 1) * 10) * bonus);
-            l.score = static_cast<int>(static_cast<float>(l.score) + static_cast<float>((l.wave_id / 10 + 1) * 30) * bonus);
+            l.cash =
+                static_cast<int>(static_cast<float>(l.cash) + static_cast<float>((l.wave_id / 10 + 1) * 10) * bonus);
+            l.score =
+                static_cast<int>(static_cast<float>(l.score) + static_cast<float>((l.wave_id / 10 + 1) * 30) * bonus);
         }
     }
     if (daily_mode) {

@@ -56,8 +56,8 @@ void LevelNode::update_health() {
     if (player->hp == shown_hp && player->max_hp == shown_max_hp) return;
     shown_hp = player->hp;
     shown_max_hp = player->max_hp;
-    float ratio = player->max_hp != 0 ? static_cast<float>(player->hp * 100) / static_cast<float>(player->max_hp * 100)
-                                      : 0.0f;
+    float ratio =
+        player->max_hp != 0 ? static_cast<float>(player->hp * 100) / static_cast<float>(player->max_hp * 100) : 0.0f;
     int percent = static_cast<int>(ratio * 100.0f);
     int wanted = health_level_for(percent);
     if (wanted != health_level) {

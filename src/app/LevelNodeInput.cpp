@@ -9,9 +9,7 @@
 #include "ui/Button.h"
 #include "world/Level.h"
 
-static bool in_pause_strip(Vec2f p) {
-    return p.x >= 0 && p.x <= 480 && p.y >= 750 && p.y <= 800;
-}
+static bool in_pause_strip(Vec2f p) { return p.x >= 0 && p.x <= 480 && p.y >= 750 && p.y <= 800; }
 
 bool LevelNode::onTouchBegan(engine::Touch* touch) {
     Vec2f p = touch->location;

@@ -30,9 +30,12 @@ void LevelNode::show_menu() {
 
 void LevelNode::update_menu() {
     auto& manager = *button_manager;
-    if (menu_page == 1) buttons.push_back(manager.high_scores_button());
-    else if (menu_page == 2) buttons.push_back(manager.daily_challenge_button());
-    else buttons.push_back(manager.new_game_button());
+    if (menu_page == 1)
+        buttons.push_back(manager.high_scores_button());
+    else if (menu_page == 2)
+        buttons.push_back(manager.daily_challenge_button());
+    else
+        buttons.push_back(manager.new_game_button());
 }
 
 void LevelNode::hide_menu() {
@@ -160,8 +163,10 @@ void LevelNode::hide_config() {
     settings.flush();
     clear(false);
     panel->setTexture("empty.png");
-    if (state == STATE_MENU) show_menu();
-    else if (state == STATE_GAME_OVER) show_gameover();
+    if (state == STATE_MENU)
+        show_menu();
+    else if (state == STATE_GAME_OVER)
+        show_gameover();
 }
 
 void LevelNode::click_volume() {
@@ -170,8 +175,10 @@ void LevelNode::click_volume() {
     volume = (volume + 1) % static_cast<int>(volume_levels.size());
     buttons.push_back(button_manager->volume_button());
     audio->volume(volume_levels[volume]);
-    if (volume == 0) audio->stopAll();
-    else if (old_volume == 0) audio->playBgm(true);
+    if (volume == 0)
+        audio->stopAll();
+    else if (old_volume == 0)
+        audio->playBgm(true);
     auto& settings = engine::settings();
     settings.setInt("volume", volume);
     settings.flush();

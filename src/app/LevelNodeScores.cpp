@@ -31,8 +31,8 @@ void LevelNode::handle_local_scores(bool submit) {
             text += score_rows::row(score_rows::kMarked, run);
             local_scroll = 0.0f;
         } else {
-            text += score_rows::row(marked ? score_rows::kMarked : score_rows::rank(static_cast<int>(j) + 1),
-                                    entries[j]);
+            text +=
+                score_rows::row(marked ? score_rows::kMarked : score_rows::rank(static_cast<int>(j) + 1), entries[j]);
         }
     }
     for (int rank = static_cast<int>(entries.size()) + 1; rank <= 100; ++rank) text += score_rows::empty(rank);
@@ -85,10 +85,14 @@ void LevelNode::show_scores() {
 
 static const char* online_picture(int table) {
     switch (table) {
-    case 0: return "scores-online-weekly.png";
-    case 1: return "scores-online-alltime.png";
-    case 2: return "scores-online-daily.png";
-    default: return nullptr;
+    case 0:
+        return "scores-online-weekly.png";
+    case 1:
+        return "scores-online-alltime.png";
+    case 2:
+        return "scores-online-daily.png";
+    default:
+        return nullptr;
     }
 }
 
@@ -124,7 +128,8 @@ static void create_table_view(LevelNode& node) {
 
 // The day of the daily table, above the frame; it goes with the screen's other nodes.
 static void add_day_title(LevelNode& node) {
-    auto title = engine::Label::createWithBMFont("fonts/pressstart2p-large.fnt", node.day, engine::TextHAlignment::Center, 400);
+    auto title =
+        engine::Label::createWithBMFont("fonts/pressstart2p-large.fnt", node.day, engine::TextHAlignment::Center, 400);
     title->setPosition(240, 650);
     node.addChild(title, 11);
     node.screen_nodes.push_back(title);

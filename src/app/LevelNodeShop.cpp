@@ -32,10 +32,14 @@ constexpr int kOfferShipZ = 100001;  // over the widgets (100000), under the tex
 // The wave numbers a stage skips when it ends: more for less damage, more late in the run.
 int progress_bonus(int waves, int wave_id, int hp, int stage_start_hp) {
     float bonus;
-    if (hp >= stage_start_hp) bonus = static_cast<float>(waves / 100 + 10);
-    else if (hp >= 0.75 * stage_start_hp) bonus = static_cast<float>(waves / 200 + 3);
-    else if (hp >= 0.5 * stage_start_hp) bonus = static_cast<float>(waves / 300 + 2);
-    else bonus = static_cast<float>(waves / 400 + 1);
+    if (hp >= stage_start_hp)
+        bonus = static_cast<float>(waves / 100 + 10);
+    else if (hp >= 0.75 * stage_start_hp)
+        bonus = static_cast<float>(waves / 200 + 3);
+    else if (hp >= 0.5 * stage_start_hp)
+        bonus = static_cast<float>(waves / 300 + 2);
+    else
+        bonus = static_cast<float>(waves / 400 + 1);
     bonus = static_cast<float>(bonus * (0.25 * (wave_id / 100) + 1));
     return static_cast<int>(bonus);
 }
@@ -176,8 +180,7 @@ void LevelNode::draw_weapons() {
         std::string text = "   NONE   ";
         if (i < mounted) {
             auto& weapon = shown_ship->hardpoints[static_cast<size_t>(i)]->weapon;
-            if (weapon && weapon->type)
-                text = weapon->type->name + " Lv." + std::to_string(weapon->upgrade_level + 1);
+            if (weapon && weapon->type) text = weapon->type->name + " Lv." + std::to_string(weapon->upgrade_level + 1);
         }
         Vec2f at{i % 2 == 0 ? 235.0f : 377.0f, static_cast<float>(334 - 42 * (i / 2))};
         auto label = add(*this, kSmall, text, at, kCentre, kSlotTextZ);

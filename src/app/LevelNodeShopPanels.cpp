@@ -90,9 +90,9 @@ void draw_defence(LevelNode& scene) {
             on_offer = 1;
         }
     }
-    for (auto& widget : {manager.shop_defence_label(), manager.shop_def_button(1, on_offer),
-                         manager.shop_def_button(10, on_offer), manager.shop_atk_label(), manager.shop_def_label(),
-                         manager.shop_slots_label()})
+    for (auto& widget :
+         {manager.shop_defence_label(), manager.shop_def_button(1, on_offer), manager.shop_def_button(10, on_offer),
+          manager.shop_atk_label(), manager.shop_def_label(), manager.shop_slots_label()})
         scene.buttons.push_back(widget);
 }
 

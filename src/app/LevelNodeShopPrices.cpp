@@ -36,13 +36,9 @@ int upgrade_cost(const Hardpoint& hardpoint, int steps) {
 
 }  // namespace
 
-int LevelNode::new_life_cost() {
-    return approach(20000, 6000000, static_cast<float>(level->wave_id + 20), 620);
-}
+int LevelNode::new_life_cost() { return approach(20000, 6000000, static_cast<float>(level->wave_id + 20), 620); }
 
-int LevelNode::powerup_cost() {
-    return approach(50000, 4000000, static_cast<float>(level->wave_id + 20), 620);
-}
+int LevelNode::powerup_cost() { return approach(50000, 4000000, static_cast<float>(level->wave_id + 20), 620); }
 
 // 0 once every slot button holds a weapon: no slot can be added.
 int LevelNode::slot_price() {
@@ -52,9 +48,7 @@ int LevelNode::slot_price() {
     return approach(1, 5000000, static_cast<float>(slots), 900);
 }
 
-int LevelNode::def_score(const std::shared_ptr<Ship>& ship) {
-    return ship ? ship->max_hp / 30 + 1 : 0;
-}
+int LevelNode::def_score(const std::shared_ptr<Ship>& ship) { return ship ? ship->max_hp / 30 + 1 : 0; }
 
 int LevelNode::def_upgrade_price(int k) {
     if (!shown_ship) return 0;

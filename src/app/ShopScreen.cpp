@@ -9,8 +9,8 @@
 
 namespace shop_screen {
 
-std::shared_ptr<engine::Label> add(LevelNode& scene, const char* font, const std::string& text, Vec2f at,
-                                   Vec2f anchor, int z) {
+std::shared_ptr<engine::Label> add(LevelNode& scene, const char* font, const std::string& text, Vec2f at, Vec2f anchor,
+                                   int z) {
     auto label = engine::Label::createWithBMFont(font, text);
     label->setAnchorPoint(anchor);
     label->setPosition(at);

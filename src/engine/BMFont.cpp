@@ -72,9 +72,9 @@ private:
 };
 
 bool readGlyph(FieldReader& r, BMGlyph* g) {
-    return r.integer("id", &g->id) && r.integer("x", &g->x) && r.integer("y", &g->y) &&
-           r.integer("width", &g->width) && r.integer("height", &g->height) && r.integer("xoffset", &g->xoffset) &&
-           r.integer("yoffset", &g->yoffset) && r.integer("xadvance", &g->xadvance) && r.integer("page", &g->page);
+    return r.integer("id", &g->id) && r.integer("x", &g->x) && r.integer("y", &g->y) && r.integer("width", &g->width) &&
+           r.integer("height", &g->height) && r.integer("xoffset", &g->xoffset) && r.integer("yoffset", &g->yoffset) &&
+           r.integer("xadvance", &g->xadvance) && r.integer("page", &g->page);
 }
 
 bool readCommon(BMFont& font, FieldReader& r, std::string* error) {
@@ -115,8 +115,7 @@ bool readChar(BMFont& font, FieldReader& r, std::string* error) {
 
 bool readKerning(BMFont& font, FieldReader& r) {
     int first = 0, second = 0, amount = 0;
-    if (!r.integer("first", &first) || !r.integer("second", &second) || !r.integer("amount", &amount))
-        return false;
+    if (!r.integer("first", &first) || !r.integer("second", &second) || !r.integer("amount", &amount)) return false;
     font.kernings[{first, second}] = amount;
     return true;
 }

@@ -21,8 +21,6 @@ uint32_t clockSeed() {
     return static_cast<uint32_t>(nanoseconds);
 }
 
-void setWallClock(std::function<int64_t()> clock) {
-    clock_override() = std::move(clock);
-}
+void setWallClock(std::function<int64_t()> clock) { clock_override() = std::move(clock); }
 
 }  // namespace engine

@@ -76,8 +76,10 @@ void Director::unschedule(Node* node) {
     auto it = std::find(scheduled_.begin(), scheduled_.end(), node);
     if (it == scheduled_.end()) return;
     // While stepping, the loop is walking the list: leave a hole, swept after the step.
-    if (stepping_) *it = nullptr;
-    else scheduled_.erase(it);
+    if (stepping_)
+        *it = nullptr;
+    else
+        scheduled_.erase(it);
 }
 
 void Director::reset() {

@@ -22,7 +22,7 @@ struct DrawCommand {
     Texture* texture = nullptr;
     Rect src;
     Affine transform;  // local → design space; local (0, 0) is the region's bottom-left corner
-    Color4B color;     // tint (r, g, b) and alpha
+    Color4B color;  // tint (r, g, b) and alpha
     // PushClip: design-space rectangle; nested clips intersect.
     Rect clip;
     // TextField: the field to draw (backends own the font rendering).

@@ -33,8 +33,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(const std::shared_p
     listeners_.push_back(listener);
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(const std::shared_ptr<EventListener>& listener,
-                                                        int priority) {
+void EventDispatcher::addEventListenerWithFixedPriority(const std::shared_ptr<EventListener>& listener, int priority) {
     if (!listener) return;
     listener->scene_graph_node = nullptr;
     listener->fixed_priority = priority;
@@ -78,8 +77,8 @@ std::vector<std::shared_ptr<EventListener>> EventDispatcher::ordered() const {
         drawn_at[node] = drawn_at.size();
         for (const auto& child : node->getChildren()) self(self, child.get());
     };
-    bool any_scene_graph = std::any_of(listeners_.begin(), listeners_.end(),
-                                       [](const auto& l) { return l->scene_graph_node != nullptr; });
+    bool any_scene_graph =
+        std::any_of(listeners_.begin(), listeners_.end(), [](const auto& l) { return l->scene_graph_node != nullptr; });
     const auto& scene = Director::instance().getRunningScene();
     if (any_scene_graph && scene) walk(walk, scene.get());
 

@@ -104,9 +104,12 @@ void FileSettings::load() {
     }
     for (const std::string& key : root.getMemberNames()) {
         const Json::Value& value = root[key];
-        if (value.isString()) values_[key] = value.asString();
-        else if (isWholeInt(value)) values_[key] = value.asInt();
-        else log("Settings: %s: '%s' is neither an int nor a string, ignored", path_.c_str(), key.c_str());
+        if (value.isString())
+            values_[key] = value.asString();
+        else if (isWholeInt(value))
+            values_[key] = value.asInt();
+        else
+            log("Settings: %s: '%s' is neither an int nor a string, ignored", path_.c_str(), key.c_str());
     }
 }
 
@@ -118,8 +121,10 @@ void FileSettings::flush() {
     }
     Json::Value root(Json::objectValue);
     for (const auto& [key, value] : values_) {
-        if (const int* i = std::get_if<int>(&value)) root[key] = *i;
-        else root[key] = std::get<std::string>(value);
+        if (const int* i = std::get_if<int>(&value))
+            root[key] = *i;
+        else
+            root[key] = std::get<std::string>(value);
     }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";

@@ -25,8 +25,8 @@ struct HttpRequest {
 struct HttpResponse {
     std::shared_ptr<HttpRequest> request;
     bool succeeded = false;  // transport worked and the status is 2xx
-    long code = 0;           // HTTP status, 0 when nothing came back
-    std::string error;       // transport error text
+    long code = 0;  // HTTP status, 0 when nothing came back
+    std::string error;  // transport error text
     std::string body;
 };
 

@@ -15,7 +15,8 @@ float measure(const BMFont& font, const std::u32string& run) {
     float width = 0;
     for (size_t i = 0; i < run.size(); ++i) {
         if (const BMGlyph* g = font.glyph(static_cast<int>(run[i]))) width += static_cast<float>(g->xadvance);
-        if (i + 1 < run.size()) width += static_cast<float>(font.kerning(static_cast<int>(run[i]), static_cast<int>(run[i + 1])));
+        if (i + 1 < run.size())
+            width += static_cast<float>(font.kerning(static_cast<int>(run[i]), static_cast<int>(run[i + 1])));
     }
     return width;
 }
@@ -30,7 +31,8 @@ void wrapParagraph(const BMFont& font, const std::u32string& text, float max_wid
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == U' ') {
-            if (line.empty() || measure(font, line + U' ') <= max_width) line += U' ';
+            if (line.empty() || measure(font, line + U' ') <= max_width)
+                line += U' ';
             else {
                 out->push_back(line);
                 line.clear();
@@ -63,8 +65,10 @@ std::vector<std::u32string> splitLines(const BMFont& font, const std::u32string&
     while (true) {
         size_t end = std::min(text.find(U'\n', start), text.size());
         std::u32string paragraph = text.substr(start, end - start);
-        if (max_width > 0) wrapParagraph(font, paragraph, max_width, &lines);
-        else lines.push_back(paragraph);
+        if (max_width > 0)
+            wrapParagraph(font, paragraph, max_width, &lines);
+        else
+            lines.push_back(paragraph);
         if (end == text.size()) break;
         start = end + 1;
     }

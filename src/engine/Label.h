@@ -17,15 +17,14 @@ class Label : public Node {
 public:
     struct Glyph {
         int page = 0;
-        Rect src;   // in the page image
+        Rect src;  // in the page image
         Vec2f pos;  // bottom-left corner in the label's local space
         char32_t ch = 0;
     };
 
     Label();
     static std::shared_ptr<Label> createWithBMFont(const std::string& font_file, const std::string& text,
-                                                   TextHAlignment align = TextHAlignment::Left,
-                                                   int max_line_width = 0);
+                                                   TextHAlignment align = TextHAlignment::Left, int max_line_width = 0);
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -13,8 +13,8 @@ Affine Affine::inverse() const {
 }
 
 Rect Affine::applyToRect(const Rect& r) const {
-    Vec2f corners[4] = {apply({r.minX(), r.minY()}), apply({r.maxX(), r.minY()}),
-                        apply({r.minX(), r.maxY()}), apply({r.maxX(), r.maxY()})};
+    Vec2f corners[4] = {apply({r.minX(), r.minY()}), apply({r.maxX(), r.minY()}), apply({r.minX(), r.maxY()}),
+                        apply({r.maxX(), r.maxY()})};
     float min_x = corners[0].x, max_x = corners[0].x, min_y = corners[0].y, max_y = corners[0].y;
     for (const Vec2f& p : corners) {
         min_x = std::min(min_x, p.x);

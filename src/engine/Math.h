@@ -13,8 +13,16 @@ struct Vec2f {
     constexpr Vec2f operator-(Vec2f o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2f operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2f operator/(float s) const { return {x / s, y / s}; }
-    Vec2f& operator+=(Vec2f o) { x += o.x; y += o.y; return *this; }
-    Vec2f& operator-=(Vec2f o) { x -= o.x; y -= o.y; return *this; }
+    Vec2f& operator+=(Vec2f o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2f& operator-=(Vec2f o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2f&) const = default;
     float length() const { return std::sqrt(x * x + y * y); }
     float distance(Vec2f o) const { return (*this - o).length(); }
@@ -67,8 +75,8 @@ struct Affine {
     Vec2f apply(Vec2f p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // this ∘ o: first o, then this.
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine inverse() const;
     // Axis-aligned hull of `r` after the transform.

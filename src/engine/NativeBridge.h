@@ -11,11 +11,11 @@ namespace engine {
 class NativeBridge {
 public:
     static NativeBridge& instance();
-    void registerStaticMethod(const std::string& class_path, const std::string& name,
-                              const std::string& signature, std::function<void()> method);
+    void registerStaticMethod(const std::string& class_path, const std::string& name, const std::string& signature,
+                              std::function<void()> method);
     // Finds the method; false when nobody registered it.
-    bool getStaticMethodInfo(const std::string& class_path, const std::string& name,
-                             const std::string& signature, std::function<void()>* method) const;
+    bool getStaticMethodInfo(const std::string& class_path, const std::string& name, const std::string& signature,
+                             std::function<void()>* method) const;
     void clear() { methods_.clear(); }
 
 private:

@@ -26,7 +26,10 @@ public:
     void setRotation(float clockwise_degrees) { rotation_ = clockwise_degrees; }
     float getRotation() const { return rotation_; }
     void setScale(float s) { scale_x_ = scale_y_ = s; }
-    void setScale(float sx, float sy) { scale_x_ = sx; scale_y_ = sy; }
+    void setScale(float sx, float sy) {
+        scale_x_ = sx;
+        scale_y_ = sy;
+    }
     float getScale() const { return scale_x_; }
     float getScaleX() const { return scale_x_; }
     float getScaleY() const { return scale_y_; }

@@ -50,8 +50,7 @@ void Sprite::setTextureRect(Rect rect) {
 void Sprite::draw(DrawList& list, const Affine& transform, float alpha) {
     if (texture_->empty() || rect_.width <= 0 || rect_.height <= 0) return;
     Color3B c = getColor();
-    list.addQuad(this, texture_.get(), rect_, transform,
-                 {c.r, c.g, c.b, static_cast<uint8_t>(alpha * 255.0f + 0.5f)});
+    list.addQuad(this, texture_.get(), rect_, transform, {c.r, c.g, c.b, static_cast<uint8_t>(alpha * 255.0f + 0.5f)});
 }
 
 }  // namespace engine

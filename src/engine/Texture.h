@@ -24,8 +24,14 @@ public:
     const std::string& name() const { return name_; }
 
     // Nearest-neighbour sampling (crisp pixels) instead of linear filtering.
-    void setAliasTexParameters() { nearest_ = true; ++version_; }
-    void setAntiAliasTexParameters() { nearest_ = false; ++version_; }
+    void setAliasTexParameters() {
+        nearest_ = true;
+        ++version_;
+    }
+    void setAntiAliasTexParameters() {
+        nearest_ = false;
+        ++version_;
+    }
     bool nearest() const { return nearest_; }
 
     // Bumped whenever pixels or sampling change, so a backend knows to re-upload.

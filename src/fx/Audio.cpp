@@ -22,25 +22,17 @@ void Audio::playBgm(bool) {
     engine::audio().setFinishCallback(music_id, [this](int id, const std::string& file) { done(id, file); });
 }
 
-void Audio::done(int, const std::string&) {
-    playBgm(true);
-}
+void Audio::done(int, const std::string&) { playBgm(true); }
 
 void Audio::stopBgm() {
     if (music_id != 0) engine::audio().stop(music_id);
 }
 
-void Audio::stopAll() {
-    engine::audio().stopAll();
-}
+void Audio::stopAll() { engine::audio().stopAll(); }
 
-void Audio::pause() {
-    engine::audio().pauseAll();
-}
+void Audio::pause() { engine::audio().pauseAll(); }
 
-void Audio::resume() {
-    engine::audio().resumeAll();
-}
+void Audio::resume() { engine::audio().resumeAll(); }
 
 void Audio::volume(float v) {
     music_volume = v;

@@ -56,8 +56,7 @@ Particle::~Particle() {
 
 float Particle::uniform(float a, float b) { return DRandom::getInstance()->getUniform(a, b); }
 
-std::shared_ptr<Particle> Particle::generate(float lifetime, bool random_rotation, float scale_min,
-                                             float scale_max) {
+std::shared_ptr<Particle> Particle::generate(float lifetime, bool random_rotation, float scale_min, float scale_max) {
     auto p = std::make_shared<Particle>();
     p->sprite = engine::Sprite::create("sprites.png", engine::Rect{296, 72, 8, 8});
     p->lifetime = lifetime;
@@ -121,8 +120,8 @@ std::shared_ptr<Particle> Particle::explosion(int x, int y, const std::shared_pt
     return p;
 }
 
-void Particle::generate_splash(Vec2f at, const std::shared_ptr<Level>& level, int spread, int count,
-                               float lifetime, float scale, Vec3f colour) {
+void Particle::generate_splash(Vec2f at, const std::shared_ptr<Level>& level, int spread, int count, float lifetime,
+                               float scale, Vec3f colour) {
     for (int i = 0; i < count; ++i) {
         Vec3f start = colour, target = colour;
         jitter_colours(start, target);
@@ -155,8 +154,8 @@ void Particle::generate_circle(const std::shared_ptr<Ship>& ship, const std::sha
     }
 }
 
-void Particle::generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index,
-                                  float lifetime, float scale, Vec3f colour, Vec3f target_colour) {
+void Particle::generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index, float lifetime,
+                                  float scale, Vec3f colour, Vec3f target_colour) {
     if (n <= 0) return;
     Vec2f offset = ring_offset(n, index);
     auto p = ring_member(colour, target_colour, lifetime, scale);

@@ -38,18 +38,17 @@ public:
     Particle& operator=(const Particle&) = delete;
 
     static float uniform(float a, float b);
-    static std::shared_ptr<Particle> generate(float lifetime, bool random_rotation, float scale_min,
-                                              float scale_max);
+    static std::shared_ptr<Particle> generate(float lifetime, bool random_rotation, float scale_min, float scale_max);
     void init(const std::shared_ptr<Level>& level);
     void tick(float dt);
 
     static std::shared_ptr<Particle> explosion(int x, int y, const std::shared_ptr<Level>& level, float size);
-    static void generate_splash(Vec2f at, const std::shared_ptr<Level>& level, int spread, int count,
-                                float lifetime, float scale, Vec3f colour);
+    static void generate_splash(Vec2f at, const std::shared_ptr<Level>& level, int spread, int count, float lifetime,
+                                float scale, Vec3f colour);
     static void generate_circle(const std::shared_ptr<Ship>& ship, const std::shared_ptr<Level>& level, int n,
                                 float lifetime, float scale, Vec3f colour, Vec3f target_colour);
-    static void generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index,
-                                   float lifetime, float scale, Vec3f colour, Vec3f target_colour);
+    static void generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index, float lifetime,
+                                   float scale, Vec3f colour, Vec3f target_colour);
 
 private:
     void show();  // pushes position, tint, rotation and scale to the sprite

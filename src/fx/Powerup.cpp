@@ -22,13 +22,20 @@ void c_library_shuffle(std::vector<T>& items) {
 
 engine::Rect cell_of(int kind) {
     switch (kind) {
-        case Bounty: return {328, 0, 32, 32};
-        case UpgradeWeapon: return {360, 0, 32, 32};
-        case Repair: return {392, 0, 32, 32};
-        case Shield: return {456, 0, 32, 32};
-        case Reinforce: return {424, 0, 32, 32};
-        case ExtraLife: return {296, 32, 32, 32};
-        default: return {296, 0, 32, 32};
+    case Bounty:
+        return {328, 0, 32, 32};
+    case UpgradeWeapon:
+        return {360, 0, 32, 32};
+    case Repair:
+        return {392, 0, 32, 32};
+    case Shield:
+        return {456, 0, 32, 32};
+    case Reinforce:
+        return {424, 0, 32, 32};
+    case ExtraLife:
+        return {296, 32, 32, 32};
+    default:
+        return {296, 0, 32, 32};
     }
 }
 
@@ -113,36 +120,36 @@ void Powerup::do_powerup() {
         level->cash += 100;
     }
     switch (kind) {
-        case Salvo:
-            ship->salvo_count += 10;
-            ring(ship, level, static_cast<float>(ship->salvo_count), 0.2f, {255, 174, 100}, {1, 1, 1});
-            break;
-        case Bounty:
-            level->cash += (level->wave_id / 50 + 1) * 250;
-            ring(ship, level, 0.5f, 0.4f, {237, 200, 9}, {237, 200, 9});
-            break;
-        case UpgradeWeapon:
-            upgrade_one(ship, level, shuffled);
-            break;
-        case Repair:
-            repair(ship, level);
-            break;
-        case Shield:
-            ship->shield_timer += 5.0f;
-            ring(ship, level, ship->shield_timer, 1.0f, {9, 45, 188}, {1, 1, 1});
-            break;
-        case Reinforce:
-            if (ship->max_hp / 30 <= 97) {
-                ship->max_hp += 30;
-                ring(ship, level, 0.5f, 0.5f, {237, 20, 9}, {9, 188, 9});
-            }
-            break;
-        case ExtraLife:
-            if (level->lives != 1) {
-                level->lives = 1;
-                ring(ship, level, 0.5f, 0.4f, {97, 255, 255}, {1, 1, 1});
-            }
-            break;
+    case Salvo:
+        ship->salvo_count += 10;
+        ring(ship, level, static_cast<float>(ship->salvo_count), 0.2f, {255, 174, 100}, {1, 1, 1});
+        break;
+    case Bounty:
+        level->cash += (level->wave_id / 50 + 1) * 250;
+        ring(ship, level, 0.5f, 0.4f, {237, 200, 9}, {237, 200, 9});
+        break;
+    case UpgradeWeapon:
+        upgrade_one(ship, level, shuffled);
+        break;
+    case Repair:
+        repair(ship, level);
+        break;
+    case Shield:
+        ship->shield_timer += 5.0f;
+        ring(ship, level, ship->shield_timer, 1.0f, {9, 45, 188}, {1, 1, 1});
+        break;
+    case Reinforce:
+        if (ship->max_hp / 30 <= 97) {
+            ship->max_hp += 30;
+            ring(ship, level, 0.5f, 0.5f, {237, 20, 9}, {9, 188, 9});
+        }
+        break;
+    case ExtraLife:
+        if (level->lives != 1) {
+            level->lives = 1;
+            ring(ship, level, 0.5f, 0.4f, {97, 255, 255}, {1, 1, 1});
+        }
+        break;
     }
 }
 

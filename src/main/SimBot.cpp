@@ -9,7 +9,7 @@
 #include "world/Level.h"
 
 namespace {
-constexpr float kShipRow = 150;     // where the bot keeps its ship
+constexpr float kShipRow = 150;  // where the bot keeps its ship
 constexpr float kStepPerFrame = 9;  // how far the finger slides in one frame
 constexpr engine::Vec2f kNewGame{240, 445};
 constexpr engine::Vec2f kContinue{240, 48};
@@ -54,9 +54,15 @@ void SimBot::act() {
 // A greyed button ignores the tap, so the bot never needs to read prices.
 void SimBot::shop() {
     switch (shop_visits_++) {
-    case 0: platform_.tap(kShopLowerRow); break;
-    case 1: platform_.tap(kShopUpperRow); break;
-    default: platform_.tap(kContinue); break;
+    case 0:
+        platform_.tap(kShopLowerRow);
+        break;
+    case 1:
+        platform_.tap(kShopUpperRow);
+        break;
+    default:
+        platform_.tap(kContinue);
+        break;
     }
 }
 

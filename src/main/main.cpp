@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         std::puts(desktopVersion());
         return 0;
     }
-    SdlPlatform platform(options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR,
-                                                   HALCYRA_SOURCE_ROOT));
+    SdlPlatform platform(
+        options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR, HALCYRA_SOURCE_ROOT));
     if (!platform.init()) return 1;
     GameApplication app;
     return platform.run(app);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -31,9 +31,9 @@ struct Options {
     int runs = 1;
     long long seed = 1;
     long long frames = 60LL * 60 * 30;  // half an hour of play per run
-    int max_waves = 0;                  // 0: no limit
-    int total_waves = 0;                // 0: play `runs` runs; else runs until this many waves were flown
-    int report_memory = 0;              // 0: never; else resident memory every this many runs
+    int max_waves = 0;  // 0: no limit
+    int total_waves = 0;  // 0: play `runs` runs; else runs until this many waves were flown
+    int report_memory = 0;  // 0: never; else resident memory every this many runs
     bool wave_lines = false;
     bool quiet = false;
 };
@@ -64,7 +64,8 @@ struct WaveRecord {
         wave_id = level.wave_id;
         const Path* path = level.wave->path.get();
         formation = path && path->path_type ? path->path_type->name : "(no formation)";
-        if (path && path->path_type && path->path_ships.size() > path->path_type->ships.size()) formation += " + merged";
+        if (path && path->path_type && path->path_ships.size() > path->path_type->ships.size())
+            formation += " + merged";
         first_frame = last_frame = frame;
         score_start = score = level.score;
         cash_start = cash = level.cash;
@@ -135,15 +136,24 @@ bool parse(int argc, char** argv, Options* options) {
             return *end == '\0';
         };
         long long v = 0;
-        if (arg == "--runs" && value(&v) && v > 0) options->runs = static_cast<int>(v);
-        else if (arg == "--seed" && value(&v)) options->seed = v;
-        else if (arg == "--frames" && value(&v) && v > 0) options->frames = v;
-        else if (arg == "--max-waves" && value(&v) && v >= 0) options->max_waves = static_cast<int>(v);
-        else if (arg == "--total-waves" && value(&v) && v > 0) options->total_waves = static_cast<int>(v);
-        else if (arg == "--report-memory" && value(&v) && v > 0) options->report_memory = static_cast<int>(v);
-        else if (arg == "--wave-lines") options->wave_lines = true;
-        else if (arg == "--quiet") options->quiet = true;
-        else return false;
+        if (arg == "--runs" && value(&v) && v > 0)
+            options->runs = static_cast<int>(v);
+        else if (arg == "--seed" && value(&v))
+            options->seed = v;
+        else if (arg == "--frames" && value(&v) && v > 0)
+            options->frames = v;
+        else if (arg == "--max-waves" && value(&v) && v >= 0)
+            options->max_waves = static_cast<int>(v);
+        else if (arg == "--total-waves" && value(&v) && v > 0)
+            options->total_waves = static_cast<int>(v);
+        else if (arg == "--report-memory" && value(&v) && v > 0)
+            options->report_memory = static_cast<int>(v);
+        else if (arg == "--wave-lines")
+            options->wave_lines = true;
+        else if (arg == "--quiet")
+            options->quiet = true;
+        else
+            return false;
     }
     return true;
 }
@@ -250,10 +260,11 @@ int main(int argc, char** argv) {
         deaths += s.deaths;
         double per_frame_us = s.frames ? s.seconds * 1e6 / static_cast<double>(s.frames) : 0;
         if (!options.quiet)
-            std::printf("run %d: waves %d (%d flown), score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, "
-                        "%.0fx real time, %s\n",
-                        runs + 1, s.wave, s.flown, s.score, s.cash, s.deaths, s.frames, per_frame_us,
-                        per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+            std::printf(
+                "run %d: waves %d (%d flown), score %d, cash %d, deaths %d, frames %lld, %.1f us/frame, "
+                "%.0fx real time, %s\n",
+                runs + 1, s.wave, s.flown, s.score, s.cash, s.deaths, s.frames, per_frame_us,
+                per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
         if (options.report_memory > 0 && (runs + 1) % options.report_memory == 0)
             std::printf("memory after run %d (%lld waves flown): VmRSS %ld kB\n", runs + 1, total_flown, resident_kb());
         std::fflush(stdout);

@@ -18,6 +18,4 @@ std::string MD5::hexdigest() const {
     return out;
 }
 
-std::string md5(const std::string& text) {
-    return MD5(text).hexdigest();
-}
+std::string md5(const std::string& text) { return MD5(text).hexdigest(); }

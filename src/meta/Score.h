@@ -9,6 +9,4 @@ struct Score {
 };
 
 // Highest score first; equal scores have no defined order.
-inline bool compareByScore(const Score& a, const Score& b) {
-    return a.score > b.score;
-}
+inline bool compareByScore(const Score& a, const Score& b) { return a.score > b.score; }

@@ -12,9 +12,7 @@ static std::string pad(const std::string& text, size_t width, char fill) {
     return std::string(width - text.size(), fill) + text;
 }
 
-std::string rank(int rank) {
-    return string_format("%03d  ", rank);
-}
+std::string rank(int rank) { return string_format("%03d  ", rank); }
 
 std::string row(const std::string& prefix, const std::string& name, const std::string& level,
                 const std::string& score) {
@@ -25,12 +23,8 @@ std::string row(const std::string& prefix, const Score& entry) {
     return prefix + string_format("%5s  %04d  %010d\n\n", entry.name.c_str(), entry.level, entry.score);
 }
 
-std::string empty(int rank) {
-    return row(score_rows::rank(rank), Score{"-", 0, 0});
-}
+std::string empty(int rank) { return row(score_rows::rank(rank), Score{"-", 0, 0}); }
 
-float scroll_to(int row) {
-    return 1.0f - static_cast<float>(std::max(row - 2, 0)) * 0.01f;
-}
+float scroll_to(int row) { return 1.0f - static_cast<float>(std::max(row - 2, 0)) * 0.01f; }
 
 }  // namespace score_rows

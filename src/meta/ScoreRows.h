@@ -13,8 +13,7 @@ inline const std::string kMarked = "***  ";
 // "001  " for rank 1.
 std::string rank(int rank);
 // Level and score as text, as an online table gives them.
-std::string row(const std::string& prefix, const std::string& name, const std::string& level,
-                const std::string& score);
+std::string row(const std::string& prefix, const std::string& name, const std::string& level, const std::string& score);
 std::string row(const std::string& prefix, const Score& entry);
 // "-" with level 0000 and score 0000000000.
 std::string empty(int rank);

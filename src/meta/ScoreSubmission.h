@@ -9,8 +9,8 @@ struct RunReport {
     std::string version;
     float time_played = 0;  // minutes
     bool daily = false;
-    std::string day;        // sent with daily-challenge runs only
-    std::string ship;       // compact JSON {"player": <ship object>} with its line break
+    std::string day;  // sent with daily-challenge runs only
+    std::string ship;  // compact JSON {"player": <ship object>} with its line break
 };
 
 namespace score_submission {

@@ -100,8 +100,8 @@ void Bullet::tick(float dt) {
     if (type->track && track_timer >= type->track_frequency) retarget(level);
     if (type->rotate && rotate_timer >= type->rotate_delay) {
         // sprites are drawn pointing up and turn clockwise: a course at angle a needs 90 - a
-        sprite->setRotation(static_cast<float>(
-            static_cast<int>(90 - std::atan2(direction.y, direction.x) / 0.0174532925) % 360));
+        sprite->setRotation(
+            static_cast<float>(static_cast<int>(90 - std::atan2(direction.y, direction.x) / 0.0174532925) % 360));
         rotate_timer = 0;
     }
     if (type->trail && age > 0.3f && trail_timer >= type->trail_frequency) emit_trail(level);
@@ -130,7 +130,8 @@ void Bullet::retarget(const std::shared_ptr<Level>& level) {
         auto ship = level->getClosest(Vec2f(static_cast<float>(x), static_cast<float>(y)), faction);
         target = ship;
         if (ship && ship->faction != faction) {
-            wanted_direction = (Vec2f(ship->x, ship->y) - Vec2f(static_cast<float>(x), static_cast<float>(y))).normalized();
+            wanted_direction =
+                (Vec2f(ship->x, ship->y) - Vec2f(static_cast<float>(x), static_cast<float>(y))).normalized();
             rotate_timer += 1.0f;  // turn the sprite at once
         }
     }

@@ -90,8 +90,8 @@ public:
     static std::shared_ptr<Ship> generate(int power, const std::shared_ptr<Level>& level, int tier, int type);
     static void design(const std::shared_ptr<Ship>& ship);
     static int pick_weapon(const std::shared_ptr<Ship>& ship);
-    static void add_hardpoint(const std::shared_ptr<Ship>& ship, int weapon, int level, int x, int y,
-                              bool auto_place, bool force);
+    static void add_hardpoint(const std::shared_ptr<Ship>& ship, int weapon, int level, int x, int y, bool auto_place,
+                              bool force);
     static bool pixel(const std::shared_ptr<Ship>& ship, int x, int y);
     static Rgba8 get_pixel(const std::shared_ptr<Ship>& ship, int x, int y);
     static void set_pixel(const std::shared_ptr<Ship>& ship, int x, int y, Rgba8 colour);

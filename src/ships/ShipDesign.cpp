@@ -75,22 +75,22 @@ void set_hit_points(Ship& ship) {
 
 void apply_variant(Ship& ship, int variant) {
     switch (variant) {
-        case 0:
-            ship.max_weapons = 0;
-            ship.speed = static_cast<int>(ship.speed * 0.9);
-            ship.max_hp = static_cast<int>(ship.max_hp * 1.2);
-            break;
-        case 1:
-            ship.max_weapons = 4;
-            ship.speed = static_cast<int>(ship.speed * 0.9);
-            ship.max_hp = static_cast<int>(ship.max_hp * 1.1);
-            break;
-        case 2:
-            ship.speed = static_cast<int>(ship.speed * 1.2);
-            ship.max_hp = static_cast<int>(ship.max_hp * 0.5);
-            break;
-        default:
-            break;
+    case 0:
+        ship.max_weapons = 0;
+        ship.speed = static_cast<int>(ship.speed * 0.9);
+        ship.max_hp = static_cast<int>(ship.max_hp * 1.2);
+        break;
+    case 1:
+        ship.max_weapons = 4;
+        ship.speed = static_cast<int>(ship.speed * 0.9);
+        ship.max_hp = static_cast<int>(ship.max_hp * 1.1);
+        break;
+    case 2:
+        ship.speed = static_cast<int>(ship.speed * 1.2);
+        ship.max_hp = static_cast<int>(ship.max_hp * 0.5);
+        break;
+    default:
+        break;
     }
     ship.hp = ship.max_hp;
 }
@@ -102,7 +102,8 @@ constexpr int power_limit = 1000000;
 
 std::shared_ptr<Ship> Ship::generate(int power, const std::shared_ptr<Level>& level, int tier, int type) {
     if (power > power_limit || power < -power_limit) {
-        engine::log("Ship::generate: power %d is out of range, using %d", power, power > 0 ? power_limit : -power_limit);
+        engine::log("Ship::generate: power %d is out of range, using %d", power,
+                    power > 0 ? power_limit : -power_limit);
         power = power > 0 ? power_limit : -power_limit;
     }
     auto ship = std::make_shared<Ship>();

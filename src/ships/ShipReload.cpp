@@ -19,9 +19,7 @@ namespace {
 
 const char* kWhere = "save.player";
 
-int member_int(const Json::Value& object, const char* key) {
-    return json_read::integer(object, key, kWhere);
-}
+int member_int(const Json::Value& object, const char* key) { return json_read::integer(object, key, kWhere); }
 
 std::shared_ptr<Ship> template_copy(const std::shared_ptr<Level>& level, int index) {
     auto wave = level ? level->wave : nullptr;
@@ -71,8 +69,7 @@ void read_grid(Ship& ship, const Json::Value& cells) {
     for (Json::ArrayIndex i = 0; i < cells.size() && i < count; ++i) {
         uint8_t c[4] = {0, 0, 0, 0};
         for (Json::ArrayIndex k = 0; k < 4; ++k)
-            if (cells[i].isArray() && k < cells[i].size() && cells[i][k].isNumeric())
-                c[k] = channel(cells[i][k]);
+            if (cells[i].isArray() && k < cells[i].size() && cells[i][k].isNumeric()) c[k] = channel(cells[i][k]);
         ship.colors[i] = {c[0], c[1], c[2], c[3]};
     }
     if (cells.size() != count) engine::log("save: %u design cells for a grid of %zu", cells.size(), count);

@@ -57,8 +57,10 @@ static void write_design(const Ship& ship, Json::Value& object) {
 // A wave clone is only named by its template; any other ship carries its whole design.
 Json::Value Ship::save() const {
     Json::Value object(Json::objectValue);
-    if (clone_of != 0) object["clone_of"] = clone_of;
-    else write_design(*this, object);
+    if (clone_of != 0)
+        object["clone_of"] = clone_of;
+    else
+        write_design(*this, object);
     object["id"] = id;
     object["point_index"] = point_index;
     object["activated"] = activated;

@@ -4,9 +4,9 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "ships/BulletType.h"
-#include "world/JsonRead.h"
 #include "ships/WeaponType.h"
 #include "ships/WeaponUpgrade.h"
+#include "world/JsonRead.h"
 #include "world/Level.h"
 
 namespace {
@@ -104,5 +104,6 @@ void Level::load_weapons() {
     const Json::Value& weapons = json_read::array(root, "weapons", "weapons.json");
     weapon_type_count = static_cast<int>(weapons.size());
     engine::out() << "Max weapons: " << weapon_type_count << std::endl;
-    for (Json::ArrayIndex i = 0; i < weapons.size(); ++i) weapon_types.push_back(read_weapon(weapons[i], static_cast<int>(i)));
+    for (Json::ArrayIndex i = 0; i < weapons.size(); ++i)
+        weapon_types.push_back(read_weapon(weapons[i], static_cast<int>(i)));
 }

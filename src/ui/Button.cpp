@@ -47,8 +47,10 @@ bool Button::contains(Vec2f p) const {
 
 void Button::update_color() {
     if (!action || !sprite) return;
-    if (!enabled) sprite->setColor(disabled_colour);
-    else sprite->setColor(highlighted ? hover_colour : normal_colour);
+    if (!enabled)
+        sprite->setColor(disabled_colour);
+    else
+        sprite->setColor(highlighted ? hover_colour : normal_colour);
 }
 
 void Button::hover() {
@@ -89,6 +91,4 @@ void Element::quick_init(Vec2f position_, Vec2f frame, Vec2f size_, int, bool) {
     normal_frame = frame;
 }
 
-void Element::init(const std::shared_ptr<Level>& level_) {
-    make_sprite(level_, normal_frame, 100);
-}
+void Element::init(const std::shared_ptr<Level>& level_) { make_sprite(level_, normal_frame, 100); }

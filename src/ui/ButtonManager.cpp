@@ -21,9 +21,7 @@ const Vec2f SHOP_WIDE{204, 26};
 const Vec2f SHOP_SMALL{114, 21};
 }  // namespace
 
-void ButtonManager::init(LevelNode* scene_) {
-    scene = scene_;
-}
+void ButtonManager::init(LevelNode* scene_) { scene = scene_; }
 
 void ButtonManager::clear_set(int set) {
     for (auto& button : scene->buttons)
@@ -85,7 +83,8 @@ std::shared_ptr<Button> ButtonManager::menu_previous_button() {
 
 std::shared_ptr<Button> ButtonManager::menu_continue_button() {
     LevelNode* s = scene;
-    return make({240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->can_continue ? 1 : 0);
+    return make(
+        {240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->can_continue ? 1 : 0);
 }
 
 std::shared_ptr<Button> ButtonManager::menu_about_button() {
@@ -111,9 +110,12 @@ std::shared_ptr<Button> ButtonManager::menu_exit_button() {
 std::shared_ptr<Button> ButtonManager::volume_button() {
     LevelNode* s = scene;
     Vec2f frame{344, 280};  // muted
-    if (s->volume == 3) frame = {224, 280};
-    else if (s->volume == 2) frame = {264, 280};
-    else if (s->volume == 1) frame = {304, 280};
+    if (s->volume == 3)
+        frame = {224, 280};
+    else if (s->volume == 2)
+        frame = {264, 280};
+    else if (s->volume == 1)
+        frame = {304, 280};
     return make({64, 64}, frame, {40, 40}, SET_VOLUME, [s] { s->click_volume(); });
 }
 
@@ -136,13 +138,11 @@ std::shared_ptr<Button> ButtonManager::continue_button(int y) {
 }
 
 std::shared_ptr<Button> ButtonManager::scores_next_button() {
-    return make({440, 444}, {408, 264}, ARROW, SET_SCORES_ARROWS, [this] { scores_next(); }, 1,
-                {0, 100, 100, 100});
+    return make({440, 444}, {408, 264}, ARROW, SET_SCORES_ARROWS, [this] { scores_next(); }, 1, {0, 100, 100, 100});
 }
 
 std::shared_ptr<Button> ButtonManager::scores_previous_button() {
-    return make({40, 444}, {440, 264}, ARROW, SET_SCORES_ARROWS, [this] { scores_previous(); }, 1,
-                {100, 0, 100, 100});
+    return make({40, 444}, {440, 264}, ARROW, SET_SCORES_ARROWS, [this] { scores_previous(); }, 1, {100, 0, 100, 100});
 }
 
 std::shared_ptr<Button> ButtonManager::scores_toggle_button() {
@@ -201,7 +201,8 @@ std::shared_ptr<Button> ButtonManager::shop_unlock_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::shop_trade_button(bool enabled) {
-    return make({362, 379}, {0, 224}, SHOP_SMALL, SET_SHOP, [this] { trade_weapon(); }, enabled ? 1 : 0);
+    return make(
+        {362, 379}, {0, 224}, SHOP_SMALL, SET_SHOP, [this] { trade_weapon(); }, enabled ? 1 : 0);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_mode_button() {
@@ -209,7 +210,8 @@ std::shared_ptr<Button> ButtonManager::shop_mode_button() {
     Vec2f frame = shown && shown->stagger ? Vec2f{360, 384} : Vec2f{360, 352};
     // the firing pattern can be switched only on the player's own ship
     int own = shown && shown == scene->level->player ? 1 : 0;
-    return make({97, 198}, frame, {130, 30}, SET_SHOP, [this] { shop_mode(); }, own);
+    return make(
+        {97, 198}, frame, {130, 30}, SET_SHOP, [this] { shop_mode(); }, own);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_next_button() {
@@ -221,22 +223,26 @@ std::shared_ptr<Button> ButtonManager::shop_previous_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::shop_upgradeall_button(int enabled) {
-    return make({348, 151}, {272, 168}, SHOP_WIDE, SET_SHOP, [this] { click_upgradeall(); }, enabled);
+    return make(
+        {348, 151}, {272, 168}, SHOP_WIDE, SET_SHOP, [this] { click_upgradeall(); }, enabled);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_powerup_button(int enabled) {
-    return make({348, 151}, {272, 136}, SHOP_WIDE, SET_SHOP, [this] { click_powerup(); }, enabled);
+    return make(
+        {348, 151}, {272, 136}, SHOP_WIDE, SET_SHOP, [this] { click_powerup(); }, enabled);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_life_button(int enabled) {
-    return make({348, 111}, {272, 232}, SHOP_WIDE, SET_SHOP, [this] { click_life(); }, enabled);
+    return make(
+        {348, 111}, {272, 232}, SHOP_WIDE, SET_SHOP, [this] { click_life(); }, enabled);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_def_button(int count, int enabled) {
     bool single = count == 1;
     Vec2f position = single ? Vec2f{412, 455} : Vec2f{412, 421};
     Vec2f frame = single ? Vec2f{72, 80} : Vec2f{72, 112};
-    return make(position, frame, {67, 29}, SET_SHOP, [this, count] { def_upgrade(count); }, enabled);
+    return make(
+        position, frame, {67, 29}, SET_SHOP, [this, count] { def_upgrade(count); }, enabled);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_back_button() {
@@ -246,22 +252,14 @@ std::shared_ptr<Button> ButtonManager::shop_back_button() {
 std::shared_ptr<Button> ButtonManager::shop_hp_button(int amount, int enabled) {
     auto& shown = scene->shown_ship;
     bool damaged = shown && shown->max_hp - shown->hp >= 1;
-    return make({348, 111}, {0, 344}, SHOP_WIDE, SET_SHOP, [this, amount] { hp_restore(amount); },
-                damaged ? enabled : 0);
+    return make(
+        {348, 111}, {0, 344}, SHOP_WIDE, SET_SHOP, [this, amount] { hp_restore(amount); }, damaged ? enabled : 0);
 }
 
-std::shared_ptr<Button> ButtonManager::shop_defence_label() {
-    return element({405, 482}, {144, 32}, {75, 9});
-}
+std::shared_ptr<Button> ButtonManager::shop_defence_label() { return element({405, 482}, {144, 32}, {75, 9}); }
 
-std::shared_ptr<Button> ButtonManager::shop_atk_label() {
-    return element({223, 461}, {144, 0}, {29, 9});
-}
+std::shared_ptr<Button> ButtonManager::shop_atk_label() { return element({223, 461}, {144, 0}, {29, 9}); }
 
-std::shared_ptr<Button> ButtonManager::shop_def_label() {
-    return element({223, 437}, {144, 16}, {29, 9});
-}
+std::shared_ptr<Button> ButtonManager::shop_def_label() { return element({223, 437}, {144, 16}, {29, 9}); }
 
-std::shared_ptr<Button> ButtonManager::shop_slots_label() {
-    return element({233, 412}, {176, 16}, {49, 9});
-}
+std::shared_ptr<Button> ButtonManager::shop_slots_label() { return element({233, 412}, {176, 16}, {49, 9}); }

@@ -32,9 +32,7 @@ void ButtonManager::update_menu() {
 }
 
 // Opening the tables ends a run held in memory, so that page is skipped while there is one.
-static bool run_in_memory(const LevelNode& scene) {
-    return scene.can_continue && !scene.needs_load;
-}
+static bool run_in_memory(const LevelNode& scene) { return scene.can_continue && !scene.needs_load; }
 
 void ButtonManager::menu_next() {
     scene->menu_page = (scene->menu_page + 1) % 3;
@@ -72,9 +70,7 @@ void ButtonManager::scores_previous() {
     scene->update_gameover();
 }
 
-void ButtonManager::watch_ad() {
-    scene->do_video_ad();
-}
+void ButtonManager::watch_ad() { scene->do_video_ad(); }
 
 // Closing the settings also stores the name; the reopened screen shows the switch's new value.
 void ButtonManager::toggle_ads() {

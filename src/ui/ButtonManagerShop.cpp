@@ -28,7 +28,8 @@ void charge(LevelNode& scene, int amount) {
 
 // A purchase that took effect flares a ring around the player's ship.
 void ring(LevelNode& scene, float lifetime, float scale, Vec3f colour) {
-    if (auto& player = scene.level->player) Particle::generate_circle(player, scene.level, 32, lifetime, scale, colour, colour);
+    if (auto& player = scene.level->player)
+        Particle::generate_circle(player, scene.level, 32, lifetime, scale, colour, colour);
 }
 
 // A changed armament fires at once, so the preview shows it straight away.

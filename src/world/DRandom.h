@@ -10,9 +10,9 @@ public:
 
     // Re-seeds both engines with `s` taken as unsigned 32-bit.
     void seed(int s);
-    int getIRand(int a, int b);           // cosmetic, uniform in [a, b]
-    int getRand(int a, int b);            // gameplay, uniform in [a, b]
-    float getUniform(float a, float b);   // cosmetic, uniform in [a, b)
+    int getIRand(int a, int b);  // cosmetic, uniform in [a, b]
+    int getRand(int a, int b);  // gameplay, uniform in [a, b]
+    float getUniform(float a, float b);  // cosmetic, uniform in [a, b)
     // The gameplay engine itself, for shuffles that must follow the seed.
     std::mt19937& gameplay() { return gameplay_; }
 

@@ -16,9 +16,15 @@ uint32_t murmur_hash2(const void* key, size_t length, uint32_t seed) {
         length -= 4;
     }
     switch (length) {
-    case 3: h ^= data[2] << 16; [[fallthrough]];
-    case 2: h ^= data[1] << 8; [[fallthrough]];
-    case 1: h ^= data[0]; h *= m;
+    case 3:
+        h ^= data[2] << 16;
+        [[fallthrough]];
+    case 2:
+        h ^= data[1] << 8;
+        [[fallthrough]];
+    case 1:
+        h ^= data[0];
+        h *= m;
     }
     h ^= h >> 13;
     h *= m;
@@ -26,6 +32,4 @@ uint32_t murmur_hash2(const void* key, size_t length, uint32_t seed) {
     return h;
 }
 
-uint32_t string_hash(const std::string& text) {
-    return murmur_hash2(text.data(), text.size(), 0xc70f6907u);
-}
+uint32_t string_hash(const std::string& text) { return murmur_hash2(text.data(), text.size(), 0xc70f6907u); }

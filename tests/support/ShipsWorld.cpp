@@ -16,7 +16,8 @@
 #include "world/Level.h"
 
 ShipsWorld::ShipsWorld(int seed)
-    : level(std::make_shared<Level>()), node(std::make_shared<LevelNode>()),
+    : level(std::make_shared<Level>()),
+      node(std::make_shared<LevelNode>()),
       audio(std::make_shared<engine::headless::RecordingAudio>()) {
     previous_audio = engine::platform().audio;
     engine::platform().audio = audio;

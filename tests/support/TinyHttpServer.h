@@ -53,8 +53,7 @@ private:
             if (reply.empty()) {
                 // Silent: hold the connection until the client gives up.
                 char byte;
-                while (recv(client, &byte, 1, 0) > 0) {
-                }
+                while (recv(client, &byte, 1, 0) > 0) {}
             } else {
                 send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             }

@@ -1,9 +1,9 @@
 #pragma once
 // Headless backend: no window, no sound device. Frames are stepped by hand, input is injected
 // in design units, and everything the game plays, stores, logs, prints and requests is recorded.
-#include <memory>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -45,7 +45,11 @@ public:
     bool isPlaying(int id) const;
 
 private:
-    struct Playing { int id; std::string file; FinishCallback callback; };
+    struct Playing {
+        int id;
+        std::string file;
+        FinishCallback callback;
+    };
     std::vector<Playing> playing_;
     int next_id_ = 1;
 };
@@ -56,7 +60,10 @@ class ScriptedHttp : public HttpTransport {
 public:
     HttpResponse perform(const HttpRequest& request) override;
     // Requests seen so far, in order, and whether each has been answered.
-    struct Seen { HttpRequest request; bool answered = false; };
+    struct Seen {
+        HttpRequest request;
+        bool answered = false;
+    };
     std::vector<Seen> requests() const;
     // Blocks until at least `count` requests arrived (or 5 s passed); true when they did.
     bool waitForRequests(size_t count);

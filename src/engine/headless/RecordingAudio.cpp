@@ -24,7 +24,9 @@ void RecordingAudio::setFinishCallback(int id, FinishCallback callback) {
         if (p.id == id) p.callback = std::move(callback);
 }
 
-void RecordingAudio::setVolume(int id, float volume) { calls.push_back(makeCall(Call::Kind::SetVolume, id, "", volume)); }
+void RecordingAudio::setVolume(int id, float volume) {
+    calls.push_back(makeCall(Call::Kind::SetVolume, id, "", volume));
+}
 
 void RecordingAudio::stop(int id) {
     calls.push_back(makeCall(Call::Kind::Stop, id));
@@ -46,8 +48,7 @@ void RecordingAudio::finish(int id) {
     Playing ended = std::move(*it);
     playing_.erase(it);
     // A real device reports the end from its own thread; the game hears of it on the main thread.
-    if (ended.callback)
-        Director::instance().runOnMainThread([ended] { ended.callback(ended.id, ended.file); });
+    if (ended.callback) Director::instance().runOnMainThread([ended] { ended.callback(ended.id, ended.file); });
 }
 
 std::vector<RecordingAudio::Call> RecordingAudio::plays() const {

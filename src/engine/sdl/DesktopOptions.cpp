@@ -108,7 +108,8 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
 }
 
 std::string desktopUsage(const std::string& program) {
-    return "Usage: " + program + " [options]\n"
+    return "Usage: " + program +
+           " [options]\n"
            "\n"
            "  --help             show this help and exit\n"
            "  --version          show the version and exit\n"

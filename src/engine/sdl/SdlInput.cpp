@@ -62,45 +62,49 @@ Vec2f SdlInput::designClamped(Vec2f window) const {
 
 bool SdlInput::handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-                press({float(event.button.x), float(event.button.y)});
-            return true;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID && !finger_active_)
-                move({float(event.motion.x), float(event.motion.y)});
-            return true;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                !finger_active_)
-                release({float(event.button.x), float(event.button.y)});
-            return true;
-        case SDL_FINGERDOWN:
-            if (!touch_down_) {
-                press({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
-                if (touch_down_) {
-                    finger_active_ = true;
-                    finger_ = event.tfinger.fingerId;
-                }
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
+            press({float(event.button.x), float(event.button.y)});
+        return true;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which != SDL_TOUCH_MOUSEID && !finger_active_)
+            move({float(event.motion.x), float(event.motion.y)});
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !finger_active_)
+            release({float(event.button.x), float(event.button.y)});
+        return true;
+    case SDL_FINGERDOWN:
+        if (!touch_down_) {
+            press({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
+            if (touch_down_) {
+                finger_active_ = true;
+                finger_ = event.tfinger.fingerId;
             }
-            return true;
-        case SDL_FINGERMOTION:
-            if (finger_active_ && event.tfinger.fingerId == finger_)
-                move({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
-            return true;
-        case SDL_FINGERUP:
-            if (finger_active_ && event.tfinger.fingerId == finger_) {
-                release({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
-                finger_active_ = false;
-            }
-            return true;
-        case SDL_MOUSEWHEEL: wheel(event.wheel); return true;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: key(event.key); return true;
-        case SDL_TEXTINPUT:
-            if (TextField* field = TextField::focused()) field->insertText(event.text.text);
-            return true;
-        default: return false;
+        }
+        return true;
+    case SDL_FINGERMOTION:
+        if (finger_active_ && event.tfinger.fingerId == finger_)
+            move({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
+        return true;
+    case SDL_FINGERUP:
+        if (finger_active_ && event.tfinger.fingerId == finger_) {
+            release({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
+            finger_active_ = false;
+        }
+        return true;
+    case SDL_MOUSEWHEEL:
+        wheel(event.wheel);
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        key(event.key);
+        return true;
+    case SDL_TEXTINPUT:
+        if (TextField* field = TextField::focused()) field->insertText(event.text.text);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -161,19 +165,30 @@ KeyCode SdlInput::keyCode(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return KeyCode(int(KeyCode::Num0) + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return KeyCode(int(KeyCode::F1) + (key - SDLK_F1));
     switch (key) {
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_BACKSPACE:
-        case SDLK_AC_BACK: return KeyCode::Back;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return KeyCode::Enter;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_UNKNOWN: return KeyCode::None;
-        default: return KeyCode::Other;
+    case SDLK_ESCAPE:
+        return KeyCode::Escape;
+    case SDLK_BACKSPACE:
+    case SDLK_AC_BACK:
+        return KeyCode::Back;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyCode::Enter;
+    case SDLK_TAB:
+        return KeyCode::Tab;
+    case SDLK_SPACE:
+        return KeyCode::Space;
+    case SDLK_LEFT:
+        return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+        return KeyCode::RightArrow;
+    case SDLK_UP:
+        return KeyCode::UpArrow;
+    case SDLK_DOWN:
+        return KeyCode::DownArrow;
+    case SDLK_UNKNOWN:
+        return KeyCode::None;
+    default:
+        return KeyCode::Other;
     }
 }
 

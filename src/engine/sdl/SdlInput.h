@@ -18,8 +18,7 @@ class SdlInput {
 public:
     // Window size in SDL's window coordinates and the output size in pixels (they differ on
     // high-DPI screens); the letterbox is computed on the pixels.
-    void setGeometry(int window_width, int window_height, int output_width, int output_height,
-                     bool integer_scale);
+    void setGeometry(int window_width, int window_height, int output_width, int output_height, bool integer_scale);
 
     // Window coordinates → design units; false when the point is outside the design area.
     bool toDesign(float window_x, float window_y, Vec2f* design) const;

@@ -33,7 +33,7 @@ SdlPlatform::~SdlPlatform() {
     // The scene is torn down while the services it may call on still exist.
     Director::instance().reset();
     NativeBridge::instance().clear();  // its methods point at this platform
-    drawer_.reset();                   // textures go before their renderer
+    drawer_.reset();  // textures go before their renderer
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     // The mixer must close before SDL does; later callers get silence, not a dangling device.
@@ -90,8 +90,7 @@ void SdlPlatform::createWindow() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        log("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name,
-            SDL_GetCurrentVideoDriver());
+        log("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
 }
 
 void SdlPlatform::installServices() {
@@ -134,9 +133,9 @@ void SdlPlatform::setIcon() {
     if (options_.window_icon.empty() || !FileUtils::instance().isFileExist(options_.window_icon)) return;
     auto icon = Texture::fromPNG(FileUtils::instance().getDataFromFile(options_.window_icon), options_.window_icon);
     if (icon->empty()) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->pixels().data()),
-                                                              icon->width(), icon->height(), 32, icon->width() * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->pixels().data()), icon->width(), icon->height(),
+                                           32, icon->width() * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
     SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
     SDL_FreeSurface(surface);
@@ -148,8 +147,7 @@ int SdlPlatform::run(Application& app) {
         return 1;
     }
     const auto started = std::chrono::steady_clock::now();
-    while (frame(app)) {
-    }
+    while (frame(app)) {}
     if (settings_) settings_->flush();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log("sdl: %d frames in %.2f s (%.1f per second)", frames_run_, seconds, seconds > 0 ? frames_run_ / seconds : 0.0);
@@ -189,42 +187,50 @@ bool SdlPlatform::frame(Application& app) {
 void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
     Director& director = Director::instance();
     switch (event.type) {
-        case SDL_QUIT: quitting_ = true; return;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: quitting_ = true; break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!minimised_) {
-                        minimised_ = true;
-                        log("sdl: minimised, the frame loop stops and sound pauses");
-                        director.stopAnimation();
-                        audio().pauseAll();
-                    }
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    if (minimised_) {
-                        minimised_ = false;
-                        log("sdl: restored, the frame loop and sound go on");
-                        app.applicationWillEnterForeground();
-                        director.startAnimation();
-                        audio().resumeAll();
-                    }
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: updateGeometry(); break;
-                default: break;
-            }
-            return;
-        case SDL_KEYDOWN: {
-            SDL_Keycode key = event.key.keysym.sym;
-            bool alt_enter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
-            if (key == SDLK_F11 || alt_enter) {
-                if (!event.key.repeat) toggleFullscreen();
-                return;
+    case SDL_QUIT:
+        quitting_ = true;
+        return;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quitting_ = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!minimised_) {
+                minimised_ = true;
+                log("sdl: minimised, the frame loop stops and sound pauses");
+                director.stopAnimation();
+                audio().pauseAll();
             }
             break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (minimised_) {
+                minimised_ = false;
+                log("sdl: restored, the frame loop and sound go on");
+                app.applicationWillEnterForeground();
+                director.startAnimation();
+                audio().resumeAll();
+            }
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateGeometry();
+            break;
+        default:
+            break;
         }
-        default: break;
+        return;
+    case SDL_KEYDOWN: {
+        SDL_Keycode key = event.key.keysym.sym;
+        bool alt_enter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
+        if (key == SDLK_F11 || alt_enter) {
+            if (!event.key.repeat) toggleFullscreen();
+            return;
+        }
+        break;
+    }
+    default:
+        break;
     }
     input_.handle(event);
 }

@@ -85,14 +85,18 @@ void SdlRenderer::draw(const DrawList& list) {
     applyClip();
     for (const DrawCommand& command : list.commands()) {
         switch (command.kind) {
-            case DrawCommand::Kind::Quad:
-                if (clips_.back().w > 0 && clips_.back().h > 0) drawQuad(command);
-                break;
-            case DrawCommand::Kind::PushClip: pushClip(command.clip); break;
-            case DrawCommand::Kind::PopClip: popClip(); break;
-            case DrawCommand::Kind::TextField:
-                if (clips_.back().w > 0 && clips_.back().h > 0) drawTextField(command);
-                break;
+        case DrawCommand::Kind::Quad:
+            if (clips_.back().w > 0 && clips_.back().h > 0) drawQuad(command);
+            break;
+        case DrawCommand::Kind::PushClip:
+            pushClip(command.clip);
+            break;
+        case DrawCommand::Kind::PopClip:
+            popClip();
+            break;
+        case DrawCommand::Kind::TextField:
+            if (clips_.back().w > 0 && clips_.back().h > 0) drawTextField(command);
+            break;
         }
     }
     dropUnusedText();
@@ -231,16 +235,16 @@ void SdlRenderer::drawBanner(const std::string& font_file) {
     SDL_RenderFillRectF(renderer_, &box);
     SDL_SetRenderDrawColor(renderer_, 200, 170, 60, 255);
     SDL_RenderDrawRectF(renderer_, &box);
-    drawText(font_file, 12 * scale_, "ADVERTISEMENT", {200, 170, 60, 255},
-             toOutput({design_.width / 2, height / 2}));
+    drawText(font_file, 12 * scale_, "ADVERTISEMENT", {200, 170, 60, 255}, toOutput({design_.width / 2, height / 2}));
 }
 
-float SdlRenderer::drawText(const std::string& font_file, float pixel_size, const std::string& text,
-                            Color4B color, SDL_FPoint centre) {
+float SdlRenderer::drawText(const std::string& font_file, float pixel_size, const std::string& text, Color4B color,
+                            SDL_FPoint centre) {
     int pixels = std::max(1, static_cast<int>(std::lround(pixel_size)));
     TTF_Font* f = font(font_file, pixels);
     if (!f) return 0;
-    TextKey key{font_file, pixels, text, uint32_t(color.r) << 24 | uint32_t(color.g) << 16 | uint32_t(color.b) << 8 | color.a};
+    TextKey key{font_file, pixels, text,
+                uint32_t(color.r) << 24 | uint32_t(color.g) << 16 | uint32_t(color.b) << 8 | color.a};
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextImage image;

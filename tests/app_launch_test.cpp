@@ -24,7 +24,7 @@ struct Launched : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform.launch(app));
         platform.step(60);
-        node = app.level->node;
+        node = app.node();
         ASSERT_NE(node, nullptr);
     }
 };
@@ -53,7 +53,7 @@ void expect_sprite(const std::shared_ptr<engine::Sprite>& sprite, const char* pi
 }  // namespace
 
 TEST_F(Launched, OpensOnTheMenuWithTheHeadsUpDisplayInPlace) {
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(engine::Director::instance().getRunningScene()->getChildren().front().get(), node);
     expect_label(node->message_label, "", "fonts/pressstart-small.fnt", {240, 760}, 101);
     EXPECT_EQ(node->message_label->getMaxLineWidth(), 460);
@@ -113,7 +113,7 @@ TEST_F(Launched, BackgroundOnTheMenuStopsTheLoopAndSoundButKeepsRunning) {
                             [](auto& c) { return c.kind == engine::headless::RecordingAudio::Call::Kind::StopAll; }));
     app.applicationWillEnterForeground();
     EXPECT_TRUE(engine::Director::instance().isAnimating());
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
 }
 
 TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
@@ -127,7 +127,7 @@ TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
     engine::headless::HeadlessPlatform platform({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}, settings);
     GameApplication app;
     ASSERT_TRUE(platform.launch(app));
-    LevelNode* node = app.level->node;
+    LevelNode* node = app.node();
     EXPECT_EQ(node->name, "ACE");
     EXPECT_EQ(node->volume, 3);
     EXPECT_FLOAT_EQ(node->audio->music_volume, 1.0f);

@@ -44,7 +44,7 @@ TEST_F(Flow, StageEndsWhenTheWaveNumberPassesTheStageLength) {
     node->wave_time = 30;
     node->nextWave(true);
     EXPECT_EQ(level->wave_id, 5);
-    EXPECT_EQ(node->state, STATE_STAGE_CLEAR);
+    EXPECT_EQ(node->state(), STATE_STAGE_CLEAR);
     EXPECT_EQ(node->status_label->getString(), "STAGE CLEAR");
     EXPECT_EQ(node->waves_left_label->getString(), "000");
 }
@@ -56,7 +56,7 @@ TEST_F(Flow, ReviveKeepsTheWaveAndClearsTheEnemiesOneAFrameThenAllAtOnce) {
     player->hp = 0;
     player->active = 0;
     session.frames(1);
-    EXPECT_EQ(node->state, STATE_REVIVE);
+    EXPECT_EQ(node->state(), STATE_REVIVE);
     EXPECT_EQ(level->lives, 0);
     EXPECT_EQ(level->lives_used, 1);
     EXPECT_EQ(player->active, 1);
@@ -73,12 +73,12 @@ TEST_F(Flow, ReviveKeepsTheWaveAndClearsTheEnemiesOneAFrameThenAllAtOnce) {
     EXPECT_EQ(alive(), 39);
     session.frames(5);
     EXPECT_EQ(alive(), 34);
-    while (node->state == STATE_REVIVE) session.frames(1);
-    EXPECT_EQ(node->state, STATE_REVIVE_END);
+    while (node->state() == STATE_REVIVE) session.frames(1);
+    EXPECT_EQ(node->state(), STATE_REVIVE_END);
     EXPECT_EQ(alive(), 0);
     EXPECT_EQ(node->flash_overlay->getOpacity(), 90);
     session.frames(1);
-    EXPECT_EQ(node->state, STATE_PLAYING);
+    EXPECT_EQ(node->state(), STATE_PLAYING);
     EXPECT_EQ(node->flash_overlay->getOpacity(), 0);
 }
 
@@ -88,12 +88,12 @@ TEST_F(Flow, DeathWithoutASpareLifeFadesToGameOver) {
     player->hp = 0;
     player->active = 0;
     session.frames(1);
-    EXPECT_EQ(node->state, STATE_DEATH_FADE);
-    for (int i = 0; i < 20 && node->state != STATE_GAME_OVER_DELAY; ++i) session.frames(1);
-    EXPECT_EQ(node->state, STATE_GAME_OVER_DELAY);
+    EXPECT_EQ(node->state(), STATE_DEATH_FADE);
+    for (int i = 0; i < 20 && node->state() != STATE_GAME_OVER_DELAY; ++i) session.frames(1);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER_DELAY);
     EXPECT_EQ(node->status_label->getString(), "GAME OVER");
     session.frames(160);
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
 }
 
 TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {
@@ -101,7 +101,7 @@ TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {
     node->daily_available = true;
     engine::settings().setInt(daily_attempts_key(node->day), 2);
     node->button_manager->daily_challenge();
-    EXPECT_EQ(node->state, STATE_HELP);  // every daily run opens with its explanation
+    EXPECT_EQ(node->state(), STATE_HELP);  // every daily run opens with its explanation
     EXPECT_EQ(node->previous_state, STATE_PLAYING);
     EXPECT_NE(node->panel->getTexture()->name().find("dailychallenge.png"), std::string::npos);
     EXPECT_TRUE(node->daily_mode);
@@ -109,9 +109,9 @@ TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {
     EXPECT_FALSE(node->daily_available);
     EXPECT_GE(level->wave_id, 1000);
 
-    node->state = STATE_MENU;
+    node->change_state(STATE_MENU);
     node->button_manager->daily_challenge();
-    EXPECT_EQ(node->state, STATE_SCORES);
+    EXPECT_EQ(node->state(), STATE_SCORES);
     EXPECT_EQ(node->scores_online_mode, 2);
     EXPECT_EQ(node->scores_mode, 0);
 }
@@ -125,7 +125,7 @@ TEST_F(Flow, DailyRunsBuildTheSameShipForEveryone) {
     // each wave of a daily run is seeded from the day key and the wave number
     EXPECT_EQ(node->seed, static_cast<int>(string_hash("2026-12-23-999")));
     auto colors = first->colors;
-    node->state = STATE_MENU;
+    node->change_state(STATE_MENU);
     node->daily_available = true;
     node->button_manager->daily_challenge();
     EXPECT_EQ(level->player->colors, colors);
@@ -140,8 +140,8 @@ TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
     level->add_special_powerup();  // bought in the shop, then the ship is lost during the stage
     level->player->hp = 0;
     level->player->die(true);
-    for (int i = 0; i < 600 && node->state != STATE_GAME_OVER; ++i) session.frames(1);
-    ASSERT_EQ(node->state, STATE_GAME_OVER);
+    for (int i = 0; i < 600 && node->state() != STATE_GAME_OVER; ++i) session.frames(1);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER);
 
     node->button_manager->new_game();
     session.frames(10);

@@ -30,7 +30,7 @@ TEST_F(Input, TouchInThePauseStripPausesWithoutMovingTheShip) {
     EXPECT_TRUE(node->pause_touch);
     EXPECT_FALSE(node->dragging);
     EXPECT_EQ(node->previous_state, STATE_PLAYING);
-    EXPECT_EQ(node->state, STATE_PAUSED);
+    EXPECT_EQ(node->state(), STATE_PAUSED);
     session.frames(1);
     EXPECT_EQ(player->x, 240);
     EXPECT_EQ(player->y, 200);
@@ -70,9 +70,9 @@ TEST_F(Input, ReleaseClicksTheWidgetUnderTheFingerNotTheOnePressed) {
 
 TEST_F(Input, BackDoesNothingOnTheMenuAndEndsTheGameOnTheGameOverScreen) {
     session.press(engine::KeyCode::Back);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_FALSE(engine::Director::instance().hasEnded());
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     session.press(engine::KeyCode::Escape);
     EXPECT_TRUE(engine::Director::instance().hasEnded());
 }

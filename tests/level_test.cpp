@@ -27,7 +27,7 @@ struct LevelTest : ::testing::Test {
 }  // namespace
 
 TEST_F(LevelTest, StartsWithTheDefaults) {
-    EXPECT_EQ(level->node, nullptr);
+    EXPECT_EQ(level->layer(), nullptr);
     EXPECT_EQ(level->wave_running, 1);
     EXPECT_EQ(level->ship_power_factor, 1);
     EXPECT_EQ(level->waves, 4);

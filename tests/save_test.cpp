@@ -13,6 +13,7 @@
 #include "support/Session.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
+#include "world/SavedRun.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct SaveTest : ::testing::Test {
         LevelNode* node = nullptr;
         explicit Run(std::shared_ptr<engine::Settings> settings) : session(std::move(settings)) {
             EXPECT_TRUE(session.launch(app));
-            node = app.level->node;
+            node = app.node();
         }
         Level& level() { return *app.level; }
     };
@@ -37,7 +38,7 @@ struct SaveTest : ::testing::Test {
         auto run = std::make_unique<Run>(store);
         run->node->button_manager->new_game();
         run->session.frames(30);
-        EXPECT_EQ(run->node->state, STATE_PLAYING);
+        EXPECT_EQ(run->node->state(), STATE_PLAYING);
         return run;
     }
 
@@ -90,7 +91,7 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
     Run next(store);
     EXPECT_TRUE(next.node->can_continue);
     next.session.tap(240, 512);  // the menu's Continue
-    EXPECT_EQ(next.node->state, STATE_PLAYING);
+    EXPECT_EQ(next.node->state(), STATE_PLAYING);
     auto& player = next.level().player;
     ASSERT_TRUE(player);
     EXPECT_EQ(next.level().score, 1200);
@@ -109,13 +110,13 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
 TEST_F(SaveTest, ARunSavedInTheShopReopensInTheShop) {
     {
         auto run = start_playing();
-        run->node->state = STATE_SHOP;
+        run->node->change_state(STATE_SHOP);
         run->node->save();
         EXPECT_EQ(store->getInt("shop"), 1);
     }
     Run next(store);
     next.session.tap(240, 512);
-    EXPECT_EQ(next.node->state, STATE_SHOP);
+    EXPECT_EQ(next.node->state(), STATE_SHOP);
 }
 
 TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
@@ -129,7 +130,7 @@ TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
 TEST_F(SaveTest, LeavingTheMenuOrTheGameOverScreenForTheBackgroundKeepsTheGameRunning) {
     for (int state : {STATE_MENU, STATE_GAME_OVER}) {
         Run run(store);
-        run.node->state = state;
+        run.node->change_state(state);
         run.app.applicationDidEnterBackground();
         EXPECT_FALSE(engine::Director::instance().hasEnded()) << state;
         EXPECT_FALSE(store->has("save")) << state;
@@ -176,7 +177,8 @@ TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
 TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
     Run run(store);
     run.level().lives = 1;
-    run.level().reload("{\"lives\": 0, \"lives_used\": 0, \"wave_id\": 5}");
+    SavedRun saved;
+    run.level().reload("{\"lives\": 0, \"lives_used\": 0, \"wave_id\": 5}", saved);
     EXPECT_EQ(run.level().lives, 1);
     EXPECT_EQ(run.level().wave_id, 5);
 }

@@ -29,7 +29,7 @@ std::string scores_reply(const std::string& weekly, const std::string& alltime =
 struct OnlineScores : ScoresFixture {
     void SetUp() override {
         ScoresFixture::SetUp();
-        node->state = STATE_GAME_OVER;
+        node->change_state(STATE_GAME_OVER);
         end_run("ACE", 7, 321);
     }
     void receive(const std::string& body) { node->onScoresReceived(nullptr, reply(200, body)); }
@@ -88,7 +88,7 @@ TEST_F(OnlineScores, WithoutAnOwnEntryTheLastRowShowsTheRunAtTheEndOfARunOnly) {
 }
 
 TEST_F(OnlineScores, AReplyOnAnotherScreenIsIgnored) {
-    node->state = STATE_MENU;
+    node->change_state(STATE_MENU);
     node->weekly_text = "kept";
     node->weekly_scroll = 0.5f;
     receive(scores_reply(table_json(3)));
@@ -137,7 +137,7 @@ TEST_F(OnlineScores, FailuresPrintTheirLineAndLeaveEmptyTablesOrThoseBuiltSoFar)
 
 TEST_F(OnlineScores, ARealReplyRedrawsTheScreenAndStopsTheRing) {
     answer_config();
-    node->state = STATE_SCORES;
+    node->change_state(STATE_SCORES);
     node->show_scores();
     session.frames(8);
     EXPECT_FALSE(level->particles.empty()) << "the ring turns while the tables are awaited";
@@ -159,7 +159,7 @@ struct RemoteConfig : ScoresFixture {
 };
 
 TEST_F(RemoteConfig, OnTheMenuTheMessageShowsAndTheDailyPageIsRebuilt) {
-    ASSERT_EQ(node->state, STATE_MENU);
+    ASSERT_EQ(node->state(), STATE_MENU);
     size_t widgets = node->buttons.size();
     receive(config());
     EXPECT_TRUE(node->display_advertising);
@@ -184,7 +184,7 @@ TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
 }
 
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {
-    node->state = STATE_PLAYING;
+    node->change_state(STATE_PLAYING);
     node->message_label->setString("");
     size_t widgets = node->buttons.size();
     receive(config());

@@ -20,7 +20,7 @@ struct ScoreScreen : ScoresFixture {
     void open_from_menu() {
         tap(NEXT_PAGE);
         tap(HIGH_SCORES);
-        ASSERT_EQ(node->state, STATE_SCORES);
+        ASSERT_EQ(node->state(), STATE_SCORES);
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
 TEST_F(ScoreScreen, TheLocalTableShowsTheRunAtOnceAndScrollsToTheMarkedRow) {
     end_run("ACE", 3, 1500);
     node->scores_mode = 1;
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     node->show_gameover();
     EXPECT_EQ(rows(node->table_label->getString())[0], "***    ACE  0003  0000001500");
     node->local_scroll = 0.63f;
@@ -108,7 +108,7 @@ TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert
     open_from_menu();
     session.frames(10);  // the waiting ring has particles up
     tap(CONTINUE);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(scroll_views(), 0);
     EXPECT_FALSE(node->table_label);
     EXPECT_FALSE(node->can_continue);
@@ -121,27 +121,27 @@ TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert
     node->show_ads = false;  // the player's switch wins
     open_from_menu();
     tap(CONTINUE);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_FALSE(printed_has("Showing an ad"));
 }
 
 TEST_F(ScoreScreen, ThePlayerIsAskedForANameOncePerAppRun) {
     play_with_player();
     end_run("???", 3, 1500);
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     node->show_gameover();
-    EXPECT_EQ(node->state, STATE_CONFIG);
+    EXPECT_EQ(node->state(), STATE_CONFIG);
     EXPECT_TRUE(panel_is("setname.png"));
     EXPECT_EQ(scroll_views(), 0);
     tap({240, 128});  // leaves the field empty
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_EQ(node->name, "???");
     EXPECT_EQ(scroll_views(), 1);
     EXPECT_EQ(rows(node->local_text)[0], "***    ???  0003  0000001500");
 
     tap(CONTINUE);
-    node->state = STATE_GAME_OVER;  // the next run of this app run ends
+    node->change_state(STATE_GAME_OVER);  // the next run of this app run ends
     node->show_gameover();
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_EQ(scroll_views(), 1);
 }

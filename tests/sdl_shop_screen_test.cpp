@@ -49,13 +49,13 @@ protected:
         settings().setInt("seen_tutorial", 1);
         GameApplication app;
         if (!app.applicationDidFinishLaunching() || !platform.frame(app)) return nullptr;
-        LevelNode& node = *app.level->node;
+        LevelNode& node = *app.node();
         node.button_manager->new_game();
         app.level->wave_running = 0;
         app.level->cleanup(true);
         node.finish();
-        for (int i = 0; i < 160 && node.state != STATE_SHOP; ++i) platform.frame(app);
-        EXPECT_EQ(node.state, STATE_SHOP);
+        for (int i = 0; i < 160 && node.state() != STATE_SHOP; ++i) platform.frame(app);
+        EXPECT_EQ(node.state(), STATE_SHOP);
         arrange(node);
         for (int i = 0; i < 30; ++i) platform.frame(app);
         std::string path = dir_ / "shop.png";

@@ -72,7 +72,7 @@ struct GameWithServer : ::testing::Test {
         engine::HttpClient::instance().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
         session.platform.settings->setString("name", "ACE");
         ASSERT_TRUE(session.launch(app));
-        node = app.level->node;
+        node = app.node();
     }
 
     void TearDown() override {
@@ -98,12 +98,12 @@ TEST_F(GameWithServer, ARunEndsOnTheServersTablesMarkedAsThePlayersOwn) {
 
     session.tap(240, 445);  // NEW GAME
     session.tap(240, 48);  // the quick help's Continue
-    ASSERT_EQ(node->state, STATE_PLAYING);
+    ASSERT_EQ(node->state(), STATE_PLAYING);
     session.frames(120);
     auto& player = *app.level->player;
     player.hp = 0;
     player.active = 0;
-    ASSERT_TRUE(wait_until([&] { return node->state == STATE_GAME_OVER; }));
+    ASSERT_TRUE(wait_until([&] { return node->state() == STATE_GAME_OVER; }));
     ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
 
     EXPECT_EQ(store->count(), 1) << session.printed();

@@ -71,7 +71,7 @@ struct ShopFixture : GameFixture {
     void open_shop(int cash) {
         level->cash = cash;
         node->waves_started = 1;
-        node->state = STATE_SHOP;
+        node->change_state(STATE_SHOP);
         node->show_shop();
     }
 

@@ -37,7 +37,7 @@ TEST_F(ShopScreen, TheProgressBonusGrowsWithLessDamageAndLaterInTheRun) {
         level->wave_id = c.wave_id;
         node->daily_mode = c.daily;
         node->waves_started = c.waves_started;
-        node->state = STATE_SHOP;
+        node->change_state(STATE_SHOP);
         node->show_shop();
         EXPECT_EQ(level->wave_id, c.wave_id + c.growth) << c.what;
         EXPECT_EQ(level->waves, c.waves + c.growth) << c.what;
@@ -112,7 +112,7 @@ TEST_F(ShopScreen, AShipWithoutHitPointsNeverSeesTheShop) {
     own_ship({{1, 0}})->hp = 0;
     node->name = "ACE";  // a named player goes straight to the tables, not to the name entry
     open_shop(0);
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_NE(node->panel->getTexture()->name(), "shop-base.png");
     EXPECT_TRUE(node->offers.empty());
 }
@@ -130,7 +130,7 @@ TEST_F(ShopScreen, LeavingStartsTheNextStage) {
         EXPECT_EQ(level->waves, c.wave_id + c.length) << "wave " << c.wave_id;
         EXPECT_EQ(level->wave_id, c.wave_id) << "the wave is rebuilt, not counted again";
     }
-    EXPECT_EQ(node->state, STATE_PLAYING);
+    EXPECT_EQ(node->state(), STATE_PLAYING);
     EXPECT_EQ(node->status_label->getString(), "GO");
     EXPECT_EQ(node->panel->getTexture()->name(), "empty.png");
     EXPECT_EQ(node->pause_icon->getTexture()->name(), "pause-button.png");

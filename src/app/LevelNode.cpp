@@ -20,7 +20,7 @@ LevelNode::~LevelNode() {
     if (touch_listener) dispatcher.removeEventListener(touch_listener);
     if (tilt_listener) dispatcher.removeEventListener(tilt_listener);
     if (engine::platform().ads) engine::ads().setListener(nullptr);
-    if (level && level->node == this) level->node = nullptr;
+    if (level && level->scene.layer == this) level->scene = SceneLink{};
 }
 
 std::shared_ptr<engine::Scene> LevelNode::createScene(const std::shared_ptr<Level>& level) {
@@ -73,12 +73,32 @@ void LevelNode::level_init() {
     register_input();
     add_labels();
     add_sprites();
-    level->node = this;
+    link_world();
     level->init();
     audio = std::make_shared<Audio>();
     audio->init(level);
     audio->volume(volume_levels[volume]);
     show_menu();
+}
+
+// The world draws on this node, plays its sounds through the scene's player and shakes the screen.
+void LevelNode::link_world() {
+    level->scene.layer = this;
+    level->scene.play_sound = [this](const std::string& file, float volume) {
+        if (audio) audio->play(file, volume);
+    };
+    level->scene.shake = [this](float seconds) { shake_time += seconds; };
+}
+
+void LevelNode::change_state(int code) {
+    state_ = code;
+    if (!level) return;
+    level->scene.hold_player_in_field = code == STATE_PLAYING;
+    // the shop's preview ship fires inside its window only
+    if (code == STATE_SHOP)
+        level->scene.bullet_window = engine::Rect{33, 245, 128, 251};
+    else
+        level->scene.bullet_window.reset();
 }
 
 void LevelNode::read_settings() {

@@ -35,8 +35,7 @@ public:
     std::unique_ptr<ButtonManager> button_manager;
     std::vector<std::shared_ptr<Button>> buttons;
 
-    // screen state
-    int state = STATE_MENU;
+    // screen state (the code itself changes only through change_state)
     int previous_state = 0;
     float state_timer = 0;
     int menu_page = 0;
@@ -115,6 +114,11 @@ public:
     bool init() override;
     void level_init();
     static std::string get_version();
+
+    // The screen code, and the one way it changes: the world hears at once what it needs of
+    // the new screen (whether the player is held in the field, the shop's preview window).
+    int state() const { return state_; }
+    void change_state(int code);
 
     // frame loop and flow
     void update(float dt) override;
@@ -211,6 +215,10 @@ public:
     void onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) override;
 
 private:
+    int state_ = STATE_MENU;
+
+    void link_world();
+    void tick_world(float dt, bool frozen);
     void start_run_duties();
     void reseed_for_wave();
     void pay_wave_rewards();

@@ -94,7 +94,7 @@ void LevelNode::pay_wave_rewards() {
 }
 
 void LevelNode::nextWave(bool advance) {
-    if (state != STATE_PLAYING) return;
+    if (state() != STATE_PLAYING) return;
     ad_shown = false;
     waves_started += 1;
     needs_load = false;
@@ -123,16 +123,16 @@ void LevelNode::nextWave(bool advance) {
 
 void LevelNode::finish() {
     auto& player = level->player;
-    if (state != STATE_PLAYING) {
+    if (state() != STATE_PLAYING) {
         status_message("GAME OVER", 2.0f, 0.5f, 0.5f);
         state_timer = 0;
-        state = STATE_GAME_OVER_DELAY;
+        change_state(STATE_GAME_OVER_DELAY);
     } else if (player && player->hp > 0) {
         status_message("STAGE CLEAR", 2.0f, 0.5f, 0.5f);
         state_timer = 0;
-        state = STATE_STAGE_CLEAR;
+        change_state(STATE_STAGE_CLEAR);
     } else if (level->lives < 1) {
-        state = STATE_DEATH_FADE;
+        change_state(STATE_DEATH_FADE);
     } else {
         level->wave_running = 1;
         level->lives = 0;
@@ -143,7 +143,7 @@ void LevelNode::finish() {
             Particle::generate_circle(player, level, 32, 0.25f, 3.0f, {43, 200, 200}, {1, 1, 1});
         }
         status_message("CONTINUE", 2.0f, 0.5f, 0.5f);
-        state = STATE_REVIVE;
+        change_state(STATE_REVIVE);
     }
 }
 
@@ -165,7 +165,7 @@ void LevelNode::restart_level() {
     clear(false);
     level->restart();
     Level::ship_init(level);
-    state = STATE_PLAYING;
+    change_state(STATE_PLAYING);
     nextWave(true);
     engine::settings().setInt("shop", 0);
 }

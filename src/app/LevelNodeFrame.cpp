@@ -9,9 +9,9 @@
 #include "ships/Ship.h"
 #include "world/Level.h"
 
-static bool world_runs(int state) {
-    return state == STATE_PLAYING || state == STATE_GAME_OVER || state == STATE_SCORES || state == STATE_SHOP ||
-           state == STATE_GAME_OVER_DELAY || state == STATE_STAGE_CLEAR;
+static bool world_runs(int code) {
+    return code == STATE_PLAYING || code == STATE_GAME_OVER || code == STATE_SCORES || code == STATE_SHOP ||
+           code == STATE_GAME_OVER_DELAY || code == STATE_STAGE_CLEAR;
 }
 
 static void destroy_active_enemies(Level& level) {
@@ -24,7 +24,7 @@ void LevelNode::update(float dt) {
     state_timer += dt;
     wave_time += dt;
     update_status(dt);
-    switch (state) {
+    switch (state()) {
     case STATE_PLAYING:
         time_played += dt / 60;
         if (level->player && !level->player->active) {
@@ -44,14 +44,14 @@ void LevelNode::update(float dt) {
                 ship->hp = -1;
                 ship->die(true);
             }
-            state = STATE_GAME_OVER;
+            change_state(STATE_GAME_OVER);
             show_gameover();
         }
         break;
     case STATE_STAGE_CLEAR:
         if (state_timer > 2.5f) {
             video_offer = watches < 20;
-            state = STATE_SHOP;
+            change_state(STATE_SHOP);
             show_shop();
         }
         break;
@@ -59,18 +59,18 @@ void LevelNode::update(float dt) {
         flash_step();
         break;
     }
-    if ((state == STATE_GAME_OVER || state == STATE_SCORES) && !scores_received && scores_mode == 0) {
+    if ((state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores_received && scores_mode == 0) {
         if (animation_frame % 4 == 1)
             Particle::generate_animation(level, {240, 400}, 32, 64 - (animation_frame % 64), 0.5f, 1.0f,
                                          {200, 200, 200}, {150, 150, 150});
         animation_frame += 1;
     }
-    if (world_runs(state)) {
-        level->tick(dt, false);
+    if (world_runs(state())) {
+        tick_world(dt, false);
         int opacity = flash_overlay->getOpacity();
         if (opacity > 0) flash_overlay->setOpacity(static_cast<uint8_t>(std::max(0, opacity - 2)));
-    } else if (state == STATE_REVIVE || state == STATE_DEATH_FADE) {
-        level->tick(dt, true);
+    } else if (state() == STATE_REVIVE || state() == STATE_DEATH_FADE) {
+        tick_world(dt, true);
     }
     if (dragging && level->player) {
         level->player->x = touch_point.x;
@@ -83,10 +83,20 @@ void LevelNode::update(float dt) {
     update_health();
 }
 
+// The world's frame, with the next wave started between its two halves when the last one is over.
+void LevelNode::tick_world(float dt, bool frozen) {
+    level->step(dt, frozen);
+    if (level->scene.wave_finished) {
+        level->scene.wave_finished = false;
+        nextWave(true);
+    }
+    level->settle(dt, frozen);
+}
+
 // The red flash of a death or a revive: it rises, fills, and play goes on or the run ends.
 void LevelNode::flash_step() {
     int opacity = flash_overlay->getOpacity();
-    switch (state) {
+    switch (state()) {
     case STATE_REVIVE:
         for (auto& ship : level->ships)
             if (ship->active) {
@@ -96,7 +106,7 @@ void LevelNode::flash_step() {
         if (opacity + 4 < 91) {
             flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
         } else {
-            state = STATE_REVIVE_END;
+            change_state(STATE_REVIVE_END);
             flash_overlay->setOpacity(90);
             level->bullets.clear();
             destroy_active_enemies(*level);
@@ -104,13 +114,13 @@ void LevelNode::flash_step() {
         break;
     case STATE_REVIVE_END:
         flash_overlay->setOpacity(0);
-        state = STATE_PLAYING;
+        change_state(STATE_PLAYING);
         break;
     case STATE_DEATH_FADE:
         if (opacity + 8 < 91) {
             flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
         } else {
-            state = STATE_DEATH_END;
+            change_state(STATE_DEATH_END);
             level->bullets.clear();
             destroy_active_enemies(*level);
         }

@@ -19,10 +19,10 @@ bool LevelNode::onTouchBegan(engine::Touch* touch) {
             button->hover();
             break;
         }
-    if (state != STATE_PLAYING) return true;
+    if (state() != STATE_PLAYING) return true;
     if (in_pause_strip(p)) {
         pause_touch = true;
-        previous_state = state;
+        previous_state = state();
         show_pause();
         return true;
     }
@@ -46,7 +46,7 @@ void LevelNode::teleport_to(Vec2f p) {
 void LevelNode::onTouchMoved(engine::Touch* touch) {
     for (auto& button : buttons)
         if (!button->cleared) button->unhover();
-    if (!pause_touch && state == STATE_PLAYING) {
+    if (!pause_touch && state() == STATE_PLAYING) {
         touch_point = touch->location;
         dragging = true;
     }
@@ -78,10 +78,10 @@ void LevelNode::onKeyReleased(engine::KeyCode code) {
     auto found = std::find(pressed_keys.begin(), pressed_keys.end(), code);
     if (found != pressed_keys.end()) pressed_keys.erase(found);
     if (code != engine::KeyCode::Back && code != engine::KeyCode::Escape) return;
-    if (state == STATE_PLAYING) {
-        previous_state = state;
+    if (state() == STATE_PLAYING) {
+        previous_state = state();
         show_pause();
-    } else if (state == STATE_GAME_OVER) {
+    } else if (state() == STATE_GAME_OVER) {
         quit();
     }
 }

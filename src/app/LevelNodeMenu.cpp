@@ -10,7 +10,7 @@
 #include "ui/ButtonManager.h"
 
 void LevelNode::show_menu() {
-    state = STATE_MENU;
+    change_state(STATE_MENU);
     panel->setTexture("menu-blank.png");
     message_label->setString(message);
     update_menu();
@@ -53,7 +53,7 @@ void LevelNode::hide_menu() {
 void LevelNode::do_menu_continue() {
     if (!can_continue) return;
     previous_state = STATE_PLAYING;
-    state = STATE_PLAYING;
+    change_state(STATE_PLAYING);
     menu_page = 0;
     // the menu goes first: a run saved in the shop reopens the shop, which must stay drawn
     hide_menu();
@@ -65,7 +65,7 @@ void LevelNode::do_menu_continue() {
 
 void LevelNode::show_pause() {
     pause_icon->setTexture("empty.png");
-    state = STATE_PAUSED;
+    change_state(STATE_PAUSED);
     auto& manager = *button_manager;
     for (auto& button : {manager.continue_button(128), manager.pause_settings_button(), manager.pause_menu_button(),
                          manager.volume_button()})
@@ -77,7 +77,7 @@ void LevelNode::show_pause() {
 
 void LevelNode::hide_pause() {
     pause_icon->setTexture("pause-button.png");
-    state = previous_state;
+    change_state(previous_state);
     clear(false);
     panel->setTexture("empty.png");
     show();
@@ -85,8 +85,8 @@ void LevelNode::hide_pause() {
 
 void LevelNode::show_about() {
     hide_menu();
-    previous_state = state;
-    state = STATE_ABOUT;
+    previous_state = state();
+    change_state(STATE_ABOUT);
     panel->setTexture("about.png");
     buttons.push_back(button_manager->continue_button(48));
     panel->setPosition(240, 400);
@@ -94,15 +94,15 @@ void LevelNode::show_about() {
 }
 
 void LevelNode::hide_about() {
-    state = previous_state;
+    change_state(previous_state);
     panel->setTexture("empty.png");
     show();
 }
 
 void LevelNode::show_help() {
     hide_menu();
-    previous_state = state;
-    state = STATE_HELP;
+    previous_state = state();
+    change_state(STATE_HELP);
     panel->setTexture("help.png");
     buttons.push_back(button_manager->continue_button(48));
     panel->setPosition(240, 400);
@@ -111,7 +111,7 @@ void LevelNode::show_help() {
 
 void LevelNode::hide_help() {
     clear(false);
-    state = previous_state;
+    change_state(previous_state);
     show();
     panel->setTexture("empty.png");
     if (daily_mode) {
@@ -129,7 +129,7 @@ void LevelNode::show_settings() {
 }
 
 void LevelNode::show_config(bool name_only) {
-    state = STATE_CONFIG;
+    change_state(STATE_CONFIG);
     panel->setTexture(name_only ? "setname.png" : "config.png");
     panel->setPosition(240, 400);
     draw_config(name_only);
@@ -150,8 +150,8 @@ void LevelNode::draw_config(bool name_only) {
 }
 
 void LevelNode::hide_config() {
-    state = previous_state;
-    engine::out() << state << " mode" << std::endl;
+    change_state(previous_state);
+    engine::out() << state() << " mode" << std::endl;
     if (name_field) {
         // an empty field keeps the old name
         if (!name_field->getString().empty()) name = name_field->getString();
@@ -163,9 +163,9 @@ void LevelNode::hide_config() {
     settings.flush();
     clear(false);
     panel->setTexture("empty.png");
-    if (state == STATE_MENU)
+    if (state() == STATE_MENU)
         show_menu();
-    else if (state == STATE_GAME_OVER)
+    else if (state() == STATE_GAME_OVER)
         show_gameover();
 }
 

@@ -80,7 +80,7 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
     // a reply that comes after the screen was left must not draw on another one
-    if (state != STATE_GAME_OVER && state != STATE_SCORES) return;
+    if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
     weekly_scroll = alltime_scroll = daily_scroll = 1.0f;
     weekly_text.clear();
     alltime_text.clear();
@@ -103,11 +103,11 @@ static void apply_config(LevelNode& node, const Json::Value& reply) {
     node.display_advertising = reply["display_advertising"].asBool();
     node.day = reply["day"].asString();
     node.message = reply["message"].asString();
-    if (node.state == STATE_MENU) node.message_label->setString(node.message);
+    if (node.state() == STATE_MENU) node.message_label->setString(node.message);
     // three attempts per day key; the counter lives under a namespaced key, never the bare day
     if (engine::settings().getInt(daily_attempts_key(node.day), 0) <= 2) {
         node.daily_available = true;
-        if (node.state == STATE_MENU) node.button_manager->update_menu();
+        if (node.state() == STATE_MENU) node.button_manager->update_menu();
     }
 }
 

@@ -8,17 +8,29 @@
 #include "ships/Ship.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
+#include "world/SavedRun.h"
+
+static SavedRun saved_run(const LevelNode& node) {
+    SavedRun run;
+    run.seed = node.seed;
+    run.daily_mode = node.daily_mode;
+    run.day = node.day;
+    run.time_played = node.time_played;
+    run.wave_start_score = node.wave_start_score;
+    run.wave_start_cash = node.wave_start_cash;
+    return run;
+}
 
 void LevelNode::save() {
     if (level->player) {
         level->remove_special_powerup();
-        if (level->waves >= 0 && state != STATE_GAME_OVER && level->player->hp >= 1) {
+        if (level->waves >= 0 && state() != STATE_GAME_OVER && level->player->hp >= 1) {
             auto& settings = engine::settings();
-            std::string document = level->save();
+            std::string document = level->save(saved_run(*this));
             settings.setInt("can_continue", 1);
             settings.setString("save", document);
             if (audio) settings.setInt("track", audio->track_counter);
-            settings.setInt("shop", state == STATE_SHOP ? 1 : 0);
+            settings.setInt("shop", state() == STATE_SHOP ? 1 : 0);
             settings.flush();
         }
     }
@@ -34,7 +46,12 @@ void LevelNode::load() {
     int track = settings.getInt("track", 0);
     int shop = settings.getInt("shop", 0);
     shown_lives = -1;
-    level->reload(document);
+    SavedRun run = saved_run(*this);
+    level->reload(document, run);
+    seed = run.seed;
+    daily_mode = run.daily_mode;
+    day = run.day;
+    time_played = run.time_played;
     // the resumed stage starts now: its progress bonus measures damage from here on, and the
     // day's video count goes on from what is stored (a resumed run skips the first-wave duties)
     if (level->player) stage_start_hp = level->player->hp;
@@ -49,7 +66,7 @@ void LevelNode::load() {
     DRandom::getInstance()->seed(seed);
     nextWave(false);
     if (shop != 0) {
-        state = STATE_SHOP;
+        change_state(STATE_SHOP);
         show_shop();
     }
 }

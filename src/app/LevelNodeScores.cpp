@@ -58,7 +58,7 @@ void LevelNode::show_gameover() {
         name_asked = true;
         previous_state = STATE_GAME_OVER;
         show_config(true);
-        state = STATE_CONFIG;
+        change_state(STATE_CONFIG);
         return;
     }
     weekly_text.clear();
@@ -136,7 +136,7 @@ static void add_day_title(LevelNode& node) {
 }
 
 void LevelNode::draw_scores() {
-    if (state != STATE_GAME_OVER && state != STATE_SCORES) return;
+    if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
     if (!table_view) create_table_view(*this);
     table_view->jumpToPercentVertical(0);
     engine::out() << "Alltime: " << alltime_scroll << " Weekly: " << weekly_scroll << " Daily: " << daily_scroll

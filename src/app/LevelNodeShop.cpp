@@ -50,7 +50,7 @@ void LevelNode::show_shop() {
     pause_icon->setTexture("empty.png");
     auto& player = level->player;
     if (!player || player->hp < 1) {
-        state = STATE_GAME_OVER;
+        change_state(STATE_GAME_OVER);
         show_gameover();
         return;
     }
@@ -77,7 +77,7 @@ void LevelNode::show_shop() {
 }
 
 void LevelNode::hide_shop() {
-    state = STATE_PLAYING;
+    change_state(STATE_PLAYING);
     pause_icon->setTexture("pause-button.png");
     level->cleanup(true);
     level->waves = level->wave_id + std::min(2 * (level->wave_id / 25 + 2), kLongestStage);

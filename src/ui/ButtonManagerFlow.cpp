@@ -19,7 +19,7 @@ static void upgrade_every_weapon(Ship& ship, int times) {
 
 void ButtonManager::new_game() {
     auto& level = scene->level;
-    scene->state = STATE_PLAYING;
+    scene->change_state(STATE_PLAYING);
     scene->hide_menu();
     scene->daily_mode = false;
     scene->seed = static_cast<int>(engine::wallClockSeconds());
@@ -45,11 +45,11 @@ void ButtonManager::daily_challenge() {
     if (!scene->daily_available) {
         scene->scores_mode = 0;
         scene->scores_online_mode = 2;
-        scene->state = STATE_SCORES;
+        scene->change_state(STATE_SCORES);
         scene->show_scores();
         return;
     }
-    scene->state = STATE_PLAYING;
+    scene->change_state(STATE_PLAYING);
     scene->daily_mode = true;
     scene->seed = static_cast<int>(string_hash(scene->day));
     engine::out() << "Seed: " << scene->seed << std::endl;
@@ -68,7 +68,7 @@ void ButtonManager::daily_challenge() {
 }
 
 void ButtonManager::handle_continue() {
-    switch (scene->state) {
+    switch (scene->state()) {
     case STATE_SHOP:
         scene->shop_mode = 0;
         scene->selected_slot = scene->mounted_type = scene->browsed_type = -1;
@@ -88,7 +88,7 @@ void ButtonManager::handle_continue() {
         break;
     case STATE_HELP:
         scene->hide_help();
-        if (scene->state != STATE_PLAYING) scene->show_menu();
+        if (scene->state() != STATE_PLAYING) scene->show_menu();
         break;
     case STATE_CONFIG:
         scene->hide_config();
@@ -99,5 +99,5 @@ void ButtonManager::handle_continue() {
     default:
         break;
     }
-    engine::out() << scene->state << " calls continue!" << std::endl;
+    engine::out() << scene->state() << " calls continue!" << std::endl;
 }

@@ -7,7 +7,7 @@
 
 void ButtonManager::high_scores() {
     scene->hide_menu();
-    scene->state = STATE_SCORES;
+    scene->change_state(STATE_SCORES);
     scene->show_scores();
 }
 
@@ -18,7 +18,7 @@ void ButtonManager::pause_menu() {
     scene->show_menu();
 }
 
-// hide_pause has put the play state back into state while previous_state still holds it,
+// hide_pause has put the play state back while previous_state still holds it,
 // so closing the settings returns straight to play.
 void ButtonManager::pause_settings() {
     scene->hide_pause();

@@ -43,13 +43,14 @@ struct FirstSession : ::testing::Test {
     void expect_hud_matches_the_level() {
         Level& level = *app.level;
         if (node->state() != STATE_PLAYING) return;
-        ASSERT_EQ(node->score_label->getString(), string_format("%010d\n$%09d", level.score, level.cash));
-        ASSERT_EQ(node->wave_label->getString(), string_format("%04d", level.wave_id));
-        ASSERT_EQ(node->waves_left_label->getString(), string_format("%03d", std::max(0, level.waves - level.wave_id)));
+        ASSERT_EQ(node->hud.score_label->getString(), string_format("%010d\n$%09d", level.score, level.cash));
+        ASSERT_EQ(node->hud.wave_label->getString(), string_format("%04d", level.wave_id));
+        ASSERT_EQ(node->hud.waves_left_label->getString(),
+                  string_format("%03d", std::max(0, level.waves - level.wave_id)));
         if (level.player && level.player->max_hp > 0) {
             int percent = static_cast<int>(static_cast<float>(level.player->hp * 100) /
                                            static_cast<float>(level.player->max_hp * 100) * 100.0f);
-            ASSERT_EQ(node->health_icon->getTextureRect().height, 8.0f * std::max(0, percent));
+            ASSERT_EQ(node->hud.health_icon->getTextureRect().height, 8.0f * std::max(0, percent));
         }
     }
 
@@ -68,10 +69,10 @@ struct FirstSession : ::testing::Test {
         ASSERT_EQ(node->state(), STATE_MENU);
         session.tap(240, 445);  // NEW GAME
         ASSERT_EQ(node->state(), STATE_HELP) << "the very first run opens the quick help";
-        EXPECT_NE(node->panel->getTexture()->name().find("quickhelp.png"), std::string::npos);
+        EXPECT_NE(node->hud.panel->getTexture()->name().find("quickhelp.png"), std::string::npos);
         session.tap(240, 48);  // its Continue
         ASSERT_EQ(node->state(), STATE_PLAYING);
-        EXPECT_EQ(node->status_label->getString(), "GO");
+        EXPECT_EQ(node->hud.status_label->getString(), "GO");
     }
 };
 
@@ -87,7 +88,7 @@ TEST_F(FirstSession, NewGameThroughTheFourWavesOfTheFirstStage) {
     }
     bot.release();
     ASSERT_EQ(node->state(), STATE_STAGE_CLEAR);
-    EXPECT_EQ(node->status_label->getString(), "STAGE CLEAR");
+    EXPECT_EQ(node->hud.status_label->getString(), "STAGE CLEAR");
     EXPECT_GT(app.level->wave_id, app.level->waves);
     EXPECT_GT(app.level->score, 0);
 }
@@ -99,7 +100,7 @@ TEST_F(FirstSession, AShipThatTakesEveryHitReachesGameOver) {
         step();
     }
     ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
-    EXPECT_EQ(node->status_label->getString(), "GAME OVER");
+    EXPECT_EQ(node->hud.status_label->getString(), "GAME OVER");
     for (int i = 0; i < 200; ++i) step();
     ASSERT_EQ(node->state(), STATE_CONFIG) << "a player without a name is asked for one first";
     session.tap(240, 128);  // the name entry's Continue

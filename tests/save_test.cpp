@@ -53,11 +53,11 @@ struct SaveTest : ::testing::Test {
 
 TEST_F(SaveTest, ProgressInsideTheUnfinishedWaveIsDropped) {
     auto run = start_playing();
-    run->node->wave_start_score = 1200;
-    run->node->wave_start_cash = 300;
+    run->node->run.wave_start_score = 1200;
+    run->node->run.wave_start_cash = 300;
     run->level().score = 1500;
     run->level().cash = 250;
-    run->node->time_played = 12.5f;
+    run->node->run.time_played = 12.5f;
     run->level().player->x = 99.5f;
     run->node->save();
     EXPECT_TRUE(engine::Director::instance().hasEnded());
@@ -79,9 +79,9 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
     std::vector<Rgba8> colors;
     {
         auto run = start_playing();
-        run->node->wave_start_score = run->level().score = 1200;
-        run->node->wave_start_cash = run->level().cash;
-        run->node->time_played = 12.5f;
+        run->node->run.wave_start_score = run->level().score = 1200;
+        run->node->run.wave_start_cash = run->level().cash;
+        run->node->run.time_played = 12.5f;
         run->level().player->x = 99.5f;
         wave_id = run->level().wave_id;
         hardpoints = static_cast<int>(run->level().player->hardpoints.size());
@@ -89,14 +89,14 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
         run->node->save();
     }
     Run next(store);
-    EXPECT_TRUE(next.node->can_continue);
+    EXPECT_TRUE(next.node->run.can_continue);
     next.session.tap(240, 512);  // the menu's Continue
     EXPECT_EQ(next.node->state(), STATE_PLAYING);
     auto& player = next.level().player;
     ASSERT_TRUE(player);
     EXPECT_EQ(next.level().score, 1200);
     EXPECT_EQ(next.level().wave_id, wave_id);
-    EXPECT_NEAR(next.node->time_played, 12.5f, 0.001f);  // plus the frame of the tap
+    EXPECT_NEAR(next.node->run.time_played, 12.5f, 0.001f);  // plus the frame of the tap
     EXPECT_EQ(player->x, 99);
     EXPECT_EQ(player->colors, colors);
     EXPECT_EQ(static_cast<int>(player->hardpoints.size()), hardpoints);
@@ -186,7 +186,7 @@ TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
 TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoCount) {
     {
         auto run = start_playing();
-        run->node->day = "2026-12-23";
+        run->node->run.day = "2026-12-23";
         run->node->save();
     }
     store->setString("day", "2026-12-23");
@@ -194,6 +194,6 @@ TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoC
     Run next(store);
     next.session.tap(240, 512);  // Continue
     ASSERT_TRUE(next.level().player);
-    EXPECT_EQ(next.node->stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
-    EXPECT_EQ(next.node->watches, 20);
+    EXPECT_EQ(next.node->run.stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
+    EXPECT_EQ(next.node->run.watches, 20);
 }

@@ -62,11 +62,11 @@ TEST_F(ScoresSession, DeathNameEntryTablesWithTheRunMarkedThenTheMenu) {
     http.answer(200, string_format(R"({"day": "2026-12-23", "weekly": [{"name": "ACE", "level": %d, "score": %d,
                                    "c": 1}], "alltime": [], "daily": []})",
                                    wave_id, score));
-    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
-    EXPECT_EQ(rows(node->table_label->getString())[0], own_row);
+    ASSERT_TRUE(wait_until([&] { return node->scores.scores_received; }));
+    EXPECT_EQ(rows(node->scores.table_label->getString())[0], own_row);
 
     session.tap(240, 128);  // to the local table
-    EXPECT_EQ(rows(node->table_label->getString())[0], own_row);
+    EXPECT_EQ(rows(node->scores.table_label->getString())[0], own_row);
     session.tap(240, 48);  // Continue
     EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(node->buttons[1]->enabled, 0) << "a finished run cannot be continued";

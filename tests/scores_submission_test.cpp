@@ -69,7 +69,7 @@ TEST_F(Submission, TheEndOfARunPostsTheFormWithThePlayersShip) {
     play_with_player();
     node->change_state(STATE_GAME_OVER);
     end_run("ACE", 3, 1500);
-    node->time_played = 2.5f;
+    node->run.time_played = 2.5f;
     answer_config();
     node->retrieve_scores(true);
     auto& http = *session.platform.http;

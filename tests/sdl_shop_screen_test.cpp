@@ -73,11 +73,11 @@ TEST_F(SdlShop, NumbersPricesAndOffersShowOverThePictureAndTheWidgets) {
     auto shot = shop_screenshot([&](LevelNode& node) {
         node.level->cash = 3000;
         node.level->player->hp -= 20;
-        node.shown_score = 0;
+        node.hud.shown_score = 0;
         node.draw_shop();
         for (int i = 0; i < 4; ++i) {
-            offer_colours[i][0] = opaque(node.offers[i]->body_color);
-            offer_colours[i][1] = opaque(node.offers[i]->trim_color);
+            offer_colours[i][0] = opaque(node.shop.offers[i]->body_color);
+            offer_colours[i][1] = opaque(node.shop.offers[i]->trim_color);
         }
     });
     ASSERT_TRUE(shot && !shot->empty());

@@ -187,7 +187,7 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
     EXPECT_GE(lit * 10, shots * 8) << lit << " of " << shots << " shots lit";
 
     // HUD: the score digits have ink in their box, and the health bar runs up the right edge.
-    auto box = app_.node()->score_label->getBoundingBox();
+    auto box = app_.node()->hud.score_label->getBoundingBox();
     int ink = 0, area = 0;
     for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y)
         for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {

@@ -43,7 +43,7 @@ void GameApplication::applicationDidEnterBackground() {
     if (node->state() != STATE_GAME_OVER && node->state() != STATE_MENU && level->player) {
         node->save();  // stores the run and ends the application
     } else if (node->state() == STATE_GAME_OVER || node->state() == STATE_MENU) {
-        node->music_started = 0;  // the next wave starts the music again
+        node->run.music_started = 0;  // the next wave starts the music again
     }
 }
 

@@ -22,11 +22,11 @@ static void destroy_active_enemies(Level& level) {
 void LevelNode::update(float dt) {
     shake(dt);
     state_timer += dt;
-    wave_time += dt;
+    run.wave_time += dt;
     update_status(dt);
     switch (state()) {
     case STATE_PLAYING:
-        time_played += dt / 60;
+        run.time_played += dt / 60;
         if (level->player && !level->player->active) {
             finish();
         } else if (level->player) {
@@ -35,8 +35,8 @@ void LevelNode::update(float dt) {
         }
         break;
     case STATE_SHOP:
-        if (shown_ship && shown_ship != level->player) shown_ship->tick(dt);
-        if (shown_ship) shown_ship->fire();
+        if (shop.shown_ship && shop.shown_ship != level->player) shop.shown_ship->tick(dt);
+        if (shop.shown_ship) shop.shown_ship->fire();
         break;
     case STATE_GAME_OVER_DELAY:
         if (state_timer > 2.5f) {
@@ -50,7 +50,7 @@ void LevelNode::update(float dt) {
         break;
     case STATE_STAGE_CLEAR:
         if (state_timer > 2.5f) {
-            video_offer = watches < 20;
+            shop.video_offer = run.watches < 20;
             change_state(STATE_SHOP);
             show_shop();
         }
@@ -59,26 +59,26 @@ void LevelNode::update(float dt) {
         flash_step();
         break;
     }
-    if ((state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores_received && scores_mode == 0) {
-        if (animation_frame % 4 == 1)
-            Particle::generate_animation(level, {240, 400}, 32, 64 - (animation_frame % 64), 0.5f, 1.0f,
+    if ((state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores.scores_received && scores.scores_mode == 0) {
+        if (scores.animation_frame % 4 == 1)
+            Particle::generate_animation(level, {240, 400}, 32, 64 - (scores.animation_frame % 64), 0.5f, 1.0f,
                                          {200, 200, 200}, {150, 150, 150});
-        animation_frame += 1;
+        scores.animation_frame += 1;
     }
     if (world_runs(state())) {
         tick_world(dt, false);
-        int opacity = flash_overlay->getOpacity();
-        if (opacity > 0) flash_overlay->setOpacity(static_cast<uint8_t>(std::max(0, opacity - 2)));
+        int opacity = hud.flash_overlay->getOpacity();
+        if (opacity > 0) hud.flash_overlay->setOpacity(static_cast<uint8_t>(std::max(0, opacity - 2)));
     } else if (state() == STATE_REVIVE || state() == STATE_DEATH_FADE) {
         tick_world(dt, true);
     }
-    if (dragging && level->player) {
-        level->player->x = touch_point.x;
-        level->player->y = touch_point.y + 96;
+    if (input.dragging && level->player) {
+        level->player->x = input.touch_point.x;
+        level->player->y = input.touch_point.y + 96;
     }
-    if (level->score != shown_score) {
-        shown_score = level->score;
-        score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
+    if (level->score != hud.shown_score) {
+        hud.shown_score = level->score;
+        hud.score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
     }
     update_health();
 }
@@ -95,7 +95,7 @@ void LevelNode::tick_world(float dt, bool frozen) {
 
 // The red flash of a death or a revive: it rises, fills, and play goes on or the run ends.
 void LevelNode::flash_step() {
-    int opacity = flash_overlay->getOpacity();
+    int opacity = hud.flash_overlay->getOpacity();
     switch (state()) {
     case STATE_REVIVE:
         for (auto& ship : level->ships)
@@ -104,21 +104,21 @@ void LevelNode::flash_step() {
                 break;
             }
         if (opacity + 4 < 91) {
-            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
+            hud.flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
         } else {
             change_state(STATE_REVIVE_END);
-            flash_overlay->setOpacity(90);
+            hud.flash_overlay->setOpacity(90);
             level->bullets.clear();
             destroy_active_enemies(*level);
         }
         break;
     case STATE_REVIVE_END:
-        flash_overlay->setOpacity(0);
+        hud.flash_overlay->setOpacity(0);
         change_state(STATE_PLAYING);
         break;
     case STATE_DEATH_FADE:
         if (opacity + 8 < 91) {
-            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
+            hud.flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
         } else {
             change_state(STATE_DEATH_END);
             level->bullets.clear();
@@ -126,7 +126,7 @@ void LevelNode::flash_step() {
         }
         break;
     case STATE_DEATH_END:
-        flash_overlay->setOpacity(0);
+        hud.flash_overlay->setOpacity(0);
         finish();
         break;
     default:

@@ -11,14 +11,14 @@
 #include "world/SavedRun.h"
 
 static SavedRun saved_run(const LevelNode& node) {
-    SavedRun run;
-    run.seed = node.seed;
-    run.daily_mode = node.daily_mode;
-    run.day = node.day;
-    run.time_played = node.time_played;
-    run.wave_start_score = node.wave_start_score;
-    run.wave_start_cash = node.wave_start_cash;
-    return run;
+    SavedRun saved;
+    saved.seed = node.run.seed;
+    saved.daily_mode = node.run.daily_mode;
+    saved.day = node.run.day;
+    saved.time_played = node.run.time_played;
+    saved.wave_start_score = node.run.wave_start_score;
+    saved.wave_start_cash = node.run.wave_start_cash;
+    return saved;
 }
 
 void LevelNode::save() {
@@ -44,28 +44,28 @@ void LevelNode::load() {
     settings.setInt("can_continue", 0);
     settings.flush();
     int track = settings.getInt("track", 0);
-    int shop = settings.getInt("shop", 0);
-    shown_lives = -1;
-    SavedRun run = saved_run(*this);
-    level->reload(document, run);
-    seed = run.seed;
-    daily_mode = run.daily_mode;
-    day = run.day;
-    time_played = run.time_played;
+    int in_shop = settings.getInt("shop", 0);
+    hud.shown_lives = -1;
+    SavedRun saved = saved_run(*this);
+    level->reload(document, saved);
+    run.seed = saved.seed;
+    run.daily_mode = saved.daily_mode;
+    run.day = saved.day;
+    run.time_played = saved.time_played;
     // the resumed stage starts now: its progress bonus measures damage from here on, and the
     // day's video count goes on from what is stored (a resumed run skips the first-wave duties)
-    if (level->player) stage_start_hp = level->player->hp;
-    watches = settings.getString("day", "") == day ? settings.getInt("watches", 0) : 0;
+    if (level->player) run.stage_start_hp = level->player->hp;
+    run.watches = settings.getString("day", "") == run.day ? settings.getInt("watches", 0) : 0;
     if (track != 0 && audio) {
         audio->track_counter = track + 4;  // playBgm steps on to the saved track
-        music_started = 1;
+        run.music_started = 1;
         audio->playBgm(true);
     }
     level->wave = Wave::generate(level);
     level->wave->init(level);
-    DRandom::getInstance()->seed(seed);
+    DRandom::getInstance()->seed(run.seed);
     nextWave(false);
-    if (shop != 0) {
+    if (in_shop != 0) {
         change_state(STATE_SHOP);
         show_shop();
     }

@@ -41,7 +41,7 @@ void SimBot::act() {
     wait_ = 20;
     if (node->state() != STATE_SHOP) shop_visits_ = 0;
     if (node->state() == STATE_MENU) {
-        node->menu_page = 0;
+        node->menu.menu_page = 0;
         platform_.tap(kNewGame);
     } else if (node->state() == STATE_SHOP) {
         shop();

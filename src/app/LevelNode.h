@@ -159,7 +159,15 @@ private:
     int state_ = STATE_MENU;
 
     void link_world();
+    // the frame's steps
+    void step_screen(float dt);
+    void step_play(float dt);
+    void open_gameover();
+    void turn_waiting_ring();
+    void step_world(float dt);
     void tick_world(float dt, bool frozen);
+    void follow_finger();
+    void show_score();
     void start_run_duties();
     void reseed_for_wave();
     void pay_wave_rewards();

@@ -19,34 +19,33 @@ static void destroy_active_enemies(Level& level) {
         if (ship->active) ship->die(true);
 }
 
+// The frame, in its fixed order: timers, the screen's own step, the score screens' waiting
+// ring, the world, then the finger, the score and the health bar follow what happened.
 void LevelNode::update(float dt) {
     shake(dt);
     state_timer += dt;
     run.wave_time += dt;
     update_status(dt);
+    step_screen(dt);
+    turn_waiting_ring();
+    step_world(dt);
+    follow_finger();
+    show_score();
+    update_health();
+}
+
+void LevelNode::step_screen(float dt) {
     switch (state()) {
     case STATE_PLAYING:
-        run.time_played += dt / 60;
-        if (level->player && !level->player->active) {
-            finish();
-        } else if (level->player) {
-            steer_with_keys();
-            level->player->fire();
-        }
+        step_play(dt);
         break;
     case STATE_SHOP:
+        // the examined ship fires in the large view; the world ticks the player's own, this an offer
         if (shop.shown_ship && shop.shown_ship != level->player) shop.shown_ship->tick(dt);
         if (shop.shown_ship) shop.shown_ship->fire();
         break;
     case STATE_GAME_OVER_DELAY:
-        if (state_timer > 2.5f) {
-            for (auto& ship : level->ships) {
-                ship->hp = -1;
-                ship->die(true);
-            }
-            change_state(STATE_GAME_OVER);
-            show_gameover();
-        }
+        if (state_timer > 2.5f) open_gameover();
         break;
     case STATE_STAGE_CLEAR:
         if (state_timer > 2.5f) {
@@ -59,12 +58,41 @@ void LevelNode::update(float dt) {
         flash_step();
         break;
     }
-    if ((state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores.scores_received && scores.scores_mode == 0) {
-        if (scores.animation_frame % 4 == 1)
-            Particle::generate_animation(level, {240, 400}, 32, 64 - (scores.animation_frame % 64), 0.5f, 1.0f,
-                                         {200, 200, 200}, {150, 150, 150});
-        scores.animation_frame += 1;
+}
+
+void LevelNode::step_play(float dt) {
+    run.time_played += dt / 60;
+    auto& player = level->player;
+    if (player && !player->active) {
+        finish();
+    } else if (player) {
+        steer_with_keys();
+        player->fire();
     }
+}
+
+// The enemies still on screen go down with the run.
+void LevelNode::open_gameover() {
+    for (auto& ship : level->ships) {
+        ship->hp = -1;
+        ship->die(true);
+    }
+    change_state(STATE_GAME_OVER);
+    show_gameover();
+}
+
+// A score screen waiting for the server's reply turns a ring of particles.
+void LevelNode::turn_waiting_ring() {
+    bool waiting = (state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores.scores_received;
+    if (!waiting || scores.scores_mode != 0) return;
+    if (scores.animation_frame % 4 == 1)
+        Particle::generate_animation(level, {240, 400}, 32, 64 - (scores.animation_frame % 64), 0.5f, 1.0f,
+                                     {200, 200, 200}, {150, 150, 150});
+    scores.animation_frame += 1;
+}
+
+// The world stands still in the menu and the overlays, and frozen during the red flashes.
+void LevelNode::step_world(float dt) {
     if (world_runs(state())) {
         tick_world(dt, false);
         int opacity = hud.flash_overlay->getOpacity();
@@ -72,15 +100,18 @@ void LevelNode::update(float dt) {
     } else if (state() == STATE_REVIVE || state() == STATE_DEATH_FADE) {
         tick_world(dt, true);
     }
-    if (input.dragging && level->player) {
-        level->player->x = input.touch_point.x;
-        level->player->y = input.touch_point.y + 96;
-    }
-    if (level->score != hud.shown_score) {
-        hud.shown_score = level->score;
-        hud.score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
-    }
-    update_health();
+}
+
+void LevelNode::follow_finger() {
+    if (!input.dragging || !level->player) return;
+    level->player->x = input.touch_point.x;
+    level->player->y = input.touch_point.y + 96;  // the ship sits just above the fingertip
+}
+
+void LevelNode::show_score() {
+    if (level->score == hud.shown_score) return;
+    hud.shown_score = level->score;
+    hud.score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
 }
 
 // The world's frame, with the next wave started between its two halves when the last one is over.

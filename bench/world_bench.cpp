@@ -8,6 +8,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Platform.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/BulletType.h"
@@ -27,8 +28,7 @@ struct Crowd {
     Crowd() {
         engine::setOutStream(&quiet);
         engine::setLogSink([](const std::string&) {});
-        engine::FileUtils::instance().setSearchPaths(
-            {std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
+        engine::files().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
         level->scene.layer = layer.get();
         level->load_weapons();
         DRandom::getInstance()->seed(42);

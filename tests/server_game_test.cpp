@@ -68,8 +68,8 @@ struct GameWithServer : ::testing::Test {
         int port = score_server->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         serving = std::thread([this] { score_server->run(); });
-        engine::HttpClient::instance().setTransport(std::make_shared<LoopbackTransport>(port));
-        engine::HttpClient::instance().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+        engine::http().setTransport(std::make_shared<LoopbackTransport>(port));
+        engine::http().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
         session.platform.settings->setString("name", "ACE");
         ASSERT_TRUE(session.launch(app));
         node = app.node();

@@ -13,6 +13,7 @@
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "ships/Hardpoint.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     std::ostringstream quiet;
     engine::setOutStream(&quiet);
     engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
+    engine::files().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
 
     auto level = std::make_shared<Level>();
     auto layer = engine::Node::create();

@@ -174,7 +174,7 @@ void LevelNode::send_config_request() {
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onConfigReceived(client, response);
     };
-    engine::HttpClient::instance().send(request);
+    engine::http().send(request);
 }
 
 void LevelNode::onAdAction(const std::string& ad_id, const std::string& placement, engine::AdActionType action) {

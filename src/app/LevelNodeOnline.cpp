@@ -61,7 +61,7 @@ void LevelNode::retrieve_scores(bool submit) {
     } else {
         request->type = engine::HttpRequest::Type::GET;
     }
-    engine::HttpClient::instance().send(request);
+    engine::http().send(request);
 }
 
 // The rows of the three tables, built in order; a JSON error keeps the rows built before it.

@@ -19,7 +19,7 @@ LevelNode::~LevelNode() {
     if (input.key_listener) dispatcher.removeEventListener(input.key_listener);
     if (input.touch_listener) dispatcher.removeEventListener(input.touch_listener);
     if (input.tilt_listener) dispatcher.removeEventListener(input.tilt_listener);
-    if (engine::platform().ads) engine::ads().setListener(nullptr);
+    engine::ads().setListener(nullptr);
     if (level && level->scene.layer == this) level->scene = SceneLink{};
 }
 

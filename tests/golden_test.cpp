@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,8 @@ const Golden kGoldens[] = {
     {{"shops-and-revive", 1700000000, 3300}, true},
 };
 
+void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.scenario.name; }
+
 bool recording() {
     const char* value = std::getenv("HALCYRA_RECORD_GOLDENS");
     return value && std::string(value) == "1";
@@ -52,16 +55,15 @@ TEST_P(GoldenRuns, ReplayDigestForDigest) {
     }
     GoldenFacts facts;
     GoldenFile played = support::play_golden(scenario, &facts);
+    if (!recording()) {
+        std::string difference = support::compare_golden(*recorded, played);
+        EXPECT_TRUE(difference.empty()) << scenario.name << ": " << difference;
+    }
     if (GetParam().through_shops_and_a_revive) {
         ASSERT_TRUE(facts.first_shop >= 0 && facts.first_revive > facts.first_shop)
             << scenario.name << " no longer goes through a shop and then a revive: choose another clock";
     }
-    if (recording()) {
-        std::ofstream(scenario.path(), std::ios::binary) << played.text();
-        return;
-    }
-    std::string difference = support::compare_golden(*recorded, played);
-    EXPECT_TRUE(difference.empty()) << scenario.name << ": " << difference;
+    if (recording()) std::ofstream(scenario.path(), std::ios::binary) << played.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenRuns, ::testing::ValuesIn(kGoldens), [](const auto& info) {

@@ -1,6 +1,5 @@
 #include "support/GoldenRun.h"
 
-#include <algorithm>
 #include <functional>
 
 #include "app/GameApplication.h"
@@ -38,7 +37,6 @@ void note(const Session& session, const Level& level, long long frame, GoldenFac
     if (!facts) return;
     if (facts->first_shop < 0 && !session.sprites("shop-base").empty()) facts->first_shop = frame;
     if (facts->first_revive < 0 && level.lives_used > 0) facts->first_revive = frame;
-    facts->highest_wave = std::max(facts->highest_wave, level.wave_id);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ struct GoldenScenario {
 struct GoldenFacts {
     long long first_shop = -1;  // the first sampled frame showing the shop, or -1
     long long first_revive = -1;
-    int highest_wave = 0;
 };
 
 constexpr int kGoldenEvery = 30;  // frames between two digests

@@ -2,7 +2,11 @@
 
 #include <json/json.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
@@ -10,6 +14,7 @@
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "support/Fixtures.h"
 #include "support/Session.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
@@ -196,4 +201,77 @@ TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoC
     ASSERT_TRUE(next.level().player);
     EXPECT_EQ(next.node->run.stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
     EXPECT_EQ(next.node->run.watches, 20);
+}
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(support::fixturesDir() + "/save/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Json::Value parsed(const std::string& text) {
+    Json::Value value;
+    Json::Reader().parse(text, value, false);
+    return value;
+}
+
+}  // namespace
+
+// A run saved before documents carried a version (its reloaded ship captured back then) still
+// comes back member for member.
+TEST_F(SaveTest, ADocumentWithoutAVersionLoadsAsItAlwaysDid) {
+    Run run(store);
+    Level& level = run.level();
+    SavedRun saved;
+    level.reload(fixture("run_without_version.json"), saved);
+    ASSERT_TRUE(level.player);
+    EXPECT_EQ(level.player->save(), parsed(fixture("run_without_version_player.json")));
+    EXPECT_EQ(level.player->hardpoints.size(), 3u);
+    EXPECT_EQ((std::vector<int>{level.wave_id, level.waves, level.score, level.cash, level.lives, level.lives_used}),
+              (std::vector<int>{11, 15, 7990, 321, 1, 2}));
+}
+
+TEST_F(SaveTest, TheDocumentStatesItsVersionAndOneFromANewerGameIsLeftAlone) {
+    auto run = start_playing();
+    Level& level = run->level();
+    SavedRun saved;
+    Json::Value document = parsed(level.save(saved));
+    EXPECT_EQ(document["version"], 1);
+
+    level.wave_id = 3;
+    document["wave_id"] = 9;
+    document["version"] = 2;
+    level.reload(Json::FastWriter().write(document), saved);
+    EXPECT_EQ(level.wave_id, 3);
+    EXPECT_FALSE(level.player);
+    EXPECT_TRUE(run->session.logged("the document is of version 2, this game reads up to version 1"));
+
+    document["version"] = 1;
+    level.reload(Json::FastWriter().write(document), saved);
+    EXPECT_EQ(level.wave_id, 9);
+    EXPECT_TRUE(level.player);
+}
+
+// Every member the ship reads back is the one it wrote under the same key.
+TEST_F(SaveTest, AShipWrittenAndReadBackKeepsEveryMemberItReads) {
+    auto run = start_playing();
+    auto& ship = *run->level().player;
+    int distinct = 1;
+    for (int* member :
+         {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp, &ship.stagger,
+          &ship.speed, &ship.faction, &ship.tier, &ship.type, &ship.path_id, &ship.max_weapons})
+        *member = 100 + distinct++;
+    ship.x = 123;
+    ship.y = 456;
+    ship.name = "Kestrel";
+    Json::Value written = ship.save();
+    Json::Value again = Ship::reload(run->app.level, written)->save();
+    for (const char* unread : {"id", "point_index", "activated", "active"}) {
+        written.removeMember(unread);
+        again.removeMember(unread);
+    }
+    EXPECT_EQ(again, written);
 }

@@ -5,6 +5,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "ships/Ship.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -71,6 +72,7 @@ void LevelNode::update_health() {
 }
 
 void LevelNode::shake(float dt) {
+    CosmeticScope cosmetic;
     if (hud.shake_time <= 0) {
         hud.shake_time = 0;
         setPosition(0, 0);

@@ -8,6 +8,7 @@
 #include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -138,6 +139,7 @@ void Bullet::retarget(const std::shared_ptr<Level>& level) {
 }
 
 void Bullet::emit_trail(const std::shared_ptr<Level>& level) {
+    CosmeticScope cosmetic;
     if (irand(0, 100) <= 20) return;  // no puff this frame; the next frame tries again
     trail_timer = 0;
     if (!level || level->particles.size() >= 100) return;

@@ -10,6 +10,9 @@
 #include "world/Level.h"
 #include "world/SavedRun.h"
 
+// The save document's layout; a document without "version" is of version 1, the first one.
+constexpr int kSaveVersion = 1;
+
 std::string Level::save(const SavedRun& run) {
     remove_special_powerup();
     particles.clear();
@@ -25,6 +28,7 @@ std::string Level::save(const SavedRun& run) {
     document["day"] = run.day;
     document["lives_used"] = lives_used;
     document["time_played"] = static_cast<double>(run.time_played);
+    document["version"] = kSaveVersion;
     if (player) document["player"] = player->save();
     player.reset();
     return Json::FastWriter().write(document);
@@ -38,6 +42,11 @@ void Level::reload(const std::string& text, SavedRun& run) {
         return;
     }
     const char* where = "save";
+    int version = document.isMember("version") ? json_read::integer(document, "version", where) : 1;
+    if (version > kSaveVersion) {
+        engine::log("save: the document is of version %d, this game reads up to version %d", version, kSaveVersion);
+        return;
+    }
     wave_id = json_read::integer(document, "wave_id", where);
     waves = json_read::integer(document, "waves", where);
     score = json_read::integer(document, "score", where);

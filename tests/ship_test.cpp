@@ -3,7 +3,6 @@
 #include <climits>
 #include <string>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "fx/Particle.h"
@@ -319,11 +318,11 @@ TEST(ShipScene, EntersTheLayerOnceAtDrawingOrderTwenty) {
     ship->init(world.level, true);
     EXPECT_EQ(ship->in_scene, 1);
     int found = 0;
-    for (auto& child : world.node->getChildren())
+    for (auto& child : world.layer->getChildren())
         if (child == ship->sprite) ++found;
     EXPECT_EQ(found, 1);
     EXPECT_EQ(ship->sprite->getLocalZOrder(), 20);
     EXPECT_EQ(ship->sprite->getPosition(), Vec2f(50, 60));
     ship.reset();
-    EXPECT_TRUE(world.node->getChildren().empty());  // a ship takes its sprite with it
+    EXPECT_TRUE(world.layer->getChildren().empty());  // a ship takes its sprite with it
 }

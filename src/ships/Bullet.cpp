@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/BulletType.h"
@@ -109,9 +108,9 @@ void Bullet::tick(float dt) {
     if (!(wanted_direction == direction)) direction += (wanted_direction - direction) * (dt / (dt + 0.15f));
     move(dt);
     if (x > 580 || x < -100 || y > 900 || y < -100) alive = 0;
-    if (level && level->node && level->node->state == STATE_SHOP && !owner.expired()) {
+    if (level && level->scene.bullet_window && !owner.expired()) {
         // the shop's preview ship fires inside its window only
-        if (!(y >= 245 && y <= 496 && x >= 33 && x <= 161)) alive = 0;
+        if (!level->scene.bullet_window->contains({static_cast<float>(x), static_cast<float>(y)})) alive = 0;
     }
     if (!alive) sprite->setOpacity(0);
     sprite->setPosition(static_cast<float>(x), static_cast<float>(y));

@@ -5,6 +5,7 @@
 #include "app/GameApplication.h"
 #include "engine/Clock.h"
 #include "engine/Http.h"
+#include "engine/Platform.h"
 #include "main/SimBot.h"
 #include "support/Session.h"
 #include "world/CLibraryRandom.h"
@@ -24,7 +25,7 @@ void open_daily_challenge(Session& session, const std::string& day, const std::f
     auto& http = *session.platform.http;
     if (!http.waitForRequests(1)) return;
     http.answer(200, R"({"display_advertising": false, "day": ")" + day + R"(", "message": ""})");
-    engine::HttpClient::instance().waitIdle();  // the reply is posted: the next frame delivers it
+    engine::http().waitIdle();  // the reply is posted: the next frame delivers it
     step();
     session.platform.tap(kPreviousPage);
     step();
@@ -68,7 +69,7 @@ GoldenFile play_golden(const GoldenScenario& scenario, GoldenFacts* facts) {
                 file.records.push_back({frame, WorldDigest::of(level)});
             };
             if (scenario.day) open_daily_challenge(session, scenario.day, step);
-            SimBot bot(session.platform, level);
+            SimBot bot(session.platform, *app.node());
             while (frame < scenario.frames) {
                 bot.act();
                 step();

@@ -145,6 +145,7 @@ public:
     int def_score(const std::shared_ptr<Ship>& ship);
     int def_upgrade_price(int k);
     int max_upgrade_price();
+    int ship_price(const Ship& offer);  // negative when the trade pays the player
     int ad_reward();  // the cash shown beside the shop's rewarded-video offer
 
     // save and continue

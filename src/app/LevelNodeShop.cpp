@@ -164,8 +164,7 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
         // the preview copy is priced as the offer it stands for
         const Ship& priced =
             ship == shop.preview_ship && place < static_cast<int>(shop.offers.size()) ? *shop.offers[place] : *ship;
-        int asking = 3 * priced.value - (level->player ? level->player->value : 0);
-        add(*this, kTiny, "$" + std::to_string(asking), {static_cast<float>(80 + 107 * place), 593});
+        add(*this, kTiny, "$" + std::to_string(ship_price(priced)), {static_cast<float>(80 + 107 * place), 593});
     }
     if (ship->sprite) {
         ship->sprite->setPosition(ship->x, ship->y);
@@ -196,8 +195,9 @@ bool LevelNode::doUpgrade(int slot, bool single) {
     auto& player = level->player;
     if (!player || shop.shown_ship != player) return false;
     if (slot < 0 || slot >= static_cast<int>(player->hardpoints.size())) return false;
-    auto& weapon = player->hardpoints[static_cast<size_t>(slot)]->weapon;
-    if (!weapon) return false;
+    auto& hardpoint = *player->hardpoints[static_cast<size_t>(slot)];
+    auto& weapon = hardpoint.weapon;
+    if (!weapon || level->is_special_mount(hardpoint)) return false;  // the boost's mounts leave with the stage
     int cost = weapon->upgradeCost(1);
     if (level->cash < cost) {
         engine::out() << "can't afford " << slot << std::endl;

@@ -32,6 +32,14 @@ std::shared_ptr<Weapon> weapon_in(const Ship& ship, int slot) {
     return ship.hardpoints[static_cast<size_t>(slot)]->weapon;
 }
 
+// A slot holding one of the stage boost's mounts: nothing is bought for it, it leaves with the stage.
+bool boost_slot(const LevelNode& scene) {
+    auto& ship = *scene.shop.shown_ship;
+    int slot = scene.shop.selected_slot;
+    if (slot < 0 || slot >= static_cast<int>(ship.hardpoints.size())) return false;
+    return scene.level->is_special_mount(*ship.hardpoints[static_cast<size_t>(slot)]);
+}
+
 // Damage per second of one upgrade level, and whether its bullets do more than hit once.
 std::string firing_strength(const WeaponUpgrade& upgrade) {
     int n = static_cast<int>(upgrade.bullets.size());
@@ -62,7 +70,7 @@ void draw_purchase_rows(LevelNode& scene) {
     Ship& p = *scene.level->player;
     int cash = scene.level->cash;
     if (scene.shop.shop_mode == 2) {
-        price(scene, kLarge, 3 * s.value - p.value, kUpperRowPrice);
+        price(scene, kLarge, scene.ship_price(s), kUpperRowPrice);
         scene.buttons.push_back(manager.shop_buy_button());
         scene.buttons.push_back(manager.shop_hp_button(100, 0));
     } else if (s.hp < s.max_hp) {
@@ -142,6 +150,10 @@ WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
     text.title = type.full_name + " L" + std::to_string(weapon ? weapon->upgrade_level + 1 : 1);
     text.body = type.description + "\n\n";
     if (weapon && weapon->getUpgrade()) text.body += firing_strength(*weapon->getUpgrade()) + "\n\n";
+    if (boost_slot(scene)) {
+        text.body += "Stage boost: this mount leaves your ship when the stage ends.";
+        return text;
+    }
     int waves_to_unlock = type.power - scene.level->wave_id;
     if (waves_to_unlock >= 1 && !current) text.body += "Unlocks in " + std::to_string(waves_to_unlock) + " waves ";
     text.body += "\n\n";
@@ -192,7 +204,7 @@ void LevelNode::draw_weapon_view() {
         if (shop.browsed_type == -1) shop.browsed_type = shop.mounted_type;
     }
     auto& manager = *button_manager;
-    if (shop.shown_ship == level->player && shop.mounted_type != -1) {
+    if (shop.shown_ship == level->player && shop.mounted_type != -1 && !boost_slot(*this)) {
         buttons.push_back(manager.shop_previous_button());
         buttons.push_back(manager.shop_next_button());
     }

@@ -6,6 +6,7 @@
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "ships/WeaponType.h"
 #include "world/Level.h"
 
 namespace {
@@ -32,6 +33,12 @@ int defence_level_price(int score) {
 
 int upgrade_cost(const Hardpoint& hardpoint, int steps) {
     return hardpoint.weapon ? hardpoint.weapon->upgradeCost(steps) : 0;
+}
+
+// What one mount adds to a ship's value, counted as Ship::update_value counts it.
+int mount_value(const Hardpoint& hardpoint) {
+    auto& weapon = hardpoint.weapon;
+    return weapon && weapon->type ? weapon->type->cost * (weapon->upgrade_level + 1) : 0;
 }
 
 }  // namespace
@@ -75,6 +82,8 @@ int LevelNode::max_upgrade_price() {
     for (int round = 0; round < kUpgradeAllSteps; ++round) {
         int cheapest = -1, best = 0;
         for (size_t i = 0; i < hardpoints.size(); ++i) {
+            // the boost's mounts leave at the stage's end: levels bought for them would be lost
+            if (level->is_special_mount(*hardpoints[i])) continue;
             int cost = upgrade_cost(*hardpoints[i], steps[i]);
             if (cost > 0 && (cheapest < 0 || cost < best)) {
                 cheapest = static_cast<int>(i);
@@ -87,6 +96,18 @@ int LevelNode::max_upgrade_price() {
         steps[static_cast<size_t>(cheapest)] += 1;
     }
     return total;
+}
+
+// The own ship is valued without the boost's two mounts, which leave at the stage's end
+// whichever ship carries them.
+int LevelNode::ship_price(const Ship& offer) {
+    int own = 0;
+    if (auto& player = level->player) {
+        own = player->value;
+        for (auto& hardpoint : player->hardpoints)
+            if (level->is_special_mount(*hardpoint)) own -= mount_value(*hardpoint);
+    }
+    return 3 * offer.value - own;
 }
 
 int LevelNode::ad_reward() {

@@ -39,10 +39,12 @@ void restart_cooldowns(const std::shared_ptr<Ship>& ship) {
         if (hardpoint->weapon) hardpoint->weapon->cooldown_timer = 0;
 }
 
-// The mount whose next level is cheapest, the earlier one on ties; -1 when none is left.
-int cheapest_upgrade(const Ship& ship) {
+// The mount whose next level is cheapest, the earlier one on ties; -1 when none is left. The
+// boost's mounts are left out: they leave at the stage's end.
+int cheapest_upgrade(const Level& level, const Ship& ship) {
     int found = -1, best = 0;
     for (size_t i = 0; i < ship.hardpoints.size(); ++i) {
+        if (level.is_special_mount(*ship.hardpoints[i])) continue;
         auto& weapon = ship.hardpoints[i]->weapon;
         int cost = weapon ? weapon->upgradeCost(1) : 0;
         if (cost > 0 && (found < 0 || cost < best)) {
@@ -79,7 +81,7 @@ void ButtonManager::buy_ship() {
     if (s.shop.selected_offer < 0 || s.shop.selected_offer >= static_cast<int>(s.shop.offers.size()) ||
         !s.shop.shown_ship || !player)
         return;
-    int price = 3 * s.shop.shown_ship->value - player->value;
+    int price = s.ship_price(*s.shop.shown_ship);
     if (s.level->cash < price) return;
     charge(s, price);  // a ship worth less than a third of the old one pays out the difference
     // the stage's two boost mounts move to the new ship: left on the old one, the stage end
@@ -160,9 +162,12 @@ void ButtonManager::trade_weapon() {
     if (s.shop.browsed_type < 0 || s.shop.browsed_type >= static_cast<int>(types.size()) || !s.shop.shown_ship) return;
     int slot = s.shop.selected_slot;
     int price = 3 * types[static_cast<size_t>(s.shop.browsed_type)]->cost;
-    if (slot >= 0 && slot < static_cast<int>(s.shop.shown_ship->hardpoints.size()) && s.level->cash >= price) {
+    auto& hardpoints = s.shop.shown_ship->hardpoints;
+    bool tradeable = slot >= 0 && slot < static_cast<int>(hardpoints.size()) &&
+                     !s.level->is_special_mount(*hardpoints[static_cast<size_t>(slot)]);
+    if (tradeable && s.level->cash >= price) {
         charge(s, price);
-        auto& hardpoint = s.shop.shown_ship->hardpoints[static_cast<size_t>(slot)];
+        auto& hardpoint = hardpoints[static_cast<size_t>(slot)];
         hardpoint->load(s.shop.browsed_type);
         hardpoint->weapon->hardpoint = hardpoint;
         hardpoint->weapon->load(s.shop.browsed_type, 0);
@@ -190,7 +195,7 @@ void ButtonManager::click_upgradeall() {
     auto& s = *scene;
     if (s.max_upgrade_price() != 0) {
         for (int i = 0; i < kUpgradeAllSteps; ++i) {
-            int slot = s.shop.shown_ship ? cheapest_upgrade(*s.shop.shown_ship) : -1;
+            int slot = s.shop.shown_ship ? cheapest_upgrade(*s.level, *s.shop.shown_ship) : -1;
             if (slot < 0 || !s.doUpgrade(slot, false)) break;
         }
         ring(s, 0.6f, 0.5f, kUpgradeGreen);

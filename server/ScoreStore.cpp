@@ -1,142 +1,221 @@
 #include "server/ScoreStore.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace server {
 
 namespace {
 
-// The write-ahead log lets readers go on during a write; NORMAL syncs at checkpoints, which keeps
-// the file consistent on a crash and costs at most the last moments' runs on a power cut.
-const char* const kSchema =
-    "PRAGMA journal_mode = WAL;"
-    "PRAGMA synchronous = NORMAL;"
-    "CREATE TABLE IF NOT EXISTS runs ("
-    " id INTEGER PRIMARY KEY,"
-    " name TEXT NOT NULL,"
-    " level INTEGER NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " version TEXT NOT NULL,"
-    " time_played REAL NOT NULL,"
-    " daily TEXT,"  // NULL for a normal run
-    " ship TEXT NOT NULL,"
-    " submitted_at INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS runs_by_score ON runs (daily, score DESC);";
+// What every table shows: runs nobody has hidden.
+const char* const kNormalRank =
+    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily IS NULL AND hidden = 0"
+    " AND submitted_at >= $1 ORDER BY score DESC, id LIMIT $2";
+const char* const kDailyRank =
+    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily = $1 AND daily IS NOT NULL AND hidden = 0"
+    " ORDER BY score DESC, id LIMIT $2";
 
-// One prepared statement, finalised at scope end.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+std::vector<ScoreEntry> entries(const std::vector<SqlRow>& rows) {
+    std::vector<ScoreEntry> out;
+    out.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
+                       static_cast<int>(asInt(row[3])), asInt(row[4])});
+    return out;
+}
 
-    sqlite3_stmt* get() const { return stmt_; }
-    // Steps once: true for a row, false when done.
-    bool step() {
-        int result = sqlite3_step(stmt_);
-        if (result != SQLITE_ROW && result != SQLITE_DONE) fail();
-        return result == SQLITE_ROW;
-    }
-    void bind(int index, const std::string& text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-    void bindNull(int index) { sqlite3_bind_null(stmt_, index); }
-    [[noreturn]] void fail() const { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::vector<ScoreEntry> readEntries(Statement& statement) {
-    std::vector<ScoreEntry> entries;
-    while (statement.step()) {
-        sqlite3_stmt* row = statement.get();
-        ScoreEntry entry;
-        entry.id = sqlite3_column_int64(row, 0);
-        const unsigned char* name = sqlite3_column_text(row, 1);
-        entry.name.assign(name ? reinterpret_cast<const char*>(name) : "",
-                          static_cast<size_t>(sqlite3_column_bytes(row, 1)));
-        entry.level = sqlite3_column_int(row, 2);
-        entry.score = sqlite3_column_int(row, 3);
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+// The first 64 bits of a hex digest, as the key two writers of the same body both take.
+std::int64_t digestKey(const std::string& digest) {
+    return static_cast<std::int64_t>(std::strtoull(digest.substr(0, 16).c_str(), nullptr, 16));
 }
 
 }  // namespace
 
-std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        *error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        *error = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<ScoreStore>(new ScoreStore(db));
+// A connection borrowed from the pool for one operation.
+class ScoreStore::Lease {
+public:
+    Lease(ScoreStore& store, std::unique_ptr<Database> db) : store_(store), db_(std::move(db)) {}
+    ~Lease() { store_.release(std::move(db_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Database* operator->() { return db_.get(); }
+
+private:
+    ScoreStore& store_;
+    std::unique_ptr<Database> db_;
+};
+
+std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error) {
+    auto first = connectDatabase(target, error);
+    if (!first) return nullptr;
+    return std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
 }
 
-ScoreStore::~ScoreStore() { sqlite3_close(db_); }
+ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first) : target_(std::move(target)) {
+    idle_.push_back(std::move(first));
+}
 
-std::int64_t ScoreStore::add(const Submission& run, std::int64_t submitted_at) {
+ScoreStore::Lease ScoreStore::lease() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!idle_.empty()) {
+            auto db = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(db));
+        }
+    }
+    std::string error;
+    auto db = connectDatabase(target_, &error);
+    if (!db) throw std::runtime_error("database: " + error);
+    return Lease(*this, std::move(db));
+}
+
+void ScoreStore::release(std::unique_ptr<Database> db) {
+    if (!db) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement insert(db_,
-                     "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    insert.bind(1, run.name);
-    insert.bind(2, std::int64_t{run.level});
-    insert.bind(3, std::int64_t{run.score});
-    insert.bind(4, run.version);
-    insert.bind(5, run.time_played);
-    if (run.daily.empty())
-        insert.bindNull(6);
-    else
-        insert.bind(6, run.daily);
-    insert.bind(7, run.ship);
-    insert.bind(8, submitted_at);
-    insert.step();
-    return sqlite3_last_insert_rowid(db_);
+    idle_.push_back(std::move(db));
+}
+
+template <typename Change>
+auto ScoreStore::write(Change change) {
+    Lease db = lease();
+    db->begin();
+    try {
+        auto result = change(*db.operator->());
+        db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision'", {});
+        db->commit();
+        return result;
+    } catch (...) {
+        try {
+            db->rollback();
+        } catch (...) {}
+        throw;
+    }
+}
+
+std::int64_t ScoreStore::revision() {
+    return asInt(lease()->query("SELECT value FROM meta WHERE key = 'revision'", {}).at(0).at(0));
 }
 
 std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_,
-                    "SELECT id, name, level, score FROM runs WHERE daily IS NULL AND submitted_at >= ?1"
-                    " ORDER BY score DESC, id ASC LIMIT ?2");
-    query.bind(1, since);
-    query.bind(2, std::int64_t{limit});
-    return readEntries(query);
+    return entries(lease()->query(kNormalRank, {since, std::int64_t{limit}}));
 }
 
 std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_,
-                    "SELECT id, name, level, score FROM runs WHERE daily = ?1"
-                    " ORDER BY score DESC, id ASC LIMIT ?2");
-    query.bind(1, day);
-    query.bind(2, std::int64_t{limit});
-    return readEntries(query);
+    return entries(lease()->query(kDailyRank, {day, std::int64_t{limit}}));
 }
 
-std::int64_t ScoreStore::count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, "SELECT COUNT(*) FROM runs");
-    if (!query.step()) return 0;
-    return sqlite3_column_int64(query.get(), 0);
+std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
+                                          std::int64_t duplicate_since) {
+    return write([&](Database& db) {
+        std::vector<StoredRun> stored;
+        for (const NewRun& in : runs) {
+            if (!in.digest.empty()) {
+                db.lockKey(digestKey(in.digest));  // another instance may be storing the same body
+                auto first =
+                    db.query("SELECT id FROM runs WHERE digest = $1 AND submitted_at >= $2 ORDER BY id LIMIT 1",
+                             {in.digest, duplicate_since});
+                if (!first.empty()) {
+                    stored.push_back({asInt(first[0][0]), true});
+                    continue;
+                }
+            }
+            const Submission& run = in.run;
+            SqlParam daily = run.daily.empty() ? SqlParam{} : SqlParam{run.daily};
+            auto id = db.query(
+                "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, "
+                "digest)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+                {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played, daily,
+                 run.ship, now, in.address, in.digest});
+            stored.push_back({asInt(id.at(0).at(0)), false});
+        }
+        return stored;
+    });
 }
+
+std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {
+    return addAll({NewRun{run, "", ""}}, now, now).at(0).id;
+}
+
+std::vector<Ban> ScoreStore::bans() {
+    std::vector<Ban> out;
+    for (const SqlRow& row : lease()->query("SELECT kind, value FROM bans ORDER BY kind, value", {}))
+        out.push_back({row[0].value_or(""), row[1].value_or("")});
+    return out;
+}
+
+void ScoreStore::ban(const Ban& ban) {
+    if (ban.kind != "name" && ban.kind != "address") throw std::invalid_argument("a ban is of a name or an address");
+    write([&](Database& db) {
+        db.query("INSERT INTO bans (kind, value) VALUES ($1, $2) ON CONFLICT DO NOTHING", {ban.kind, ban.value});
+        db.query(ban.kind == "name" ? "UPDATE runs SET hidden = 1 WHERE name = $1"
+                                    : "UPDATE runs SET hidden = 1 WHERE address = $1",
+                 {ban.value});
+        return 0;
+    });
+}
+
+bool ScoreStore::unban(const Ban& ban) {
+    return write([&](Database& db) {
+        return !db.query("DELETE FROM bans WHERE kind = $1 AND value = $2 RETURNING kind", {ban.kind, ban.value})
+                    .empty();
+    });
+}
+
+std::vector<ListedRun> ScoreStore::list(const RunFilter& filter) {
+    std::vector<ListedRun> out;
+    auto rows = lease()->query(
+        "SELECT id, name, level, score, time_played, daily, address, submitted_at, hidden FROM runs"
+        " WHERE ($1 = '' OR name = $1) AND ($2 = '' OR address = $2) ORDER BY id DESC LIMIT $3",
+        {filter.name, filter.address, std::int64_t{filter.limit}});
+    for (const SqlRow& row : rows)
+        out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
+                       static_cast<int>(asInt(row[3])), asDouble(row[4]), row[5].value_or(""), row[6].value_or(""),
+                       asInt(row[7]), asInt(row[8]) != 0});
+    return out;
+}
+
+bool ScoreStore::setHidden(std::int64_t id, bool hidden) {
+    return write([&](Database& db) {
+        return !db.query("UPDATE runs SET hidden = $1 WHERE id = $2 RETURNING id", {std::int64_t{hidden}, id}).empty();
+    });
+}
+
+bool ScoreStore::remove(std::int64_t id) {
+    return write([&](Database& db) { return !db.query("DELETE FROM runs WHERE id = $1 RETURNING id", {id}).empty(); });
+}
+
+std::int64_t ScoreStore::prune(std::int64_t before, int keep) {
+    return write([&](Database& db) {
+        auto gone = db.query(
+            "DELETE FROM runs WHERE submitted_at < $1"
+            " AND id NOT IN (SELECT id FROM runs WHERE daily IS NULL AND hidden = 0 ORDER BY score DESC, id LIMIT $2)"
+            " AND id NOT IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY daily ORDER BY score DESC, id)"
+            " AS place FROM runs WHERE daily IS NOT NULL AND hidden = 0) AS ranked WHERE place <= $2)"
+            " RETURNING id",
+            {before, std::int64_t{keep}});
+        return static_cast<std::int64_t>(gone.size());
+    });
+}
+
+std::int64_t ScoreStore::firstDay(std::int64_t now) {
+    Lease db = lease();
+    auto known = db->query("SELECT value FROM meta WHERE key = 'first_day'", {});
+    if (!known.empty()) return asInt(known[0][0]);
+    // A database from before this was kept starts at its oldest run.
+    auto oldest = db->query("SELECT MIN(submitted_at) FROM runs", {});
+    std::int64_t first = oldest.at(0).at(0) ? std::min(asInt(oldest[0][0]), now) : now;
+    db->query("INSERT INTO meta (key, value) VALUES ('first_day', $1) ON CONFLICT DO NOTHING", {first});
+    return asInt(db->query("SELECT value FROM meta WHERE key = 'first_day'", {}).at(0).at(0));
+}
+
+std::int64_t ScoreStore::count() { return asInt(lease()->query("SELECT COUNT(*) FROM runs", {}).at(0).at(0)); }
+
+std::int64_t ScoreStore::sizeBytes() { return lease()->sizeBytes(); }
+
+void ScoreStore::backup(const std::string& path) { lease()->backup(path); }
+
+std::string ScoreStore::kind() { return lease()->kind(); }
 
 }  // namespace server

@@ -41,8 +41,18 @@ double waveScore(int level, bool daily) {
 
 int wavesPlayed(int level, bool daily) { return daily ? level - kFirstDailyLevel + 1 : level; }
 
-// Wave numbers one wave end can advance: one, and trunc(B) for each of three bonuses.
-int advancePerWave(int level, bool daily) { return daily ? 1 : 1 + 3 * static_cast<int>(bonusFactor(level)); }
+// The fewest wave ends that reach `level`: each adds one to the wave number and, in a normal
+// run, three bonuses add trunc(wave number + B) each.
+int fewestWaves(int level, bool daily) {
+    if (daily) return wavesPlayed(level, daily);
+    int waves = 0;
+    for (double w = 0; w < level; ++waves) {
+        w += 1;
+        double b = bonusFactor(static_cast<int>(std::min(w, 2e9)));
+        for (int bonus = 0; bonus < 3; ++bonus) w = std::trunc(w + b);
+    }
+    return waves;
+}
 
 }  // namespace
 
@@ -72,15 +82,22 @@ double scoreBound(int level, double minutes, bool daily) {
 }
 
 double minutesBound(int level, bool daily) {
-    int waves = wavesPlayed(level, daily);
-    // 1 % for the game's single-precision sum of frame times.
-    return std::max(0, waves - 1) * kFrameMinutes / advancePerWave(level, daily) * 0.99;
+    // 1 % for the game's single-precision sums of frame times and wave numbers.
+    return std::max(0, fewestWaves(level, daily) - 1) * kFrameMinutes * 0.99;
+}
+
+double scoreFloor(int level, bool daily) {
+    // The wave that started last paid 30 x its number (plus (w / 10) x 100 in a daily run), and
+    // its bonuses moved the number on by at most 3 x trunc(B) after that.
+    if (daily) return 30.0 * level + (level / 10) * 100.0;
+    int last_start = std::max(1, level - 3 * static_cast<int>(bonusFactor(level)));
+    return 30.0 * last_start;
 }
 
 std::string reachRefusal(const Submission& run) {
     bool daily = !run.daily.empty();
     if (run.level < (daily ? kFirstDailyLevel : 1)) return "level out of reach";
-    if (run.score < 0) return "score out of reach";
+    if (run.score < scoreFloor(run.level, daily)) return "score below what the level pays";
     if (run.time_played > kMaxMinutes) return "time_played out of reach";
     if (run.time_played < minutesBound(run.level, daily)) return "level out of reach in time_played";
     if (run.score > scoreBound(run.level, run.time_played, daily)) return "score out of reach";

@@ -31,6 +31,8 @@ double enemyValueBound(int power);
 double scoreBound(int level, double minutes, bool daily);
 // The least time a run needs to reach `level`.
 double minutesBound(int level, bool daily);
+// The least score a run at `level` has: every wave start pays.
+double scoreFloor(int level, bool daily);
 
 // Nothing when the run's level, score and time fit together, else the reason.
 std::string reachRefusal(const Submission& run);

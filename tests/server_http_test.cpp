@@ -5,7 +5,9 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -711,3 +713,73 @@ TEST_P(ServerHttp, HealthMetricsAndTheLeaderboardPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens `count` connections spread over the loopback addresses from 127.0.0.`first` on, `per_address` each.
+std::vector<int> openFromManyAddresses(int port, int count, int per_address, int first = 10) {
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        std::string from = "127.0.0." + std::to_string(first + i / per_address);
+        int sock = connectTo(port, from.c_str());
+        if (sock >= 0) sockets.push_back(sock);
+    }
+    return sockets;
+}
+
+}  // namespace
+
+TEST_P(ServerHttp, SlowAndIdleClientsDoNotStallOthers) {
+    shutdown();
+    settings.front.read_timeout = std::chrono::milliseconds(3000);
+    settings.front.idle_timeout = std::chrono::milliseconds(3000);
+    start();
+    // 300 clients trickle a request one header byte at a time, 100 more connect and say nothing.
+    std::vector<int> trickling = openFromManyAddresses(port, 300, 50);
+    std::vector<int> idle = openFromManyAddresses(port, 100, 50, 20);
+    ASSERT_EQ(trickling.size(), 300u);
+    ASSERT_EQ(idle.size(), 100u);
+    const std::string request = "GET /allscores HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ";
+    std::vector<double> latencies;
+    auto start_time = std::chrono::steady_clock::now();
+    for (size_t round = 0; std::chrono::steady_clock::now() - start_time < std::chrono::milliseconds(2000); ++round) {
+        char next = round < request.size() ? request[round] : 'a';  // a header that never ends
+        for (int sock : trickling) send(sock, &next, 1, MSG_NOSIGNAL);
+        for (int i = 0; i < 10; ++i) {
+            auto before = std::chrono::steady_clock::now();
+            auto res = client->Get("/config");
+            ASSERT_TRUE(res);
+            ASSERT_EQ(res->status, 200);
+            latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    double p99 = latencies[latencies.size() * 99 / 100];
+    EXPECT_LT(p99, 0.1) << latencies.size() << " requests";
+
+    // Past the read timeout the server has hung up on every one of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int closed = 0;
+    for (int sock : trickling) closed += readAll(sock, 3).find("HTTP/1.1 2") == std::string::npos;
+    for (int sock : idle) closed += readAll(sock, 3).empty();
+    for (int sock : trickling) close(sock);
+    for (int sock : idle) close(sock);
+    EXPECT_EQ(closed, 400);
+    EXPECT_GE(instance->server->metrics().refusals("timeout"), 400);
+}
+
+TEST_P(ServerHttp, ConnectionsFromOneAddressAreCapped) {
+    shutdown();
+    settings.front.per_address = 4;
+    start();
+    std::vector<int> held = openFromManyAddresses(port, 4, 4);
+    ASSERT_EQ(held.size(), 4u);
+    int extra = connectTo(port, "127.0.0.10");
+    ASSERT_GE(extra, 0);
+    std::string answer = readAll(extra);
+    close(extra);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    EXPECT_NE(answer.find("too many connections"), std::string::npos);
+    EXPECT_EQ(get("/config")["day"], "2026-12-23");  // other addresses go on
+    for (int sock : held) close(sock);
+}

@@ -33,12 +33,13 @@ const char* const kAddedColumns[][2] = {
     {"hidden", "ALTER TABLE runs ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0"},
 };
 
-// Each table read walks one covering index in rank order and stops at the hundredth row.
+// Each table read walks one covering index in rank order and stops at the hundredth row (the
+// columns of the partial index's condition are in it too, or SQLite reads the table as well).
 const char* const kIndexes =
     "DROP INDEX IF EXISTS runs_by_score;"
-    "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id, submitted_at, name, level)"
+    "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id, submitted_at, name, level, daily, hidden)"
     " WHERE daily IS NULL AND hidden = 0;"
-    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id, name, level)"
+    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id, name, level, submitted_at, hidden)"
     " WHERE daily IS NOT NULL AND hidden = 0;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
     "CREATE INDEX IF NOT EXISTS runs_by_age ON runs (submitted_at);";

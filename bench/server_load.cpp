@@ -4,6 +4,7 @@
 // /healthz's. With --fill it first stores N runs straight into the database.
 //   halcyra_server_load --fill 100000 --db FILE|URL
 //   halcyra_server_load --target 127.0.0.1:8642[,127.0.0.1:8643...] [--connections 64] [--seconds 5]
+//                       [--routes /healthz,/config,/allscores,submit,/]
 // Start the servers with --submit-rate 0 --read-rate 0 --per-address 1000: the load comes from one address.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -71,7 +72,7 @@ int exchange(int sock, const std::string& request, std::string& buffer) {
 
 std::string submission(int client, long long i) {
     std::string name = "L" + std::to_string(client % 10000);
-    std::string level = std::to_string(3 + i % 40), score = std::to_string(200 + (i * 7919) % 90000);
+    std::string level = std::to_string(3 + i % 40), score = std::to_string(2000 + (i * 7919) % 90000);
     char minutes[32];
     std::snprintf(minutes, sizeof minutes, "%.6f", 2.5 + static_cast<double>(i % 100000) / 1000.0);
     std::string hash = md5(server::checkText(name, level, score, "v1.6.0", minutes, ""));
@@ -112,7 +113,8 @@ Result load(const std::vector<Target>& targets, const std::string& route, int co
                     sock = connectTo(t);
                     continue;
                 }
-                latencies[static_cast<size_t>(c)].push_back(std::chrono::duration<double>(Clock::now() - before).count());
+                latencies[static_cast<size_t>(c)].push_back(
+                    std::chrono::duration<double>(Clock::now() - before).count());
             }
             if (sock >= 0) close(sock);
         });
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
     double seconds = 5;
     std::string db;
     long long fill_count = 0;
+    std::vector<std::string> routes = {"/healthz", "/config", "/allscores", "submit", "/"};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string arg = argv[i], value = argv[i + 1];
         if (arg == "--target") {
@@ -188,6 +191,14 @@ int main(int argc, char** argv) {
             seconds = std::max(0.5, std::atof(value.c_str()));
         } else if (arg == "--fill") {
             fill_count = std::atoll(value.c_str());
+        } else if (arg == "--routes") {
+            routes.clear();
+            for (size_t start = 0; start <= value.size();) {
+                size_t end = value.find(',', start);
+                routes.push_back(value.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
         } else if (arg == "--db") {
             db = value;
         } else {
@@ -197,17 +208,19 @@ int main(int argc, char** argv) {
     }
     if (fill_count > 0) return fill(db, fill_count);
     if (targets.empty()) {
-        std::fprintf(stderr, "usage: %s --target HOST:PORT[,...] [--connections N] [--seconds S]\n"
-                             "       %s --fill N --db FILE|URL\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --target HOST:PORT[,...] [--connections N] [--seconds S]\n"
+                     "       %s --fill N --db FILE|URL\n",
+                     argv[0], argv[0]);
         return 2;
     }
     std::printf("%-12s %10s %8s %8s %8s %8s\n", "route", "req/s", "ratio", "p50 ms", "p99 ms", "errors");
     double base = 0;
-    for (const char* route : {"/healthz", "/config", "/allscores", "submit", "/"}) {
+    for (const std::string& route : routes) {
         Result r = load(targets, route, connections, seconds);
         if (base == 0) base = r.per_second;
-        std::printf("%-12s %10.0f %8.3f %8.2f %8.2f %8lld\n", route, r.per_second, base > 0 ? r.per_second / base : 0,
-                    r.p50, r.p99, r.errors);
+        std::printf("%-12s %10.0f %8.3f %8.2f %8.2f %8lld\n", route.c_str(), r.per_second,
+                    base > 0 ? r.per_second / base : 0, r.p50, r.p99, r.errors);
         std::fflush(stdout);
     }
     return 0;

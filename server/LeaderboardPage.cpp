@@ -90,9 +90,9 @@ std::string leaderboardPage(const Tables& tables) {
         "<nav class=\"tabs\"><label class=\"weekly\" for=\"tab-weekly\">Weekly</label>"
         "<label class=\"alltime\" for=\"tab-alltime\">All time</label>"
         "<label class=\"daily\" for=\"tab-daily\">Daily</label></nav>\n";
-    html += table("weekly", tables.weekly);
-    html += table("alltime", tables.alltime);
-    html += table("daily", tables.daily);
+    html += table("weekly", tables.weekly.entries);
+    html += table("alltime", tables.alltime.entries);
+    html += table("daily", tables.daily.entries);
     return html + "</main>\n</body>\n</html>\n";
 }
 

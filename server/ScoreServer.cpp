@@ -166,7 +166,7 @@ void ScoreServer::route(const HttpRequest& req, const std::string& address,
         if (limited(read_limit_)) return;
         HttpResponse res = text(200, "");
         res.content_type = "text/html; charset=utf-8";
-        res.body = cache_.get(clock_())->page;
+        res.body = cache_.get(clock_())->page();
         return answer(res);
     }
     if (path == "/allscores") {
@@ -189,8 +189,7 @@ HttpResponse ScoreServer::config() {
     return json(compact(body));
 }
 
-std::string ScoreServer::submitRefusal(const Submission& run, const std::string& address, const Tables& tables) {
-    if (tables.banned_addresses.count(address) || tables.banned_names.count(run.name)) return "banned";
+std::string ScoreServer::submitRefusal(const Submission& run) {
     std::string beyond = reachRefusal(run);
     if (!beyond.empty()) return beyond;
     if (run.daily.empty()) return "";
@@ -208,14 +207,15 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
     std::string error;
     auto run = readSubmission(req.body, &error);
     if (!run) return answer(refuse(400, error));
-    std::string refusal = submitRefusal(*run, address, *cache_.get(clock_()));
-    if (!refusal.empty()) return answer(refuse(refusal == "banned" ? 403 : 400, refusal));
+    std::string refusal = submitRefusal(*run);
+    if (!refusal.empty()) return answer(refuse(400, refusal));
     queue_.submit(NewRun{*run, address, sha256Hex(req.body)},
                   [this, answer](const StoredRun* stored, const std::string& failure, std::int64_t now) {
                       if (!stored) {
                           std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
                           return answer(text(500, "server error"));
                       }
+                      if (stored->banned) return answer(refuse(403, "banned"));
                       try {
                           answer(json(tablesJson(*cache_.get(now), stored->id)));  // ranked at the moment it was stored
                       } catch (const std::exception& e) {

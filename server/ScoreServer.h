@@ -58,7 +58,8 @@ private:
     void route(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
     HttpResponse config();
     void submit(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
-    std::string submitRefusal(const Submission& run, const std::string& address, const Tables& tables);
+    // Nothing when the run can have been played, else the reason (bans are checked as it is stored).
+    std::string submitRefusal(const Submission& run);
     HttpResponse refuse(int status, const std::string& reason);
     std::string clientAddress(const HttpRequest& req) const;
     void log(const HttpRequest& req, const std::string& address, const HttpResponse& res, double seconds);

@@ -110,13 +110,20 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
     return write([&](Database& db) {
         std::vector<StoredRun> stored;
         for (const NewRun& in : runs) {
+            if (!db.query(
+                       "SELECT 1 FROM bans WHERE (kind = 'name' AND value = $1) OR (kind = 'address' AND value = $2)",
+                       {in.run.name, in.address})
+                     .empty()) {
+                stored.push_back({0, false, true});
+                continue;
+            }
             if (!in.digest.empty()) {
                 db.lockKey(digestKey(in.digest));  // another instance may be storing the same body
                 auto first =
                     db.query("SELECT id FROM runs WHERE digest = $1 AND submitted_at >= $2 ORDER BY id LIMIT 1",
                              {in.digest, duplicate_since});
                 if (!first.empty()) {
-                    stored.push_back({asInt(first[0][0]), true});
+                    stored.push_back({asInt(first[0][0]), true, false});
                     continue;
                 }
             }
@@ -128,7 +135,7 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
                 " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
                 {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played, daily,
                  run.ship, now, in.address, in.digest});
-            stored.push_back({asInt(id.at(0).at(0)), false});
+            stored.push_back({asInt(id.at(0).at(0)), false, false});
         }
         return stored;
     });

@@ -32,6 +32,7 @@ struct NewRun {
 struct StoredRun {
     std::int64_t id = 0;
     bool duplicate = false;  // the body was already stored; `id` is the first one's
+    bool banned = false;  // its name or address is banned: not stored, `id` 0
 };
 
 // A run as the operator's list shows it.
@@ -71,7 +72,8 @@ public:
     std::vector<ScoreEntry> bestOfDay(const std::string& day, int limit);
 
     // Stores the runs in one transaction; a run whose digest was stored at or after
-    // `duplicate_since` (or earlier in the same batch) is not stored again.
+    // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
+    // or address is banned.
     std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since);
     std::int64_t add(const Submission& run, std::int64_t now);
 

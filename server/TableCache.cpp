@@ -12,30 +12,54 @@ namespace server {
 
 namespace {
 
-Json::Value rows(const std::vector<ScoreEntry>& entries, std::int64_t own_id) {
-    Json::Value table(Json::arrayValue);
-    for (const ScoreEntry& entry : entries) {
-        Json::Value row(Json::objectValue);
-        row["name"] = entry.name;
-        row["level"] = entry.level;
-        row["score"] = entry.score;
-        row["c"] = entry.id == own_id ? 1 : 0;
-        table.append(row);
+std::string compact(const Json::Value& value) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, value);
+}
+
+void appendRows(std::string& out, const RankedTable& table, std::int64_t own_id) {
+    out += '[';
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        if (i) out += ',';
+        out += table.entries[i].id == own_id ? "{\"c\":1" : "{\"c\":0";
+        out += table.rows[i];
     }
-    return table;
+    out += ']';
 }
 
 }  // namespace
 
+RankedTable rankedTable(std::vector<ScoreEntry> entries) {
+    RankedTable table;
+    table.rows.reserve(entries.size());
+    for (const ScoreEntry& entry : entries) {
+        // The writer's own text for the row, so names come out escaped exactly as it escapes them.
+        Json::Value row(Json::objectValue);
+        row["c"] = 0;
+        row["level"] = entry.level;
+        row["name"] = entry.name;
+        row["score"] = entry.score;
+        table.rows.push_back(compact(row).substr(std::string("{\"c\":0").size()));
+    }
+    table.entries = std::move(entries);
+    return table;
+}
+
 std::string tablesJson(const Tables& tables, std::int64_t own_id) {
-    Json::Value body(Json::objectValue);
-    body["weekly"] = rows(tables.weekly, own_id);
-    body["alltime"] = rows(tables.alltime, own_id);
-    body["daily"] = rows(tables.daily, own_id);
-    body["day"] = tables.day;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, body);
+    std::string out = "{\"alltime\":";
+    out.reserve(64 * (tables.alltime.rows.size() + tables.daily.rows.size() + tables.weekly.rows.size()) + 64);
+    appendRows(out, tables.alltime, own_id);
+    out += ",\"daily\":";
+    appendRows(out, tables.daily, own_id);
+    out += ",\"day\":" + compact(Json::Value(tables.day)) + ",\"weekly\":";
+    appendRows(out, tables.weekly, own_id);
+    return out + '}';
+}
+
+const std::string& Tables::page() const {
+    std::call_once(page_once_, [this] { page_ = leaderboardPage(*this); });
+    return page_;
 }
 
 bool TableCache::fresh(std::int64_t revision, const std::string& day, std::int64_t now) const {
@@ -64,19 +88,16 @@ std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
 TableCache::Entry TableCache::build(std::int64_t revision, std::int64_t now) {
     auto tables = std::make_shared<Tables>();
     tables->day = dayKey(now);
-    tables->weekly = store_.best(now - kWeekSeconds, table_size_);
-    tables->alltime = store_.best(INT64_MIN, table_size_);
-    tables->daily = store_.bestOfDay(tables->day, table_size_);
-    for (const Ban& ban : store_.bans())
-        (ban.kind == "name" ? tables->banned_names : tables->banned_addresses).insert(ban.value);
+    tables->weekly = rankedTable(store_.best(now - kWeekSeconds, table_size_));
+    tables->alltime = rankedTable(store_.best(INT64_MIN, table_size_));
+    tables->daily = rankedTable(store_.bestOfDay(tables->day, table_size_));
     tables->json = tablesJson(*tables, 0);
-    tables->page = leaderboardPage(*tables);
     Entry entry;
     entry.tables = tables;
     entry.revision = revision;
     entry.expires = INT64_MAX;
     // Runs only leave the week as time passes, never join it: the oldest one shown leaving is the next change.
-    for (const ScoreEntry& e : tables->weekly)
+    for (const ScoreEntry& e : tables->weekly.entries)
         entry.expires = std::min(entry.expires, e.submitted_at + kWeekSeconds + 1);
     return entry;
 }

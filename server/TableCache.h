@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,22 @@ namespace server {
 
 constexpr std::int64_t kWeekSeconds = 7 * 24 * 60 * 60;
 
+// One table's rows, each also as its reply text after the "c" member, written once.
+struct RankedTable {
+    std::vector<ScoreEntry> entries;
+    std::vector<std::string> rows;  // ,"level":3,"name":"ACE","score":1500}
+};
+
 struct Tables {
     std::string day;
-    std::vector<ScoreEntry> weekly, alltime, daily;
-    std::set<std::string> banned_names, banned_addresses;
+    RankedTable weekly, alltime, daily;
     std::string json;  // the GET /allscores reply: no row marked as the requester's
-    std::string page;  // the public leaderboard page
+    // The public leaderboard page, written when first asked for.
+    const std::string& page() const;
+
+private:
+    mutable std::once_flag page_once_;
+    mutable std::string page_;
 };
 
 class TableCache {
@@ -46,7 +55,10 @@ private:
     Entry current_;
 };
 
-// A table as the game reads it: {"c", "level", "name", "score"} per row, "c" 1 for `own_id`.
+// The tables as the game reads them, byte for byte what jsoncpp's compact writer makes of
+// {"alltime", "daily", "day", "weekly"} with rows {"c", "level", "name", "score"}; "c" is 1 for `own_id`.
 std::string tablesJson(const Tables& tables, std::int64_t own_id);
+
+RankedTable rankedTable(std::vector<ScoreEntry> entries);
 
 }  // namespace server

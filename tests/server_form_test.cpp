@@ -8,6 +8,7 @@
 #include "server/DayKey.h"
 #include "server/RunLimits.h"
 #include "server/Submission.h"
+#include "server/TableCache.h"
 
 using namespace server;
 
@@ -78,8 +79,7 @@ TEST(ServerForm, NamesAreTakenAsSentAndCutOnACharacterBoundary) {
     };
     for (const Case& c : cases) {
         std::string hash = md5(checkText(c.sent, "3", "1500", "v1.6.0", "2.500000", ""));
-        std::string body =
-            "name=" + c.sent + "&level=3&score=1500&version=v1.6.0&hash=" + hash +
+        std::string body = "name=" + c.sent + "&level=3&score=1500&version=v1.6.0&hash=" + hash +
                            "&time_played=2.500000&ship={\"player\":{}}\n";
         std::string error;
         auto run = readSubmission(body, &error);
@@ -110,9 +110,19 @@ TEST(ServerForm, NamesMustShowSomethingAndHideNothing) {
     for (const char* name : {"ACE", "\xC3\x85SA", "\xE5\xB0\x8F\xE6\x98\x8E", "A B", "\xF0\x9F\x9A\x80", "_"})
         EXPECT_TRUE(isDisplayableName(name)) << name;
     const char* hidden[] = {
-        "",         " ",           "\t",           "A\x7F",       "A\xC2\x85",           "\xE2\x80\x8F",  // RLM
-        "\xE2\x81\xA6X", "\xEF\xBB\xBFX", "X\xE2\x80\xA8", "\xED\xA0\x80", "\xF4\x90\x80\x80",  // surrogate, past U+10FFFF
-        "\xE3\x85\xA4", "\xEF\xBF\xBE",
+        "",
+        " ",
+        "\t",
+        "A\x7F",
+        "A\xC2\x85",
+        "\xE2\x80\x8F",  // RLM
+        "\xE2\x81\xA6X",
+        "\xEF\xBB\xBFX",
+        "X\xE2\x80\xA8",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",  // surrogate, past U+10FFFF
+        "\xE3\x85\xA4",
+        "\xEF\xBF\xBE",
     };
     for (const char* name : hidden) EXPECT_FALSE(isDisplayableName(name)) << name;
 }
@@ -166,4 +176,39 @@ TEST(ServerLimits, BoundsFollowTheRewardRules) {
     EXPECT_LT(scoreBound(10, 1, false), scoreBound(10, 2, false));
     EXPECT_LT(minutesBound(100, false), minutesBound(1000, false));
     EXPECT_DOUBLE_EQ(minutesBound(1, false), 0);
+}
+
+// The reply is assembled from rows written once; it must stay byte for byte what jsoncpp's
+// compact writer makes of the whole document, which is what the server always sent.
+TEST(ServerReply, TablesTextIsTheJsonWritersOwn) {
+    std::vector<ScoreEntry> entries = {{7, "ACE", 3, 1500, 0},
+                                       {9, "Q\"\\/x", 1003, 45000, 0},
+                                       {11, "\xC3\x85\xE5\xB0\x8F\xF0\x9F\x9A\x80", 12, 2147483647, 0}};
+    Tables tables;
+    tables.day = "2026-12-23";
+    tables.alltime = rankedTable(entries);
+    tables.daily = rankedTable({entries[1]});
+    tables.weekly = rankedTable({});
+    for (std::int64_t own : {0, 9}) {
+        Json::Value expected(Json::objectValue);
+        auto rows = [&](const std::vector<ScoreEntry>& list) {
+            Json::Value table(Json::arrayValue);
+            for (const ScoreEntry& e : list) {
+                Json::Value row(Json::objectValue);
+                row["name"] = e.name;
+                row["level"] = e.level;
+                row["score"] = e.score;
+                row["c"] = e.id == own ? 1 : 0;
+                table.append(row);
+            }
+            return table;
+        };
+        expected["weekly"] = rows({});
+        expected["alltime"] = rows(entries);
+        expected["daily"] = rows({entries[1]});
+        expected["day"] = "2026-12-23";
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        EXPECT_EQ(tablesJson(tables, own), Json::writeString(writer, expected));
+    }
 }

@@ -424,9 +424,14 @@ TEST_P(ServerHttp, UnknownPathsAndWrongMethodsAreRefused) {
         std::string allow;
     };
     const Case cases[] = {
-        {"GET", "/scores", 404, ""},      {"GET", "/config/", 404, ""},          {"POST", "/nothing", 404, ""},
-        {"POST", "/config", 405, "GET"},  {"PUT", "/config", 405, "GET"},        {"POST", "/", 405, "GET"},
-        {"POST", "/healthz", 405, "GET"}, {"DELETE", "/allscores", 405, "GET, POST"},
+        {"GET", "/scores", 404, ""},
+        {"GET", "/config/", 404, ""},
+        {"POST", "/nothing", 404, ""},
+        {"POST", "/config", 405, "GET"},
+        {"PUT", "/config", 405, "GET"},
+        {"POST", "/", 405, "GET"},
+        {"POST", "/healthz", 405, "GET"},
+        {"DELETE", "/allscores", 405, "GET, POST"},
         {"PATCH", "/allscores", 405, "GET, POST"},
     };
     for (const Case& c : cases) {
@@ -665,8 +670,9 @@ TEST_P(ServerHttp, RateLimitsAnswerTooManyRequestsWithRetryAfter) {
     int sock = connectTo(port, "127.0.0.2");
     ASSERT_GE(sock, 0);
     std::string text = body(third);
-    std::string request = "POST /allscores HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                          std::to_string(text.size()) + "\r\n\r\n" + text;
+    std::string request =
+        "POST /allscores HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + std::to_string(text.size()) +
+        "\r\n\r\n" + text;
     send(sock, request.data(), request.size(), MSG_NOSIGNAL);
     EXPECT_EQ(readAll(sock).rfind("HTTP/1.1 200", 0), 0u);
     close(sock);
@@ -700,12 +706,12 @@ TEST_P(ServerHttp, HealthMetricsAndTheLeaderboardPage) {
     res = client->Get("/metrics");
     ASSERT_TRUE(res);
     const std::string& m = res->body;
-    for (const char* line : {"halcyra_requests_total{path=\"/healthz\",status=\"200\"} 1\n",
-                             "halcyra_requests_total{path=\"/allscores\",status=\"200\"} 1\n",
-                             "halcyra_requests_total{path=\"/allscores\",status=\"400\"} 1\n",
-                             "halcyra_refusals_total{reason=\"missing_fields\"} 1\n",
-                             "halcyra_request_seconds_count 4\n", "# TYPE halcyra_request_seconds histogram\n",
-                             "halcyra_open_connections 1\n"})
+    for (const char* line :
+         {"halcyra_requests_total{path=\"/healthz\",status=\"200\"} 1\n",
+          "halcyra_requests_total{path=\"/allscores\",status=\"200\"} 1\n",
+          "halcyra_requests_total{path=\"/allscores\",status=\"400\"} 1\n",
+          "halcyra_refusals_total{reason=\"missing_fields\"} 1\n", "halcyra_request_seconds_count 4\n",
+          "# TYPE halcyra_request_seconds histogram\n", "halcyra_open_connections 1\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << " in\n" << m;
     auto size = m.find("\nhalcyra_database_bytes ");
     ASSERT_NE(size, std::string::npos);

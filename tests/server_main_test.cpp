@@ -81,10 +81,26 @@ TEST(ServerOptions, LimitsAndOperatorCommands) {
 
 TEST(ServerOptions, BadValuesAreRefusedWithAReason) {
     const std::vector<std::string> bad[] = {
-        {"--port"}, {"--port", "http"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80a"}, {"--ads", "yes"},
-        {"--ads"},  {"--db"},           {"--message"},       {"--verbose"},    {"8642"},
-        {"--threads", "0"}, {"--submit-rate", "-1"}, {"--read-rate", "fast"}, {"--first-day", "2026-02-30"},
-        {"hide"}, {"ban", "name"}, {"ban", "colour", "red"}, {"prune"}, {"backup"},
+        {"--port"},
+        {"--port", "http"},
+        {"--port", "65536"},
+        {"--port", "-1"},
+        {"--port", "80a"},
+        {"--ads", "yes"},
+        {"--ads"},
+        {"--db"},
+        {"--message"},
+        {"--verbose"},
+        {"8642"},
+        {"--threads", "0"},
+        {"--submit-rate", "-1"},
+        {"--read-rate", "fast"},
+        {"--first-day", "2026-02-30"},
+        {"hide"},
+        {"ban", "name"},
+        {"ban", "colour", "red"},
+        {"prune"},
+        {"backup"},
     };
     for (const auto& args : bad) {
         ServerOptions o;
@@ -278,7 +294,8 @@ TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
     auto [code, listed] = runToEnd("list --db " + db);
     EXPECT_EQ(code, 0) << listed;
     std::smatch ace;
-    ASSERT_TRUE(std::regex_search(listed, ace, std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no\n")))
+    ASSERT_TRUE(std::regex_search(listed, ace,
+                                  std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no\n")))
         << listed;
     std::string id = ace[1];
     EXPECT_EQ(runToEnd("list --name BOB --db " + db).second.find("ACE"), std::string::npos);
@@ -307,9 +324,9 @@ TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
 
     auto [help_code, help] = runToEnd("--help");
     EXPECT_EQ(help_code, 0);
-    for (const char* word : {"list", "hide ID", "show ID", "delete ID", "ban name|address", "unban", "bans", "prune DAYS",
-                             "backup FILE", "--db", "postgresql://", "--submit-rate", "--read-rate", "--per-address",
-                             "--threads", "/healthz", "/metrics", "SIGTERM"})
+    for (const char* word : {"list", "hide ID", "show ID", "delete ID", "ban name|address", "unban", "bans",
+                             "prune DAYS", "backup FILE", "--db", "postgresql://", "--submit-rate", "--read-rate",
+                             "--per-address", "--threads", "/healthz", "/metrics", "SIGTERM"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

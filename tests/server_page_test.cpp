@@ -56,11 +56,12 @@ int rowBands(const Picture& p, int x, int tall) {
 
 // Headless Chromium's screenshot of `url` at 390 x 844 CSS pixels; the exit code.
 int screenshot(const std::string& url, const support::TempDir& dir, const std::string& file) {
-    std::string command = "chromium --headless --disable-gpu --disable-quic --no-first-run "
-                          "--disable-background-networking --disable-component-update --disable-sync "
-                          "--hide-scrollbars --window-size=390,844 --user-data-dir=" +
-                          dir.file("profile") + (geteuid() == 0 ? " --no-sandbox" : "") + " --screenshot=" + file +
-                          " " + url + " >" + dir.file("chromium.log") + " 2>&1";
+    std::string command =
+        "chromium --headless --disable-gpu --disable-quic --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--hide-scrollbars --window-size=390,844 --user-data-dir=" +
+        dir.file("profile") + (geteuid() == 0 ? " --no-sandbox" : "") + " --screenshot=" + file + " " + url + " >" +
+        dir.file("chromium.log") + " 2>&1";
     return std::system(command.c_str());
 }
 

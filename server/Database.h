@@ -33,6 +33,8 @@ public:
     virtual void backup(const std::string& path) = 0;
     // "sqlite" or "postgresql".
     virtual const char* kind() const = 0;
+    // True once the connection is lost (a restarted database server): it is not used again.
+    virtual bool broken() const = 0;
 };
 
 // `target` is a postgresql:// (or postgres://) URL, anything else a SQLite file.

@@ -21,6 +21,7 @@ public:
     std::int64_t sizeBytes() override;
     void backup(const std::string& path) override;
     const char* kind() const override { return "postgresql"; }
+    bool broken() const override { return !connection_.is_open(); }
 
 private:
     void migrate();

@@ -86,7 +86,7 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
       front_(
           settings_.front, [this](HttpRequest req, Respond respond) { handle(std::move(req), std::move(respond)); },
           [this](const std::string&, const std::string& reason) { metrics_.refusal(reason); }),
-      queue_(store_, clock_, settings_.duplicate_window) {}
+      queue_(store_, cache_, clock_, settings_.duplicate_window) {}
 
 int ScoreServer::bind(const std::string& host, int port) {
     int bound = front_.bind(host, port);
@@ -210,18 +210,13 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
     std::string refusal = submitRefusal(*run);
     if (!refusal.empty()) return answer(refuse(400, refusal));
     queue_.submit(NewRun{*run, address, sha256Hex(req.body)},
-                  [this, answer](const StoredRun* stored, const std::string& failure, std::int64_t now) {
+                  [this, answer](const StoredRun* stored, const Tables* tables, const std::string& failure) {
                       if (!stored) {
                           std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
                           return answer(text(500, "server error"));
                       }
                       if (stored->banned) return answer(refuse(403, "banned"));
-                      try {
-                          answer(json(tablesJson(*cache_.get(now), stored->id)));  // ranked at the moment it was stored
-                      } catch (const std::exception& e) {
-                          std::fprintf(stderr, "request failed: %s\n", e.what());
-                          answer(text(500, "server error"));
-                      }
+                      answer(json(tablesJson(*tables, stored->id)));
                   });
 }
 

@@ -1,5 +1,6 @@
 #include "server/ScoreStore.h"
 
+#include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -71,7 +72,7 @@ ScoreStore::Lease ScoreStore::lease() {
 }
 
 void ScoreStore::release(std::unique_ptr<Database> db) {
-    if (!db) return;
+    if (!db || db->broken()) return;  // the next lease connects afresh
     std::lock_guard<std::mutex> lock(mutex_);
     idle_.push_back(std::move(db));
 }
@@ -110,32 +111,33 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
     return write([&](Database& db) {
         std::vector<StoredRun> stored;
         for (const NewRun& in : runs) {
-            if (!db.query(
-                       "SELECT 1 FROM bans WHERE (kind = 'name' AND value = $1) OR (kind = 'address' AND value = $2)",
-                       {in.run.name, in.address})
-                     .empty()) {
-                stored.push_back({0, false, true});
-                continue;
-            }
-            if (!in.digest.empty()) {
-                db.lockKey(digestKey(in.digest));  // another instance may be storing the same body
-                auto first =
-                    db.query("SELECT id FROM runs WHERE digest = $1 AND submitted_at >= $2 ORDER BY id LIMIT 1",
-                             {in.digest, duplicate_since});
-                if (!first.empty()) {
-                    stored.push_back({asInt(first[0][0]), true, false});
-                    continue;
-                }
-            }
+            // Another instance may be storing the same body: it waits here until that one commits.
+            db.lockKey(digestKey(in.digest));
             const Submission& run = in.run;
             SqlParam daily = run.daily.empty() ? SqlParam{} : SqlParam{run.daily};
+            std::int64_t since = in.digest.empty() ? INT64_MAX : duplicate_since;  // no digest: never a duplicate
+            // One round trip for the common case: stored unless banned or a duplicate.
             auto id = db.query(
-                "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, "
-                "digest)"
-                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+                "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest)"
+                " SELECT CAST($1 AS TEXT), CAST($2 AS INTEGER), CAST($3 AS INTEGER), CAST($4 AS TEXT),"
+                " CAST($5 AS DOUBLE PRECISION), CAST($6 AS TEXT), CAST($7 AS TEXT), CAST($8 AS BIGINT),"
+                " CAST($9 AS TEXT), CAST($10 AS TEXT)"
+                " WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = $1)"
+                " OR (kind = 'address' AND value = $9))"
+                " AND NOT EXISTS (SELECT 1 FROM runs WHERE digest = $10 AND submitted_at >= $11)"
+                " RETURNING id",
                 {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played, daily,
-                 run.ship, now, in.address, in.digest});
-            stored.push_back({asInt(id.at(0).at(0)), false, false});
+                 run.ship, now, in.address, in.digest, since});
+            if (!id.empty()) {
+                stored.push_back({asInt(id[0][0]), false, false});
+                continue;
+            }
+            auto first =
+                db.query("SELECT MIN(id) FROM runs WHERE digest = $1 AND submitted_at >= $2", {in.digest, since});
+            if (first.at(0).at(0))
+                stored.push_back({asInt(first[0][0]), true, false});
+            else
+                stored.push_back({0, false, true});
         }
         return stored;
     });

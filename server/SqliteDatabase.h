@@ -23,6 +23,7 @@ public:
     std::int64_t sizeBytes() override;
     void backup(const std::string& path) override;
     const char* kind() const override { return "sqlite"; }
+    bool broken() const override { return false; }
 
 private:
     void exec(const char* sql);

@@ -2,8 +2,13 @@
 
 namespace server {
 
-SubmitQueue::SubmitQueue(ScoreStore& store, std::function<std::int64_t()> clock, std::int64_t duplicate_window)
-    : store_(store), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] { loop(); }) {}
+SubmitQueue::SubmitQueue(ScoreStore& store, TableCache& cache, std::function<std::int64_t()> clock,
+                         std::int64_t duplicate_window)
+    : store_(store),
+      cache_(cache),
+      clock_(std::move(clock)),
+      duplicate_window_(duplicate_window),
+      writer_([this] { loop(); }) {}
 
 SubmitQueue::~SubmitQueue() {
     {
@@ -43,13 +48,16 @@ void SubmitQueue::store(std::deque<Pending>& batch) {
     for (Pending& p : batch) runs.push_back(p.run);
     std::int64_t now = clock_();
     std::vector<StoredRun> stored;
+    std::shared_ptr<const Tables> tables;
     std::string error;
     try {
         stored = store_.addAll(runs, now, now - duplicate_window_);
+        tables = cache_.get(now);  // the batch's one rebuild; every reply ranks at its commit
     } catch (const std::exception& e) {
         error = e.what();
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(error.empty() ? &stored[i] : nullptr, error, now);
+    for (size_t i = 0; i < batch.size(); ++i)
+        batch[i].done(error.empty() ? &stored[i] : nullptr, tables.get(), error);
 }
 
 }  // namespace server

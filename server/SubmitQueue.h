@@ -11,16 +11,18 @@
 #include <thread>
 
 #include "server/ScoreStore.h"
+#include "server/TableCache.h"
 
 namespace server {
 
 class SubmitQueue {
 public:
-    // `stored` is set on success; `error` says why the batch failed otherwise. `now` is the
-    // moment the batch was stored, for ranking the reply at the same moment.
-    using Done = std::function<void(const StoredRun* stored, const std::string& error, std::int64_t now)>;
+    // `stored` and `tables` (as of the moment the batch was stored, read once for the whole
+    // batch) on success; `error` says why the batch failed otherwise.
+    using Done = std::function<void(const StoredRun* stored, const Tables* tables, const std::string& error)>;
 
-    SubmitQueue(ScoreStore& store, std::function<std::int64_t()> clock, std::int64_t duplicate_window);
+    SubmitQueue(ScoreStore& store, TableCache& cache, std::function<std::int64_t()> clock,
+                std::int64_t duplicate_window);
     // Stores what is still queued, then stops.
     ~SubmitQueue();
     SubmitQueue(const SubmitQueue&) = delete;
@@ -39,6 +41,7 @@ private:
     void store(std::deque<Pending>& batch);
 
     ScoreStore& store_;
+    TableCache& cache_;
     std::function<std::int64_t()> clock_;
     std::int64_t duplicate_window_;
     std::mutex mutex_;

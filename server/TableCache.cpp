@@ -33,15 +33,12 @@ void appendRows(std::string& out, const RankedTable& table, std::int64_t own_id)
 RankedTable rankedTable(std::vector<ScoreEntry> entries) {
     RankedTable table;
     table.rows.reserve(entries.size());
-    for (const ScoreEntry& entry : entries) {
-        // The writer's own text for the row, so names come out escaped exactly as it escapes them.
-        Json::Value row(Json::objectValue);
-        row["c"] = 0;
-        row["level"] = entry.level;
-        row["name"] = entry.name;
-        row["score"] = entry.score;
-        table.rows.push_back(compact(row).substr(std::string("{\"c\":0").size()));
-    }
+    // The compact writer's own quoting (valueToQuotedString is what it calls), so names come out
+    // escaped exactly as it escapes them; names never hold a NUL byte.
+    for (const ScoreEntry& entry : entries)
+        table.rows.push_back(",\"level\":" + std::to_string(entry.level) +
+                             ",\"name\":" + Json::valueToQuotedString(entry.name.c_str()) +
+                             ",\"score\":" + std::to_string(entry.score) + "}");
     table.entries = std::move(entries);
     return table;
 }

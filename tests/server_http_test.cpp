@@ -466,8 +466,26 @@ TEST_P(ServerHttp, BodyIsReadAsSentWhateverTheContentType) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("\"c\":1"), std::string::npos) << answer;
 
+    // curl asks before sending a body over 1 KiB, and waits a second for an answer that never comes.
+    run.name = "CURL";
+    text = body(run);
+    int sock = connectTo(port);
+    ASSERT_GE(sock, 0);
+    std::string head = "POST /allscores HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n";
+    send(sock, head.data(), head.size(), MSG_NOSIGNAL);
+    timeval limit{0, 500000};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char go_on[64] = {};
+    ssize_t got = recv(sock, go_on, sizeof go_on - 1, 0);
+    EXPECT_EQ(std::string(go_on, got > 0 ? static_cast<size_t>(got) : 0), "HTTP/1.1 100 Continue\r\n\r\n");
+    send(sock, text.data(), text.size(), MSG_NOSIGNAL);
+    answer = readAll(sock);
+    close(sock);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+
     Json::Value tables = get("/allscores");
-    ASSERT_EQ(tables["alltime"].size(), std::size(types) + 1);
+    ASSERT_EQ(tables["alltime"].size(), std::size(types) + 2);
     EXPECT_EQ(tables["alltime"][0u]["name"], "A+B%0");
 }
 

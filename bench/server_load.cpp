@@ -77,7 +77,8 @@ std::string submission(int client, long long i) {
     std::snprintf(minutes, sizeof minutes, "%.6f", 2.5 + static_cast<double>(i % 100000) / 1000.0);
     std::string hash = md5(server::checkText(name, level, score, "v1.6.0", minutes, ""));
     return "name=" + name + "&level=" + level + "&score=" + score + "&version=v1.6.0&hash=" + hash +
-           "&time_played=" + minutes + "&ship={\"player\":{\"hp\":80,\"seq\":" + std::to_string(i) + "}}\n";
+           "&time_played=" + minutes + "&ship={\"player\":{\"hp\":80,\"run\":" + std::to_string(getpid()) +
+           ",\"seq\":" + std::to_string(i) + "}}\n";  // a new body on every run of the tool, never a duplicate
 }
 
 struct Result {

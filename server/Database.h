@@ -25,8 +25,8 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
-    // Holds `key` until the transaction ends, so two writers cannot both decide on it.
-    virtual void lockKey(std::int64_t key) = 0;
+    // Holds `keys` until the transaction ends, so two writers cannot both decide on one of them.
+    virtual void lockKeys(std::vector<std::int64_t> keys) = 0;
     // Bytes the database takes on disk.
     virtual std::int64_t sizeBytes() = 0;
     // A consistent copy of the whole database into the file `path`, taken while others write.

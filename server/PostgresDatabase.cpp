@@ -1,5 +1,6 @@
 #include "server/PostgresDatabase.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace server {
@@ -26,7 +27,7 @@ const char* const kSchema =
     "INSERT INTO meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;"
     "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id) INCLUDE (submitted_at, name, level)"
     " WHERE daily IS NULL AND hidden = 0;"
-    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id) INCLUDE (name, level)"
+    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id) INCLUDE (name, level, submitted_at)"
     " WHERE daily IS NOT NULL AND hidden = 0;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
     "CREATE INDEX IF NOT EXISTS runs_by_age ON runs (submitted_at);";
@@ -94,7 +95,14 @@ void PostgresDatabase::commit() {
 
 void PostgresDatabase::rollback() { work_.reset(); }  // an uncommitted pqxx::work aborts when destroyed
 
-void PostgresDatabase::lockKey(std::int64_t key) { query("SELECT pg_advisory_xact_lock($1)", {key}); }
+void PostgresDatabase::lockKeys(std::vector<std::int64_t> keys) {
+    if (keys.empty()) return;
+    // In ascending order (unnest keeps the array's), so two writers never wait on each other in a circle.
+    std::sort(keys.begin(), keys.end());
+    std::string array = "{";
+    for (size_t i = 0; i < keys.size(); ++i) array += (i ? "," : "") + std::to_string(keys[i]);
+    query("SELECT pg_advisory_xact_lock(k) FROM unnest(CAST($1 AS BIGINT[])) AS k", {array + "}"});
+}
 
 std::int64_t PostgresDatabase::sizeBytes() {
     return asInt(query("SELECT pg_database_size(current_database())", {}).at(0).at(0));

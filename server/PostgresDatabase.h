@@ -17,7 +17,7 @@ public:
     void begin() override;
     void commit() override;
     void rollback() override;
-    void lockKey(std::int64_t key) override;
+    void lockKeys(std::vector<std::int64_t> keys) override;
     std::int64_t sizeBytes() override;
     void backup(const std::string& path) override;
     const char* kind() const override { return "postgresql"; }

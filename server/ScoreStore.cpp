@@ -1,7 +1,9 @@
 #include "server/ScoreStore.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace server {
@@ -106,38 +108,97 @@ std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit)
     return entries(lease()->query(kDailyRank, {day, std::int64_t{limit}}));
 }
 
+namespace {
+
+// Inserts `rows` (indexes into `runs`) with one statement, each unless its name or address is
+// banned or its digest was stored at or after `since`. The ids by digest.
+std::map<std::string, std::int64_t> insertRows(Database& db, const std::vector<NewRun>& runs,
+                                               const std::vector<size_t>& rows, std::int64_t now, std::int64_t since) {
+    std::string sql =
+        "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest)"
+        " SELECT v.column1, v.column2, v.column3, v.column4, v.column5, v.column6, v.column7, v.column8,"
+        " v.column9, v.column10 FROM (VALUES ";
+    std::vector<SqlParam> params = {since};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const NewRun& in = runs[rows[k]];
+        const Submission& run = in.run;
+        size_t n = params.size();
+        auto p = [&](size_t i) { return "$" + std::to_string(n + i); };
+        sql += (k ? ", (" : "(") +
+               ("CAST(" + p(1) + " AS TEXT), CAST(" + p(2) + " AS INTEGER), CAST(" + p(3) + " AS INTEGER), CAST(" +
+                p(4) + " AS TEXT), CAST(" + p(5) + " AS DOUBLE PRECISION), CAST(" + p(6) + " AS TEXT), CAST(" + p(7) +
+                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) + " AS TEXT))");
+        params.insert(params.end(),
+                      {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played,
+                       run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship, now, in.address, in.digest});
+    }
+    sql +=
+        ") AS v WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = v.column1)"
+        " OR (kind = 'address' AND value = v.column9))"
+        " AND NOT EXISTS (SELECT 1 FROM runs AS r WHERE r.digest = v.column10 AND r.submitted_at >= $1)"
+        " RETURNING id, digest";
+    std::map<std::string, std::int64_t> ids;
+    for (const SqlRow& row : db.query(sql, params)) ids[row[1].value_or("")] = asInt(row[0]);
+    return ids;
+}
+
+// The first run stored with `digest` at or after `since`, or 0.
+std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64_t since) {
+    // Not MIN(id): with bound values PostgreSQL may plan that as a walk of the whole id index.
+    std::int64_t first = 0;
+    for (const SqlRow& row : db.query("SELECT id FROM runs WHERE digest = $1 AND submitted_at >= $2", {digest, since}))
+        if (first == 0 || asInt(row[0]) < first) first = asInt(row[0]);
+    return first;
+}
+
+}  // namespace
+
 std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
                                           std::int64_t duplicate_since) {
     return write([&](Database& db) {
-        std::vector<StoredRun> stored;
-        for (const NewRun& in : runs) {
-            // Another instance may be storing the same body: it waits here until that one commits.
-            db.lockKey(digestKey(in.digest));
-            const Submission& run = in.run;
-            SqlParam daily = run.daily.empty() ? SqlParam{} : SqlParam{run.daily};
-            std::int64_t since = in.digest.empty() ? INT64_MAX : duplicate_since;  // no digest: never a duplicate
-            // One round trip for the common case: stored unless banned or a duplicate.
-            auto id = db.query(
-                "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest)"
-                " SELECT CAST($1 AS TEXT), CAST($2 AS INTEGER), CAST($3 AS INTEGER), CAST($4 AS TEXT),"
-                " CAST($5 AS DOUBLE PRECISION), CAST($6 AS TEXT), CAST($7 AS TEXT), CAST($8 AS BIGINT),"
-                " CAST($9 AS TEXT), CAST($10 AS TEXT)"
-                " WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = $1)"
-                " OR (kind = 'address' AND value = $9))"
-                " AND NOT EXISTS (SELECT 1 FROM runs WHERE digest = $10 AND submitted_at >= $11)"
-                " RETURNING id",
-                {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played, daily,
-                 run.ship, now, in.address, in.digest, since});
-            if (!id.empty()) {
-                stored.push_back({asInt(id[0][0]), false, false});
+        std::vector<StoredRun> stored(runs.size());
+        // A body twice in one batch: the later one is the earlier one's duplicate.
+        std::map<std::string, size_t> first_in_batch;
+        std::vector<size_t> same_as(runs.size(), runs.size());
+        std::vector<size_t> fresh;
+        std::vector<std::int64_t> keys;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const std::string& digest = runs[i].digest;
+            if (digest.empty()) continue;  // stored alone below
+            auto [it, first] = first_in_batch.emplace(digest, i);
+            if (!first) {
+                same_as[i] = it->second;
                 continue;
             }
-            auto first =
-                db.query("SELECT MIN(id) FROM runs WHERE digest = $1 AND submitted_at >= $2", {in.digest, since});
-            if (first.at(0).at(0))
-                stored.push_back({asInt(first[0][0]), true, false});
-            else
-                stored.push_back({0, false, true});
+            fresh.push_back(i);
+            keys.push_back(digestKey(digest));
+        }
+        // Another instance may be storing the same bodies: it waits here until that one commits.
+        db.lockKeys(keys);
+        for (size_t from = 0; from < fresh.size(); from += kMaxRowsPerInsert) {
+            std::vector<size_t> part(
+                fresh.begin() + static_cast<std::ptrdiff_t>(from),
+                fresh.begin() + static_cast<std::ptrdiff_t>(std::min(fresh.size(), from + kMaxRowsPerInsert)));
+            auto ids = insertRows(db, runs, part, now, duplicate_since);
+            for (size_t i : part) {
+                auto found = ids.find(runs[i].digest);
+                if (found != ids.end()) {
+                    stored[i] = {found->second, false, false};
+                } else if (std::int64_t first = firstWithDigest(db, runs[i].digest, duplicate_since)) {
+                    stored[i] = {first, true, false};
+                } else {
+                    stored[i] = {0, false, true};
+                }
+            }
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (same_as[i] < runs.size()) {
+                stored[i] = stored[same_as[i]];
+                stored[i].duplicate = !stored[i].banned;
+            } else if (runs[i].digest.empty()) {  // no digest: never a duplicate
+                auto ids = insertRows(db, runs, {i}, now, INT64_MAX);
+                stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
+            }
         }
         return stored;
     });

@@ -75,6 +75,7 @@ public:
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
     // or address is banned.
     std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since);
+    static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
     std::int64_t add(const Submission& run, std::int64_t now);
 
     std::vector<Ban> bans();

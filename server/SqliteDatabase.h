@@ -19,7 +19,7 @@ public:
     void begin() override;
     void commit() override;
     void rollback() override;
-    void lockKey(std::int64_t) override {}  // BEGIN IMMEDIATE already makes writers take turns
+    void lockKeys(std::vector<std::int64_t>) override {}  // BEGIN IMMEDIATE already makes writers take turns
     std::int64_t sizeBytes() override;
     void backup(const std::string& path) override;
     const char* kind() const override { return "sqlite"; }

@@ -4,11 +4,9 @@ namespace server {
 
 SubmitQueue::SubmitQueue(ScoreStore& store, TableCache& cache, std::function<std::int64_t()> clock,
                          std::int64_t duplicate_window)
-    : store_(store),
-      cache_(cache),
-      clock_(std::move(clock)),
-      duplicate_window_(duplicate_window),
-      writer_([this] { loop(); }) {}
+    : store_(store), cache_(cache), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] {
+          loop();
+      }) {}
 
 SubmitQueue::~SubmitQueue() {
     {
@@ -56,8 +54,7 @@ void SubmitQueue::store(std::deque<Pending>& batch) {
     } catch (const std::exception& e) {
         error = e.what();
     }
-    for (size_t i = 0; i < batch.size(); ++i)
-        batch[i].done(error.empty() ? &stored[i] : nullptr, tables.get(), error);
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(error.empty() ? &stored[i] : nullptr, tables.get(), error);
 }
 
 }  // namespace server

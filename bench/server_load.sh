@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 serve() {  # PORT DB
-  "$build/server/halcyra-server" --port "$1" --db "$2" --quiet --threads 4 --submit-rate 0 --read-rate 0 \
+  "$build/server/halcyra-server" --port "$1" --db "$2" --quiet --threads "$threads" --submit-rate 0 --read-rate 0 \
     --per-address 100000 2>>"$work/server.log" &
   pids+=($!)
   for _ in $(seq 100); do
@@ -34,6 +34,7 @@ stop_all() {
 }
 load="$build/bench/halcyra_server_load"
 
+threads=4
 for runs in 100000 1000000; do
   echo "== SQLite, $runs runs, one instance"
   "$load" --fill "$runs" --db "$work/scores-$runs.sqlite"
@@ -43,10 +44,13 @@ for runs in 100000 1000000; do
 done
 
 echo "== PostgreSQL, 100000 runs, three instances"
+threads=16  # a table read waits on a round trip to the database for the revision: more threads overlap them
 "$root/tests/postgres_fixture.sh" start "$work/pg.state"
 read -r socket user <"$work/pg.state"
 url="postgresql://$user@/postgres?host=$socket"
 "$load" --fill 100000 --db "$url"
+# What autovacuum does in time on a real server: statistics for the planner, the visibility map for index-only scans.
+psql "$url" -qc "VACUUM ANALYZE runs"
 serve 18701 "$url"
 serve 18702 "$url"
 serve 18703 "$url"

@@ -30,7 +30,7 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id) INCLUDE (name, level, submitted_at)"
     " WHERE daily IS NOT NULL AND hidden = 0;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
-    "CREATE INDEX IF NOT EXISTS runs_by_age ON runs (submitted_at);";
+    "DROP INDEX IF EXISTS runs_by_age;";
 
 std::vector<std::optional<std::string>> texts(const std::vector<SqlParam>& params) {
     std::vector<std::optional<std::string>> out;

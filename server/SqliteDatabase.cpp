@@ -12,6 +12,7 @@ namespace {
 const char* const kSchema =
     "PRAGMA journal_mode = WAL;"
     "PRAGMA synchronous = NORMAL;"
+    "PRAGMA cache_size = -32768;"  // 32 MiB: the rank indexes of a million runs stay in memory
     "CREATE TABLE IF NOT EXISTS runs ("
     " id INTEGER PRIMARY KEY,"
     " name TEXT NOT NULL,"
@@ -42,7 +43,8 @@ const char* const kIndexes =
     "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id, name, level, submitted_at, hidden)"
     " WHERE daily IS NOT NULL AND hidden = 0;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
-    "CREATE INDEX IF NOT EXISTS runs_by_age ON runs (submitted_at);";
+    // Every index is written on each submit; pruning, a rare operator job, does without one.
+    "DROP INDEX IF EXISTS runs_by_age;";
 
 // "$1" in the shared statements is "?1" here.
 std::string sqliteText(const std::string& sql) {

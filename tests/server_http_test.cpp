@@ -724,13 +724,15 @@ TEST_P(ServerHttp, HealthMetricsAndTheLeaderboardPage) {
     res = client->Get("/metrics");
     ASSERT_TRUE(res);
     const std::string& m = res->body;
-    for (const char* line :
-         {"halcyra_requests_total{path=\"/healthz\",status=\"200\"} 1\n",
-          "halcyra_requests_total{path=\"/allscores\",status=\"200\"} 1\n",
-          "halcyra_requests_total{path=\"/allscores\",status=\"400\"} 1\n",
-          "halcyra_refusals_total{reason=\"missing_fields\"} 1\n", "halcyra_request_seconds_count 4\n",
-          "# TYPE halcyra_request_seconds histogram\n", "halcyra_open_connections 1\n"})
+    for (const char* line : {"halcyra_requests_total{path=\"/healthz\",status=\"200\"} 1\n",
+                             "halcyra_requests_total{path=\"/allscores\",status=\"200\"} 1\n",
+                             "halcyra_requests_total{path=\"/allscores\",status=\"400\"} 1\n",
+                             "halcyra_refusals_total{reason=\"missing_fields\"} 1\n",
+                             "halcyra_request_seconds_count 4\n", "# TYPE halcyra_request_seconds histogram\n"})
         EXPECT_NE(m.find(line), std::string::npos) << line << " in\n" << m;
+    auto open = m.find("\nhalcyra_open_connections ");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_GE(std::stoll(m.substr(open + 26)), 1);  // this one, and maybe the last one still closing
     auto size = m.find("\nhalcyra_database_bytes ");
     ASSERT_NE(size, std::string::npos);
     EXPECT_GT(std::stoll(m.substr(size + 24)), 0);

@@ -781,7 +781,12 @@ TEST_P(ServerHttp, SlowAndIdleClientsDoNotStallOthers) {
     }
     std::sort(latencies.begin(), latencies.end());
     double p99 = latencies[latencies.size() * 99 / 100];
-    EXPECT_LT(p99, 0.1) << latencies.size() << " requests";
+#ifdef __SANITIZE_ADDRESS__
+    const double limit = 1.0;  // everything runs several times slower under the sanitizers
+#else
+    const double limit = 0.1;
+#endif
+    EXPECT_LT(p99, limit) << latencies.size() << " requests";
 
     // Past the read timeout the server has hung up on every one of them.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

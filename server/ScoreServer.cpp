@@ -116,10 +116,12 @@ HttpResponse ScoreServer::refuse(int status, const std::string& reason) {
 
 void ScoreServer::handle(HttpRequest req, Respond respond) {
     std::string address = clientAddress(req);
-    auto answer = [this, req, address, respond](HttpResponse res) {
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - req.received).count();
-        metrics_.request(routeLabel(req.path), res.status, seconds);
-        log(req, address, res, seconds);
+    // Kept for the log line and the counters once the answer is ready (the body is not needed).
+    auto answer = [this, method = req.method, path = req.path, received = req.received, address,
+                   respond](HttpResponse res) {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - received).count();
+        metrics_.request(routeLabel(path), res.status, seconds);
+        log(method, path, address, res, seconds);
         respond(std::move(res));
     };
     try {
@@ -220,10 +222,11 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
                   });
 }
 
-void ScoreServer::log(const HttpRequest& req, const std::string& address, const HttpResponse& res, double seconds) {
+void ScoreServer::log(const std::string& method, const std::string& path, const std::string& address,
+                      const HttpResponse& res, double seconds) {
     if (!settings_.log_requests) return;
-    std::string line = "time=" + utcStamp(clock_()) + " address=" + address + " method=" + quoted(req.method) +
-                       " path=" + quoted(req.path) + " status=" + std::to_string(res.status);
+    std::string line = "time=" + utcStamp(clock_()) + " address=" + address + " method=" + quoted(method) +
+                       " path=" + quoted(path) + " status=" + std::to_string(res.status);
     char latency[32];
     std::snprintf(latency, sizeof latency, " latency_ms=%.3f", seconds * 1000);
     line += latency;

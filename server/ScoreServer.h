@@ -62,7 +62,8 @@ private:
     std::string submitRefusal(const Submission& run);
     HttpResponse refuse(int status, const std::string& reason);
     std::string clientAddress(const HttpRequest& req) const;
-    void log(const HttpRequest& req, const std::string& address, const HttpResponse& res, double seconds);
+    void log(const std::string& method, const std::string& path, const std::string& address, const HttpResponse& res,
+             double seconds);
 
     ScoreStore& store_;
     ServerSettings settings_;

@@ -124,6 +124,45 @@ TEST_F(SaveTest, ARunSavedInTheShopReopensInTheShop) {
     EXPECT_EQ(next.node->state(), STATE_SHOP);
 }
 
+// Between stages no wave is in progress: the stage's earnings, the shop's trades and a boost
+// bought for the next stage all go with the run.
+TEST_F(SaveTest, ARunSavedInTheShopKeepsItsCashScoreAndBoost) {
+    size_t mounts = 0;
+    int cash_left = 0;
+    {
+        auto run = start_playing();
+        Level& level = run->level();
+        run->node->run.wave_start_score = 1000;
+        run->node->run.wave_start_cash = 1000;
+        level.score = 4200;
+        level.cash = 213275;  // after a trade-in paid out
+        run->node->change_state(STATE_SHOP);
+        run->node->show_shop();
+        mounts = level.player->hardpoints.size();
+        run->node->button_manager->click_powerup();
+        ASSERT_EQ(level.special_powerup, 1);
+        cash_left = level.cash;
+        ASSERT_LT(cash_left, 213275);
+        run->node->save();
+        Json::Value document = stored_document();
+        EXPECT_EQ(document["cash"].asInt(), cash_left);
+        EXPECT_EQ(document["score"].asInt(), 4200);
+        EXPECT_EQ(document["player"]["weapons"].size(), mounts);  // the boost's mounts are not kept as the ship's own
+    }
+    Run next(store);
+    next.session.tap(240, 512);
+    ASSERT_EQ(next.node->state(), STATE_SHOP);
+    Level& level = next.level();
+    EXPECT_EQ(level.cash, cash_left);
+    EXPECT_EQ(level.score, 4200);
+    EXPECT_EQ(level.special_powerup, 1);
+    EXPECT_EQ(level.player->hardpoints.size(), mounts + 2);
+
+    // the boost still comes off by identity when that stage ends
+    level.remove_special_powerup();
+    EXPECT_EQ(level.player->hardpoints.size(), mounts);
+}
+
 TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
     auto run = start_playing();
     run->level().player->hp = 0;

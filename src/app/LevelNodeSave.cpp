@@ -18,13 +18,14 @@ static SavedRun saved_run(const LevelNode& node) {
     saved.time_played = node.run.time_played;
     saved.wave_start_score = node.run.wave_start_score;
     saved.wave_start_cash = node.run.wave_start_cash;
+    saved.between_stages = node.state() == STATE_SHOP;
     return saved;
 }
 
 void LevelNode::save() {
     if (level->player) {
-        level->remove_special_powerup();
         if (level->waves >= 0 && state() != STATE_GAME_OVER && level->player->hp >= 1) {
+            // the document notes a boost bought in the shop before the boost comes off
             auto& settings = engine::settings();
             std::string document = level->save(saved_run(*this));
             settings.setInt("can_continue", 1);
@@ -32,6 +33,8 @@ void LevelNode::save() {
             if (audio) settings.setInt("track", audio->track_counter);
             settings.setInt("shop", state() == STATE_SHOP ? 1 : 0);
             settings.flush();
+        } else {
+            level->remove_special_powerup();
         }
     }
     engine::Director::instance().end();
@@ -66,6 +69,8 @@ void LevelNode::load() {
     DRandom::getInstance()->seed(run.seed);
     nextWave(false);
     if (in_shop != 0) {
+        // the stage end above took nothing off: the boost is fitted again for the coming stage
+        if (saved.boosted) level->add_special_powerup();
         change_state(STATE_SHOP);
         show_shop();
     }

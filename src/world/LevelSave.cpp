@@ -14,20 +14,22 @@
 constexpr int kSaveVersion = 1;
 
 std::string Level::save(const SavedRun& run) {
+    bool boosted = run.between_stages && special_powerup == 1;
     remove_special_powerup();
     particles.clear();
     bullets.clear();
     Json::Value document(Json::objectValue);
     document["wave_id"] = wave_id;
     document["waves"] = waves;
-    document["score"] = std::min(score, run.wave_start_score);
-    document["cash"] = std::min(cash, run.wave_start_cash);
+    document["score"] = run.between_stages ? score : std::min(score, run.wave_start_score);
+    document["cash"] = run.between_stages ? cash : std::min(cash, run.wave_start_cash);
     document["lives"] = lives;
     document["seed"] = run.seed;
     document["daily_mode"] = run.daily_mode ? 1 : 0;
     document["day"] = run.day;
     document["lives_used"] = lives_used;
     document["time_played"] = static_cast<double>(run.time_played);
+    document["boost"] = boosted ? 1 : 0;
     document["version"] = kSaveVersion;
     if (player) document["player"] = player->save();
     player.reset();
@@ -57,6 +59,7 @@ void Level::reload(const std::string& text, SavedRun& run) {
     if (int stored = json_read::integer(document, "lives_used", where)) lives_used = stored;
     run.time_played = json_read::number(document, "time_played", where);
     cash = json_read::integer(document, "cash", where);
+    run.boosted = json_read::integer(document, "boost", where) != 0;
     if (!document["player"].isObject()) {
         engine::log("save: the document holds no player ship");
         return;

@@ -10,4 +10,8 @@ struct SavedRun {
     // a resumed run starts its unfinished wave again, with the score and cash it began with
     int wave_start_score = 0;
     int wave_start_cash = 0;
+    // saved between stages (in the shop): no wave is in progress, so what the stage earned and
+    // the shop traded is kept, and a boost bought for the next stage goes with the run
+    bool between_stages = false;
+    bool boosted = false;
 };

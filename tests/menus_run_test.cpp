@@ -105,4 +105,26 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
     EXPECT_EQ(node.hud.message_label->getString(), "");
 }
 
+// The tables reached from the menu (here through an unavailable daily challenge) only show;
+// the run held in memory is still there to continue, with its time played.
+TEST_F(RunMenus, TheDailyTablesLeaveTheRunInMemoryToContinue) {
+    start_run();
+    auto player = node.level->player;
+    node.run.time_played = 1.5f;
+    pause();
+    tap(PAUSE_MENU);
+    tap(NEXT_PAGE);
+    ASSERT_EQ(node.menu.menu_page, 2);
+    ASSERT_FALSE(node.run.daily_available);
+    tap(DAILY_CHALLENGE);
+    ASSERT_EQ(game.state(), STATE_SCORES);
+    tap(CONTINUE_LOW);
+    ASSERT_EQ(game.state(), STATE_MENU);
+    EXPECT_EQ(node.buttons[1]->enabled, 1);  // Continue is still offered
+    tap(MENU_CONTINUE);
+    EXPECT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_EQ(node.level->player, player);
+    EXPECT_GE(node.run.time_played, 1.5f);  // not started again from 0
+}
+
 }  // namespace

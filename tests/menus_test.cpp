@@ -161,8 +161,14 @@ TEST_F(Menus, LeavingTheMenuAfterAConfigurationArrivedAsksForItOnceMore) {
 }
 
 TEST_F(Menus, AdvertisementSwitchFlipsAndStaysOnTheSettingsScreen) {
+    node.menu.message = "Double cash today";  // the server's word for the menu
     tap(SETTINGS);
+    ASSERT_EQ(node.hud.message_label->getString(), "");
+    tap(NAME_FIELD);
+    type("KAI");
     tap({240, 256});
+    EXPECT_EQ(node.hud.message_label->getString(), "") << "the menu's message is not the settings'";
+    EXPECT_EQ(node.overlays.name, "KAI");  // what was typed is kept
     EXPECT_FALSE(node.overlays.show_ads);
     EXPECT_EQ(game.session.platform.settings->getInt("show_ads", 1), 0);
     EXPECT_EQ(game.state(), STATE_CONFIG);

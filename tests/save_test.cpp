@@ -6,16 +6,19 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/TextField.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 #include "support/Fixtures.h"
 #include "support/Session.h"
+#include "ui/Button.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 #include "world/SavedRun.h"
@@ -161,6 +164,63 @@ TEST_F(SaveTest, ARunSavedInTheShopKeepsItsCashScoreAndBoost) {
     // the boost still comes off by identity when that stage ends
     level.remove_special_powerup();
     EXPECT_EQ(level.player->hardpoints.size(), mounts);
+}
+
+// The name entry comes before the score is recorded: leaving there must not lose the run.
+TEST_F(SaveTest, ClosingTheAppAtTheNamePromptRecordsTheFinishedRun) {
+    auto run = start_playing();
+    LevelNode& node = *run->node;
+    auto& http = *run->session.platform.http;
+    ASSERT_TRUE(http.waitForRequests(1));
+    http.answer(200, "{}");  // the start-up configuration
+    run->level().wave_id = 7;
+    run->level().score = 4321;
+    run->level().player->hp = 0;
+    node.change_state(STATE_GAME_OVER);
+    node.show_gameover();
+    ASSERT_EQ(node.state(), STATE_CONFIG);  // the name prompt
+    for (char c : std::string("ACE")) node.overlays.name_field->insertText(std::string(1, c));
+
+    std::thread server([&] {
+        if (http.waitForRequests(2)) http.answer(200, "{}");
+    });
+    run->app.applicationDidEnterBackground();
+    server.join();
+
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_EQ(store->getString("name"), "ACE");
+    Json::Value table;
+    ASSERT_TRUE(Json::Reader().parse(store->getString("scores"), table, false));
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0]["name"], "ACE");
+    EXPECT_EQ(table[0]["score"], 4321);
+    EXPECT_EQ(table[0]["level"], 7);
+    auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].request.body.rfind("name=ACE&level=7&score=4321&", 0), 0u);
+    EXPECT_EQ(store->getInt("can_continue"), 0);  // a finished run is never offered to continue
+}
+
+// Looking at the high scores first must not cost the saved run its Continue.
+TEST_F(SaveTest, TheHighScoresBeforeContinueLeaveTheSavedRunWaiting) {
+    int wave = 0;
+    {
+        auto run = start_playing();
+        wave = run->level().wave_id;
+        run->node->save();
+    }
+    Run next(store);
+    next.session.tap(440, 444);  // next page: the high scores
+    ASSERT_EQ(next.node->menu.menu_page, 1);
+    next.session.tap(240, 445);
+    ASSERT_EQ(next.node->state(), STATE_SCORES);
+    next.session.tap(240, 48);  // back to the menu
+    ASSERT_EQ(next.node->state(), STATE_MENU);
+    EXPECT_EQ(next.node->buttons[1]->enabled, 1);
+    next.session.tap(240, 512);
+    EXPECT_EQ(next.node->state(), STATE_PLAYING);
+    ASSERT_TRUE(next.level().player);
+    EXPECT_EQ(next.level().wave_id, wave);
 }
 
 TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {

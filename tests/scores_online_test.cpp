@@ -183,6 +183,17 @@ TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
     }
 }
 
+// The attempts of "" would be counted and the finished run refused by the server.
+TEST_F(RemoteConfig, WithoutADayTheChallengeIsUnavailable) {
+    for (const char* body : {R"({"display_advertising": false, "message": "hi"})", R"({"day": ""})"}) {
+        node->run.daily_available = true;  // offered by an earlier reply
+        receive(body);
+        EXPECT_FALSE(node->run.daily_available) << body;
+        EXPECT_EQ(node->run.day, "") << body;
+        EXPECT_TRUE(node->menu.config_received) << body;
+    }
+}
+
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {
     node->change_state(STATE_PLAYING);
     node->hud.message_label->setString("");

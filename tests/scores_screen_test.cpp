@@ -102,7 +102,8 @@ TEST_F(ScoreScreen, TheLocalTableShowsTheRunAtOnceAndScrollsToTheMarkedRow) {
     EXPECT_NEAR(node->scores.table_view->getScrolledPercentVertical(), 37.0f, 0.01f);
 }
 
-TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert) {
+// Only the end of a run takes the menu's Continue away; tables looked at from the menu leave it.
+TEST_F(ScoreScreen, ContinueClosesItForTheMenuAndMayShowTheAdvert) {
     node->run.can_continue = true;
     node->menu.display_advertising = true;
     open_from_menu();
@@ -111,8 +112,8 @@ TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert
     EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(scroll_views(), 0);
     EXPECT_FALSE(node->scores.table_label);
-    EXPECT_FALSE(node->run.can_continue);
-    EXPECT_EQ(node->buttons[1]->enabled, 0);  // the menu's Continue
+    EXPECT_TRUE(node->run.can_continue);
+    EXPECT_EQ(node->buttons[1]->enabled, 1);  // the menu's Continue
     EXPECT_TRUE(level->particles.empty());
     EXPECT_TRUE(node->run.ad_shown);
     EXPECT_TRUE(printed_has("Showing an ad, yay\n"));
@@ -123,6 +124,16 @@ TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert
     tap(CONTINUE);
     EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_FALSE(printed_has("Showing an ad"));
+
+    end_run("ACE", 3, 1500);
+    node->run.time_played = 2.5f;
+    node->change_state(STATE_GAME_OVER);
+    node->show_gameover();
+    tap(CONTINUE);
+    EXPECT_EQ(node->state(), STATE_MENU);
+    EXPECT_FALSE(node->run.can_continue);
+    EXPECT_EQ(node->buttons[1]->enabled, 0);
+    EXPECT_EQ(node->run.time_played, 0.0f);
 }
 
 TEST_F(ScoreScreen, ThePlayerIsAskedForANameOncePerAppRun) {

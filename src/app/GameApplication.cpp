@@ -40,8 +40,9 @@ void GameApplication::applicationDidEnterBackground() {
     LevelNode* node = this->node();
     if (!node) return;
     if (node->audio) node->audio->stopAll();
-    if (node->state() != STATE_GAME_OVER && node->state() != STATE_MENU && level->player) {
-        node->save();  // stores the run and ends the application
+    bool in_run = node->state() != STATE_GAME_OVER && node->state() != STATE_MENU && level->player;
+    if (in_run || node->at_name_prompt()) {
+        node->save();  // stores the run (or records a finished one) and ends the application
     } else if (node->state() == STATE_GAME_OVER || node->state() == STATE_MENU) {
         node->run.music_started = 0;  // the next wave starts the music again
     }

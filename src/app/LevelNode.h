@@ -101,6 +101,8 @@ public:
     void show_config(bool name_only);
     void draw_config(bool name_only);
     void hide_config();
+    void store_name();  // the name typed into the open field, if any, becomes the player's
+    bool at_name_prompt() const { return state_ == STATE_CONFIG && overlays.previous_state == STATE_GAME_OVER; }
     void click_volume();
     void hide();
     void show();
@@ -150,6 +152,7 @@ public:
 
     // save and continue
     void save();
+    void record_finished_run();  // the app ends at the name prompt: the run still reaches the tables
     void load();
 
     // advertisements

@@ -149,9 +149,7 @@ void LevelNode::draw_config(bool name_only) {
     addChild(overlays.name_field, 100);
 }
 
-void LevelNode::hide_config() {
-    change_state(overlays.previous_state);
-    engine::out() << state() << " mode" << std::endl;
+void LevelNode::store_name() {
     if (overlays.name_field) {
         // an empty field keeps the old name
         if (!overlays.name_field->getString().empty()) overlays.name = overlays.name_field->getString();
@@ -161,6 +159,12 @@ void LevelNode::hide_config() {
     auto& settings = engine::settings();
     settings.setString("name", overlays.name);
     settings.flush();
+}
+
+void LevelNode::hide_config() {
+    change_state(overlays.previous_state);
+    engine::out() << state() << " mode" << std::endl;
+    store_name();
     clear(false);
     hud.panel->setTexture("empty.png");
     if (state() == STATE_MENU)

@@ -105,6 +105,11 @@ static void apply_config(LevelNode& node, const Json::Value& reply) {
     node.run.day = reply["day"].asString();
     node.menu.message = reply["message"].asString();
     if (node.state() == STATE_MENU) node.hud.message_label->setString(node.menu.message);
+    // without a day there is no challenge to play: the server would refuse its run at the end
+    if (node.run.day.empty()) {
+        node.run.daily_available = false;
+        return;
+    }
     // three attempts per day key; the counter lives under a namespaced key, never the bare day
     if (engine::settings().getInt(daily_attempts_key(node.run.day), 0) <= 2) {
         node.run.daily_available = true;

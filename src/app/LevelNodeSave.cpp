@@ -1,7 +1,11 @@
 // Save and continue: a run in progress is stored when the game is left and offered on the
 // menu at the next start. The stored document is consumed by the first load.
+#include <chrono>
+
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Http.h"
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "formations/Wave.h"
 #include "fx/Audio.h"
@@ -22,8 +26,21 @@ static SavedRun saved_run(const LevelNode& node) {
     return saved;
 }
 
+// How long the app waits at its end for the finished run's submission to go out.
+constexpr std::chrono::milliseconds kSubmitWait{3000};
+
+void LevelNode::record_finished_run() {
+    store_name();
+    scores.scores_from_menu = false;
+    retrieve_scores(true);  // the local table first, then the submission
+    if (!engine::http().waitIdleFor(kSubmitWait)) engine::log("scores: the run's submission was still going at exit");
+}
+
 void LevelNode::save() {
-    if (level->player) {
+    if (at_name_prompt()) {
+        // the run is over, so it is never saved; its score is recorded as if the name were entered
+        record_finished_run();
+    } else if (level->player) {
         if (level->waves >= 0 && state() != STATE_GAME_OVER && level->player->hp >= 1) {
             // the document notes a boost bought in the shop before the boost comes off
             auto& settings = engine::settings();

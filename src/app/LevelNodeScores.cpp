@@ -173,14 +173,16 @@ void LevelNode::draw_scores() {
 void LevelNode::hide_gameover() {
     level->particles.clear();
     level->bullets.clear();
-    run.time_played = 0;
+    // only the end of a run finishes it: tables looked at from the menu leave a run held in
+    // memory, or one saved, to be continued
+    bool run_ended = !scores.scores_from_menu;
+    if (run_ended) run.time_played = 0;
     hud.panel->setTexture("empty.png");
     if (scores.table_label) scores.table_label->removeFromParent();
     if (scores.table_view) scores.table_view->removeFromParent();
     scores.table_label.reset();
     scores.table_view.reset();
-    // after a finished run or a visit to the tables the menu no longer offers Continue
-    run.can_continue = false;
+    if (run_ended) run.can_continue = false;
     run.ad_shown = true;
     if (menu.display_advertising && overlays.show_ads) do_regular_ad();
 }

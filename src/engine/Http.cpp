@@ -71,6 +71,11 @@ void HttpClient::waitIdle() {
     idle_.wait(lock, [this] { return (queue_.empty() && busy_ == 0) || !thread_.joinable(); });
 }
 
+bool HttpClient::waitIdleFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, limit, [this] { return (queue_.empty() && busy_ == 0) || !thread_.joinable(); });
+}
+
 void HttpClient::shutdown() {
     {
         std::lock_guard<std::mutex> lock(mutex_);

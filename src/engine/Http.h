@@ -1,5 +1,6 @@
 #pragma once
 // HTTP client: requests run on a worker, completions run on the main thread between frames.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     void send(const std::shared_ptr<HttpRequest>& request);
     // Blocks until every queued request has been performed (tests, shutdown).
     void waitIdle();
+    // The same for at most `limit`; true when the client became idle in time.
+    bool waitIdleFor(std::chrono::milliseconds limit);
     void shutdown();
 
 private:

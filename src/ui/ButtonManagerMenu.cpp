@@ -72,9 +72,10 @@ void ButtonManager::scores_previous() {
 
 void ButtonManager::watch_ad() { scene->do_video_ad(); }
 
-// Closing the settings also stores the name; the reopened screen shows the switch's new value.
+// The name typed so far is kept; the redrawn screen shows the switch's new value. The settings
+// stay open throughout, so nothing of the screen beneath (the menu's message) shows through.
 void ButtonManager::toggle_ads() {
-    scene->hide_config();
+    scene->store_name();
     scene->overlays.show_ads = !scene->overlays.show_ads;
     auto& settings = engine::settings();
     settings.setInt("show_ads", scene->overlays.show_ads ? 1 : 0);

@@ -12,6 +12,7 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/TextField.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
@@ -352,6 +353,27 @@ TEST_F(SaveTest, TheDocumentStatesItsVersionAndOneFromANewerGameIsLeftAlone) {
     level.reload(Json::FastWriter().write(document), saved);
     EXPECT_EQ(level.wave_id, 9);
     EXPECT_TRUE(level.player);
+}
+
+// Continue on a save of a newer game must not throw the run away before it could be read.
+TEST_F(SaveTest, ContinueOnASaveOfANewerGameKeepsItStoredAndSaysSo) {
+    std::string newer;
+    {
+        auto run = start_playing();
+        SavedRun saved;
+        Json::Value document = parsed(run->level().save(saved));
+        document["version"] = 2;
+        newer = Json::FastWriter().write(document);
+    }
+    store->setString("save", newer);
+    store->setInt("can_continue", 1);
+    Run next(store);
+    next.session.tap(240, 512);
+    EXPECT_EQ(next.node->state(), STATE_MENU);
+    EXPECT_FALSE(next.level().player);
+    EXPECT_EQ(store->getString("save"), newer);
+    EXPECT_EQ(store->getInt("can_continue"), 1);
+    EXPECT_NE(next.node->hud.message_label->getString().find("NEWER VERSION"), std::string::npos);
 }
 
 // Every member the ship reads back is the one it wrote under the same key.

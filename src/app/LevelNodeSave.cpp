@@ -5,6 +5,7 @@
 #include "app/LevelNode.h"
 #include "engine/Director.h"
 #include "engine/Http.h"
+#include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "formations/Wave.h"
@@ -60,14 +61,21 @@ void LevelNode::save() {
 void LevelNode::load() {
     auto& settings = engine::settings();
     std::string document = settings.getString("save", "");
-    settings.setString("save", "{}");
-    settings.setInt("can_continue", 0);
-    settings.flush();
     int track = settings.getInt("track", 0);
     int in_shop = settings.getInt("shop", 0);
     hud.shown_lives = -1;
     SavedRun saved = saved_run(*this);
-    level->reload(document, saved);
+    if (level->reload(document, saved) == Level::Reload::Newer) {
+        // a newer game wrote it: it stays stored for that game, and the player is told why
+        run.can_continue = false;
+        show_menu();
+        hud.message_label->setString("THIS SAVE IS FROM A NEWER VERSION: KEPT FOR IT");
+        return;
+    }
+    // consumed once read: a run is continued only once per save
+    settings.setString("save", "{}");
+    settings.setInt("can_continue", 0);
+    settings.flush();
     run.seed = saved.seed;
     run.daily_mode = saved.daily_mode;
     run.day = saved.day;

@@ -76,7 +76,9 @@ public:
     std::string save(const SavedRun& run);
     // Rebuilds the counters, the scene's part of the run and the player from a save document;
     // a broken one changes nothing.
-    void reload(const std::string& document, SavedRun& run);
+    // Loaded, or why not; a document of a newer game changes nothing and is worth keeping.
+    enum class Reload { Loaded, Unreadable, Newer, NoPlayer };
+    Reload reload(const std::string& document, SavedRun& run);
 
     // Collision tests; nothing collides while wave_running is 0.
     void check_collision(const std::shared_ptr<Ship>& a, const std::shared_ptr<Ship>& b);

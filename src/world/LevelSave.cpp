@@ -36,18 +36,18 @@ std::string Level::save(const SavedRun& run) {
     return Json::FastWriter().write(document);
 }
 
-void Level::reload(const std::string& text, SavedRun& run) {
+Level::Reload Level::reload(const std::string& text, SavedRun& run) {
     Json::Value document;
     std::string errors;
     if (!json_read::parse(text, document, errors) || !document.isObject()) {
         engine::out() << "Failed to parse save data" << std::endl << errors << std::endl;
-        return;
+        return Reload::Unreadable;
     }
     const char* where = "save";
     int version = document.isMember("version") ? json_read::integer(document, "version", where) : 1;
     if (version > kSaveVersion) {
         engine::log("save: the document is of version %d, this game reads up to version %d", version, kSaveVersion);
-        return;
+        return Reload::Newer;
     }
     wave_id = json_read::integer(document, "wave_id", where);
     waves = json_read::integer(document, "waves", where);
@@ -62,10 +62,11 @@ void Level::reload(const std::string& text, SavedRun& run) {
     run.boosted = json_read::integer(document, "boost", where) != 0;
     if (!document["player"].isObject()) {
         engine::log("save: the document holds no player ship");
-        return;
+        return Reload::NoPlayer;
     }
     auto self = shared_from_this();
     player = Ship::reload(self, document["player"]);
     player->init(self, true);
     player->load(false);
+    return Reload::Loaded;
 }

@@ -1,6 +1,8 @@
 // The shop's purchases and selections, mostly tapped the way a player taps them.
 #include <gtest/gtest.h>
 
+#include "engine/Label.h"
+#include "engine/Platform.h"
 #include "fx/Particle.h"
 #include "shop_fixture.h"
 
@@ -292,6 +294,44 @@ TEST_F(ShopActions, TheFiringModeSwitchesOnTheOwnShip) {
     EXPECT_GE(own->hardpoints[0]->weapon->cooldown_timer, 0);
     tap(session, {97, 198});
     EXPECT_EQ(own->stagger, 0);
+}
+
+// The rewarded video: the day's cap holds at every request, a watched video pays the reward the
+// shop showed exactly once, and one closed early pays nothing and says so.
+TEST_F(ShopActions, TheVideoCapHoldsAtEachRequestAndTheShownRewardIsPaidOnce) {
+    own_ship({{1, 0}});
+    auto& settings = engine::settings();
+    node->run.day = "2026-12-24";
+    settings.setString("day", node->run.day);
+    node->run.watches = 18;
+    auto& shown = session.platform.ads->shown;
+    level->cash = 100;
+    int reward = node->ad_reward();
+
+    node->do_video_ad();  // the 19th
+    node->onRewardAction("id", "placement-1", 1.0f, true);
+    node->onRewardAction("id", "placement-1", 1.0f, true);  // a repeated notice pays nothing more
+    EXPECT_EQ(level->cash, 100 + reward);
+    EXPECT_EQ(node->hud.status_label->getString(), "+$" + std::to_string(reward));
+
+    node->do_video_ad();  // the 20th, still offered
+    node->onRewardAction("id", "placement-1", 0.0f, false);
+    EXPECT_EQ(level->cash, 100 + reward);
+    EXPECT_EQ(node->hud.status_label->getString(), "CLOSED EARLY: NO REWARD");
+    EXPECT_FALSE(node->shop.video_offer);
+
+    for (int tap = 0; tap < 3; ++tap) node->do_video_ad();  // taps past the cap in the same shop
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(node->run.watches, 20);
+    EXPECT_EQ(settings.getInt("watches"), 20);
+    EXPECT_EQ(node->hud.status_label->getString(), "NO MORE VIDEOS TODAY");
+    node->onRewardAction("id", "placement-1", 1.0f, true);
+    EXPECT_EQ(level->cash, 100 + reward);
+
+    node->run.day = "2026-12-25";  // the server's day moved on
+    node->do_video_ad();
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_EQ(node->run.watches, 1);
 }
 
 }  // namespace

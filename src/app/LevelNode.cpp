@@ -181,9 +181,5 @@ void LevelNode::onAdAction(const std::string& ad_id, const std::string& placemen
     engine::log("   ADS: '%s' '%s' '%s'", ad_id.c_str(), placement.c_str(), engine::AdsPlugin::actionName(action));
 }
 
-void LevelNode::onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) {
-    engine::log("   REWARDS: '%s' '%s' %f '%s'", ad_id.c_str(), placement.c_str(), amount,
-                succeeded ? "Success" : "fail");
-}
 
 void LevelNode::quit() { engine::Director::instance().end(); }

@@ -5,6 +5,9 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "meta/AdmobHelper.h"
+#include "world/Level.h"
+
+constexpr int kVideosPerDay = 20;
 
 void LevelNode::do_video_ad() {
     auto& settings = engine::settings();
@@ -12,10 +15,34 @@ void LevelNode::do_video_ad() {
         run.watches = 0;
         settings.setString("day", run.day);
     }
-    run.watches += 1;
-    engine::ads().show("placement-1");
-    settings.setInt("watches", run.watches);
-    settings.flush();
+    // checked at each request: the shop's offer is only drawn when the shop opens
+    if (run.watches >= kVideosPerDay) {
+        status_message("NO MORE VIDEOS TODAY", 2.0f, 0.5f, 0.5f);
+    } else {
+        run.watches += 1;
+        run.pending_reward = ad_reward();
+        engine::ads().show("placement-1");
+        settings.setInt("watches", run.watches);
+        settings.flush();
+    }
+    shop.video_offer = run.watches < kVideosPerDay;
+    if (state() == STATE_SHOP) draw_shop();
+}
+
+// The plug-in's word on the video: a watched one pays the shown reward once, a video closed
+// early pays nothing, and the player is told either way.
+void LevelNode::onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) {
+    engine::log("   REWARDS: '%s' '%s' %f '%s'", ad_id.c_str(), placement.c_str(), amount,
+                succeeded ? "Success" : "fail");
+    if (run.pending_reward <= 0) return;
+    if (succeeded) {
+        level->cash += run.pending_reward;
+        status_message("+$" + std::to_string(run.pending_reward), 2.0f, 0.5f, 0.5f);
+    } else {
+        status_message("CLOSED EARLY: NO REWARD", 2.0f, 0.5f, 0.5f);
+    }
+    run.pending_reward = 0;
+    if (state() == STATE_SHOP) draw_shop();
 }
 
 void LevelNode::do_regular_ad() {

@@ -15,6 +15,7 @@ struct RunState {
     bool can_continue = false;
     bool needs_load = true;
     int watches = 0;  // rewarded videos today
+    int pending_reward = 0;  // the cash shown for the video now playing, paid once if it is watched
     int music_started = 0;
     bool ad_shown = false;
 };

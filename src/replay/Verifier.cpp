@@ -228,7 +228,6 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
                     judge(*replay, again, recorder->recording(), run.clock_overrun(), &verdict);
                 app.node()->recorder.reset();
             }
-            if (app.level) app.level->release();
         }
         engine::setOutStream(nullptr);
         engine::setLogSink(nullptr);

@@ -68,7 +68,9 @@ bool differ_in(const char* field, const std::string& expected, const std::string
     return true;
 }
 
-std::string refusal(const Replay& replay, uint64_t max_frames) {
+}  // namespace
+
+std::string why_refused(const Replay& replay, uint64_t max_frames) {
     auto& start = replay.start;
     if (start.game_version != LevelNode::get_version())
         return "made with game " + start.game_version + ", this is " + LevelNode::get_version();
@@ -82,6 +84,8 @@ std::string refusal(const Replay& replay, uint64_t max_frames) {
                    hex(start.catalogues[i]) + " in the replay, " + hex(here[i]) + " here";
     return "";
 }
+
+namespace {
 
 // Sound effects never end on their own in the headless backend; end them so nothing piles up.
 void settle_audio(engine::headless::RecordingAudio& audio) {
@@ -206,7 +210,7 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
         std::ostream null_stream(&null_buffer);
         engine::setOutStream(&null_stream);
         engine::setLogSink([](const std::string&) {});
-        if (std::string refused = refusal(*replay, options.max_frames); !refused.empty()) {
+        if (std::string refused = why_refused(*replay, options.max_frames); !refused.empty()) {
             verdict = unreadable(refused);
         } else {
             GameApplication app;

@@ -31,6 +31,11 @@ struct Verdict {
     int exit_code() const { return kind == Kind::Verified ? 0 : kind == Kind::Diverged ? 1 : 2; }
 };
 
+struct Replay;
+// Why the replay cannot be played here (another game version, other data catalogues, longer
+// than `max_frames`); "" when it can.
+std::string why_refused(const Replay& replay, uint64_t max_frames);
+
 // Re-plays the file in a headless game, as fast as it runs, comparing every recorded digest.
 // Uses the process's one headless platform: nothing else may run a game meanwhile.
 Verdict verify(std::string_view bytes, const VerifyOptions& options);

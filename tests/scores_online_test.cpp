@@ -51,6 +51,23 @@ TEST_F(OnlineScores, ThreeWeeklyEntriesGiveThreeRowsAndNinetySevenEmptyOnes) {
     EXPECT_TRUE(printed_has("done\n"));
 }
 
+// A hostile server's texts are cut to a field's length before any label lays them out.
+TEST_F(OnlineScores, LongTextsFromTheServerAreCutToTheirField) {
+    const std::string name(10000, 'N'), score = "9" + std::string(9999, '0');
+    Json::Value entry;
+    entry["name"] = name;
+    entry["level"] = "\xC3\xA9" + std::string(50, '1');  // cut on a character, never inside one
+    entry["score"] = score;
+    Json::Value table(Json::arrayValue);
+    for (int i = 0; i < 100; ++i) table.append(entry);
+    receive(scores_reply(Json::FastWriter().write(table)));
+    auto shown = rows(node->weekly_text);
+    ASSERT_EQ(shown.size(), 100u);
+    EXPECT_EQ(shown[0],
+              "001  " + name.substr(0, 16) + "  \xC3\xA9" + std::string(15, '1') + "  " + score.substr(0, 16));
+    EXPECT_LT(node->weekly_text.size(), 100u * 64);
+}
+
 TEST_F(OnlineScores, ThePlayersOwnEntryIsMarkedAndScrolledTo) {
     receive(scores_reply(table_json(100, 39)));
     auto shown = rows(node->weekly_text);
@@ -181,6 +198,13 @@ TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
         EXPECT_EQ(node->daily_available, attempts <= 2) << attempts << " attempts";
         EXPECT_TRUE(node->config_received);
     }
+}
+
+TEST_F(RemoteConfig, AMessageOf200000CharactersIsCutBeforeTheMenuShowsIt) {
+    receive(R"({"day": "2026-12-23", "message": ")" + std::string(200000, 'W') + R"("})");
+    EXPECT_EQ(node->message, std::string(200, 'W'));
+    EXPECT_EQ(node->message_label->getString(), node->message);
+    EXPECT_LE(node->message_label->lineCount(), 4);
 }
 
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {

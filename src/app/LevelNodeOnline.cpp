@@ -5,13 +5,16 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/Utf8.h"
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
-#include "world/JsonRead.h"
 #include "world/Level.h"
+
+// Characters of the server's menu message shown: four lines of the menu's font.
+constexpr size_t kMaxMessageLength = 200;
 
 // The transport's error text, or the status when the transport itself worked.
 static std::string failure_text(const engine::HttpResponse& response) {
@@ -19,15 +22,14 @@ static std::string failure_text(const engine::HttpResponse& response) {
     return "HTTP status " + std::to_string(response.code);
 }
 
-// A failed exchange or a reply that is not JSON is reported and the reply ignored.
-static bool read_reply(const engine::HttpResponse& response, const char* what, Json::Value& reply) {
+// A failed exchange or a reply that is not JSON (parsed on the worker) is reported and ignored.
+static bool read_reply(const engine::HttpResponse& response, const char* what) {
     if (!response.succeeded) {
         engine::out() << "Response failed: " << failure_text(response) << std::endl;
         return false;
     }
-    std::string errors;
-    if (json_read::parse(response.body, reply, errors)) return true;
-    engine::out() << "Failed to parse " << what << '\n' << errors << std::endl;
+    if (response.json_ok) return true;
+    engine::out() << "Failed to parse " << what << '\n' << response.json_errors << std::endl;
     return false;
 }
 
@@ -51,6 +53,7 @@ void LevelNode::retrieve_scores(bool submit) {
     animation_frame = 0;  // the waiting ring turns until a reply arrives
     auto request = std::make_shared<engine::HttpRequest>();
     request->url = "/allscores";
+    request->json = true;
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onScoresReceived(client, response);
     };
@@ -87,10 +90,9 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
     daily_text.clear();
     if (!response) return;
     scores_received = true;
-    Json::Value reply;
-    if (!read_reply(*response, "scores", reply)) return;
+    if (!read_reply(*response, "scores")) return;
     std::string rows[3];
-    build_online_rows(*this, reply, rows);
+    build_online_rows(*this, response->json, rows);
     weekly_text += rows[0];
     alltime_text += rows[1];
     daily_text += rows[2];
@@ -102,7 +104,8 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
 static void apply_config(LevelNode& node, const Json::Value& reply) {
     node.display_advertising = reply["display_advertising"].asBool();
     node.day = reply["day"].asString();
-    node.message = reply["message"].asString();
+    // a server's text is cut before it reaches a label: no reply can stall the layout
+    node.message = engine::utf8::prefix(reply["message"].asString(), kMaxMessageLength);
     if (node.state == STATE_MENU) node.message_label->setString(node.message);
     // three attempts per day key; the counter lives under a namespaced key, never the bare day
     if (engine::settings().getInt(daily_attempts_key(node.day), 0) <= 2) {
@@ -115,10 +118,9 @@ void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engi
     engine::out() << "config received" << std::endl;
     if (!response) return;
     engine::out() << "response code: " << response->code << std::endl;
-    Json::Value reply;
-    if (!read_reply(*response, "config", reply)) return;
+    if (!read_reply(*response, "config")) return;
     try {
-        apply_config(*this, reply);
+        apply_config(*this, response->json);
     } catch (const Json::Exception& e) {
         engine::out() << "Failed processing config: " << e.what() << std::endl;
     }

@@ -7,6 +7,19 @@
 
 namespace engine {
 
+void HttpResponse::parseJson() {
+    Json::Reader reader;
+    json = Json::Value();
+    json_errors.clear();
+    try {
+        json_ok = reader.parse(body, json, false);
+        if (!json_ok) json_errors = reader.getFormattedErrorMessages();
+    } catch (const Json::Exception& e) {  // thrown for nesting deeper than the reader allows
+        json_ok = false;
+        json_errors = e.what();
+    }
+}
+
 HttpClient& HttpClient::instance() {
     static HttpClient client;
     return client;
@@ -59,8 +72,14 @@ void HttpClient::worker() {
             response->error = e.what();
         }
         response->request = request;
-        // One rule for every transport: success is a 2xx status without a transport error.
+        // One rule for every transport: a reply past the limit is dropped, and success is a
+        // 2xx status without a transport error.
+        if (response->body.size() > kMaxReplyBytes) {
+            response->body.clear();
+            response->error = "reply larger than " + std::to_string(kMaxReplyBytes) + " bytes";
+        }
         response->succeeded = response->error.empty() && response->code >= 200 && response->code < 300;
+        if (request->json && response->succeeded) response->parseJson();
         Director::instance().runOnMainThread([this, request, response] {
             if (request->callback) request->callback(this, response);
         });

@@ -8,7 +8,13 @@
 #include <string>
 #include <thread>
 
+#include <json/json.h>
+
 namespace engine {
+
+// The largest reply body a request takes: a larger reply is dropped and the request fails,
+// so a hostile or broken server cannot fill the game's memory.
+constexpr size_t kMaxReplyBytes = 1 << 20;
 
 class HttpClient;
 struct HttpResponse;
@@ -20,6 +26,7 @@ struct HttpRequest {
     std::string body;
     std::string tag;
     std::function<void(HttpClient*, std::shared_ptr<HttpResponse>)> callback;
+    bool json = false;  // the reply's body is parsed as JSON on the worker, never on the main thread
 };
 
 struct HttpResponse {
@@ -28,6 +35,14 @@ struct HttpResponse {
     long code = 0;  // HTTP status, 0 when nothing came back
     std::string error;  // transport error text
     std::string body;
+    // For a request with `json` set and a successful exchange: the body as parsed, whether it
+    // parsed, and the reader's messages when it did not.
+    Json::Value json;
+    bool json_ok = false;
+    std::string json_errors;
+
+    // Parses `body` (JSON without comments) into the three members above.
+    void parseJson();
 };
 
 // Performs one exchange, blocking; runs on the client's worker thread.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "engine/Files.h"
@@ -101,6 +102,18 @@ TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {
             }
     ASSERT_GT(texels, 40);
     EXPECT_GE(lit, texels * 95 / 100) << lit << " of " << texels << " glyph pixels lit";
+}
+
+// The start-up "/config" request meets a server that accepts and never answers: the game still
+// ends as soon as it is done, long before the transfer's own 15 s timeout would let it.
+TEST_F(HalcyraExecutable, QuittingDoesNotWaitForAServerThatNeverAnswers) {
+    TinyServer silent({""});
+    auto started = std::chrono::steady_clock::now();
+    auto shot = menu("480x800", silent.url(""));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(shot && !shot->empty());
+    ASSERT_EQ(silent.requests().size(), 1u);
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(HalcyraExecutable, AWiderWindowLetterboxesTheMenu) {

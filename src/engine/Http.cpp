@@ -80,11 +80,14 @@ void HttpClient::worker() {
         }
         response->succeeded = response->error.empty() && response->code >= 200 && response->code < 300;
         if (request->json && response->succeeded) response->parseJson();
-        Director::instance().runOnMainThread([this, request, response] {
-            if (request->callback) request->callback(this, response);
-        });
 
         lock.lock();
+        // an exchange abandoned by a shutdown never calls back
+        if (!stopping_) {
+            Director::instance().runOnMainThread([this, request, response] {
+                if (request->callback) request->callback(this, response);
+            });
+        }
         --busy_;
         idle_.notify_all();
     }
@@ -96,11 +99,14 @@ void HttpClient::waitIdle() {
 }
 
 void HttpClient::shutdown() {
+    std::shared_ptr<HttpTransport> transport;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         queue_.clear();  // never sent; their callbacks never run
+        transport = transport_;
     }
+    if (transport) transport->cancel();
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -50,6 +50,9 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual HttpResponse perform(const HttpRequest& request) = 0;
+    // Ends the exchange in progress, and any later one, at once with a failure. Called from
+    // another thread when the client shuts down: nothing waits for a server that never answers.
+    virtual void cancel() {}
 };
 
 class HttpClient {
@@ -65,8 +68,10 @@ public:
     // Queues the request; the callback later runs on the main thread during Director::step.
     // Without a transport the callback receives a failed response.
     void send(const std::shared_ptr<HttpRequest>& request);
-    // Blocks until every queued request has been performed (tests, shutdown).
+    // Blocks until every queued request has been performed (tests).
     void waitIdle();
+    // Drops the queued requests, cancels the one in progress (through the transport) and joins
+    // the worker; none of their callbacks runs.
     void shutdown();
 
 private:

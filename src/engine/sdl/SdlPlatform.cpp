@@ -26,8 +26,9 @@ SdlPlatform::SdlPlatform(DesktopOptions options, std::vector<std::string> search
     : options_(std::move(options)), search_paths_(std::move(search_paths)) {}
 
 SdlPlatform::~SdlPlatform() {
+    if (window_) SDL_HideWindow(window_);  // the player sees the game gone at once
     if (settings_) settings_->flush();
-    // Requests in flight finish (or time out) before the scene that waits for them goes.
+    // A request in flight is cancelled, not waited for: its server may never answer.
     HttpClient::instance().shutdown();
     HttpClient::instance().setTransport(nullptr);
     // The scene is torn down while the services it may call on still exist.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -32,6 +33,13 @@ protected:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 };
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(SettingsTest, AbsentKeysAndWrongTypesReadTheirFallback) {
     Settings s;
@@ -67,7 +75,7 @@ TEST_F(SettingsTest, RoundTripThroughARealFileInADirectoryThatDidNotExist) {
     EXPECT_EQ(again.getInt("negative"), -42);
     EXPECT_EQ(again.getString("save"), document);
     EXPECT_EQ(again.getString("name"), "J\xC3\xA9r");
-    EXPECT_FALSE(fileExists(path + ".tmp"));
+    EXPECT_EQ(filesIn(dir.file("nested/halcyra")), std::vector<std::string>{"settings.json"});  // no temporary left
 
     // On disk: one JSON object, ints as JSON ints and strings as JSON strings.
     std::string text;
@@ -183,6 +191,52 @@ TEST_F(SettingsTest, AFlushKilledAtARandomPointLeavesTheOldOrTheNewFile) {
         last_gen = gen;
     }
     EXPECT_GT(last_gen, 0);  // the writers did get flushes through
+    // the killed writes' temporary files go once the folder is ours alone
+    FileSettings(path).removeLeftovers();
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+// Two processes flushing one file at once (two copies of the game on one folder): each write
+// has its own temporary file, so every load sees one whole generation of one writer.
+TEST_F(SettingsTest, TwoProcessesFlushingAtOnceNeverLeaveATornFile) {
+    std::string path = dir.file("settings.json");
+    {
+        FileSettings first(path);
+        first.setInt("gen", 0);
+        first.setString("blob", blobFor(0));
+        first.flush();
+    }
+    pid_t writers[2];
+    for (pid_t& writer : writers) {
+        writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            FileSettings store(path);
+            for (int gen = 1;; ++gen) {
+                store.setInt("gen", gen);
+                store.setString("blob", blobFor(gen));
+                store.flush();
+            }
+        }
+    }
+    int loads = 0, torn = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        // read as the next start would, without moving anything aside
+        std::string text;
+        Json::Value root;
+        ++loads;
+        if (!readFile(path, &text) || !Json::Reader().parse(text, root) ||
+            root["blob"].asString() != blobFor(root["gen"].asInt()))
+            ++torn;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (pid_t writer : writers) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    EXPECT_EQ(torn, 0) << "of " << loads << " loads";
+    EXPECT_GT(FileSettings(path).getInt("gen"), 0);
 }
 
 TEST_F(SettingsTest, DefaultDirectoryFollowsOverrideThenEnvironment) {

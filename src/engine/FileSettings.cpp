@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@
 namespace engine {
 
 namespace {
+
+constexpr const char* kTemporaryMark = ".tmp-";
 
 std::string parentDirectory(const std::string& path) {
     std::string dir = std::filesystem::path(path).parent_path().string();
@@ -41,14 +44,21 @@ bool fsyncPath(const std::string& path, int flags) {
     return ok;
 }
 
+// Temporary files are "<file>.tmp-<pid>-<n>": unique to each write, so two writers at once
+// never write into one file.
+std::string temporaryName(const std::string& path) {
+    static std::atomic<unsigned> writes{0};
+    return path + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(writes++);
+}
+
 // Temp file, fsync, rename, fsync of the directory: a crash at any point leaves
 // either the old file or the new one under `path`.
 bool writeAtomically(const std::string& path, const std::string& data, std::string* error) {
     std::string dir = parentDirectory(path);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp = temporaryName(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = "cannot create " + tmp + ": " + std::strerror(errno);
         return false;
@@ -133,6 +143,18 @@ void FileSettings::flush() {
         log("Settings: flush failed: %s", error.c_str());
     else if (!error.empty())
         log("Settings: %s", error.c_str());
+}
+
+void FileSettings::removeLeftovers() const {
+    std::filesystem::path file(path_);
+    std::string prefix = file.filename().string() + kTemporaryMark;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(parentDirectory(path_), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        log("Settings: removing %s, left by a write that was cut short", name.c_str());
+        std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 std::string FileSettings::defaultDirectory(const std::string& override_dir) {

@@ -27,8 +27,8 @@ protected:
 };
 
 // One JSON object in a file, e.g. $XDG_DATA_HOME/halcyra/settings.json. flush() writes a
-// temporary file, fsyncs it, renames it over the old one and fsyncs the directory, so a crash
-// leaves the old or the new file, never a torn one. A corrupt file is logged, kept aside as
+// temporary file of its own, fsyncs it, renames it over the old one and fsyncs the directory,
+// so a crash or a second writer leaves the old or a new file, never a torn one. A corrupt file is logged, kept aside as
 // "<file>.corrupt", and the store starts empty.
 class FileSettings : public Settings {
 public:
@@ -36,6 +36,9 @@ public:
     void flush() override;
     const std::string& path() const { return path_; }
     bool loadedCorrupt() const { return corrupt_; }
+    // Deletes the temporary files of writes cut short (a crash, a kill) beside the file. Only
+    // while the folder's lock is held: then no other writer can be in the middle of one.
+    void removeLeftovers() const;
 
     // The settings directory: `override_dir` if given, else $HALCYRA_SAVE_DIR, else
     // $XDG_DATA_HOME/halcyra, else ~/.local/share/halcyra. (HALCYRA_DATA_DIR names the assets.)

@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
+#include "engine/FolderLock.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/NativeBridge.h"
@@ -42,7 +43,25 @@ SdlPlatform::~SdlPlatform() {
     if (sdl_ready_) SDL_Quit();
 }
 
+bool SdlPlatform::lockSettingsFolder() {
+    settings_dir_ = FileSettings::defaultDirectory(options_.save_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(settings_dir_, ec);
+    if (ec) log("settings: cannot create '%s': %s", settings_dir_.c_str(), ec.message().c_str());
+    FolderLock::Outcome outcome;
+    folder_lock_ = FolderLock::acquire(settings_dir_, &outcome);
+    if (outcome == FolderLock::Outcome::Busy) {
+        log("Halcyra is already running (its settings are in %s)", settings_dir_.c_str());
+        return false;
+    }
+    if (!folder_lock_)
+        log("settings: %s is not locked; a second copy of the game could share it", settings_dir_.c_str());
+    return true;
+}
+
 bool SdlPlatform::init() {
+    // before any window: a second copy of the game says so and goes, touching nothing
+    if (!lockSettingsFolder()) return false;
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -103,11 +122,8 @@ void SdlPlatform::installServices() {
         services.audio = std::make_shared<SilentAudio>();
     if (!options_.sound) log("audio: --no-sound, sound is off");
 
-    std::string dir = FileSettings::defaultDirectory(options_.save_dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) log("settings: cannot create '%s': %s", dir.c_str(), ec.message().c_str());
-    settings_ = std::make_shared<FileSettings>(dir + "/settings.json");
+    settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
+    if (folder_lock_) settings_->removeLeftovers();
     services.settings = settings_;
 
     ads_ = std::make_shared<DesktopAds>();

@@ -17,7 +17,8 @@
 
 namespace engine {
 class FileSettings;
-}
+class FolderLock;
+}  // namespace engine
 
 namespace engine::sdl {
 
@@ -31,7 +32,8 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    // SDL, window, renderer and services; false (logged) when there is no display at all.
+    // SDL, window, renderer and services; false (logged) when there is no display at all, or
+    // when another copy of the game holds the settings folder ("Halcyra is already running").
     bool init();
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
@@ -54,6 +56,7 @@ public:
     void toggleFullscreen();
 
 private:
+    bool lockSettingsFolder();
     void installServices();
     void setIcon();
     void createWindow();
@@ -68,6 +71,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> drawer_;
     SdlInput input_;
+    std::string settings_dir_;
+    std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush
     std::shared_ptr<FileSettings> settings_;
     std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/CorruptBackup.h"
 #include "engine/Files.h"
 #include "engine/Settings.h"
 #include "engine/headless/Headless.h"
@@ -39,6 +40,14 @@ std::vector<std::string> filesIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The time-stamped backups of corrupt settings files, oldest first.
+std::vector<std::string> backups(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : filesIn(folder))
+        if (name.rfind("settings.json.corrupt-", 0) == 0) found.push_back(name);
+    return found;
 }
 
 TEST_F(SettingsTest, AbsentKeysAndWrongTypesReadTheirFallback) {
@@ -142,14 +151,35 @@ TEST_F(SettingsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(s.values().empty());
         EXPECT_EQ(s.getInt("volume", 1), 1);
         std::string aside;
-        ASSERT_TRUE(readFile(path + ".corrupt", &aside));
+        ASSERT_TRUE(readFile(dir.file(backups(dir.path()).back()), &aside));
         EXPECT_EQ(aside, contents);
         EXPECT_FALSE(fileExists(path));
-        EXPECT_TRUE(logged("settings.json.corrupt"));
+        EXPECT_TRUE(logged("settings.json.corrupt-"));
         s.setInt("volume", 2);
         s.flush();
         EXPECT_EQ(FileSettings(path).getInt("volume"), 2);
     }
+}
+
+// A second broken file must not take the place of the first backup, which held the real data;
+// a file broken at every start keeps the oldest backups and the newest, a bounded number.
+TEST_F(SettingsTest, EachCorruptFileGetsItsOwnBackupAndTheFirstIsKept) {
+    std::string path = dir.file("settings.json");
+    dir.write("settings.json.corrupt", "an older version's backup");  // never touched
+    const int loads = static_cast<int>(kKeptCorruptBackups) + 5;
+    for (int n = 0; n < loads; ++n) {
+        dir.write("settings.json", "{\"save\": \"run " + std::to_string(n) + "\"");
+        EXPECT_TRUE(FileSettings(path).loadedCorrupt());
+        ASSERT_EQ(backups(dir.path()).size(), std::min<size_t>(n + 1, kKeptCorruptBackups));
+    }
+    auto kept = backups(dir.path());
+    std::string oldest, newest, legacy;
+    ASSERT_TRUE(readFile(dir.file(kept.front()), &oldest));
+    ASSERT_TRUE(readFile(dir.file(kept.back()), &newest));
+    EXPECT_EQ(oldest, "{\"save\": \"run 0\"");
+    EXPECT_EQ(newest, "{\"save\": \"run " + std::to_string(loads - 1) + "\"");
+    ASSERT_TRUE(readFile(dir.file("settings.json.corrupt"), &legacy));
+    EXPECT_EQ(legacy, "an older version's backup");
 }
 
 // Every generation the writer flushes is self-consistent: "gen" and a blob derived from it.

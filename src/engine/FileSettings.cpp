@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "engine/CorruptBackup.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -105,11 +106,16 @@ void FileSettings::load() {
     }
     if (!parsed || !root.isObject()) {
         corrupt_ = true;
-        std::string aside = path_ + ".corrupt";
-        log("Settings: %s is corrupt (%s); kept as %s, starting from defaults", path_.c_str(),
-            parsed ? "not an object" : errors.c_str(), aside.c_str());
-        if (::rename(path_.c_str(), aside.c_str()) != 0)
-            log("Settings: cannot rename %s: %s", path_.c_str(), std::strerror(errno));
+        std::string aside, error;
+        if (keepCorruptFile(path_, &aside, &error)) {
+            log("Settings: %s is corrupt (%s); kept as %s, starting from defaults", path_.c_str(),
+                parsed ? "not an object" : errors.c_str(), aside.c_str());
+        } else {
+            // what cannot be kept aside may still be the player's only copy of a run
+            unreadable_ = true;
+            log("Settings: %s is corrupt and cannot be kept aside (%s); it will not be written over", path_.c_str(),
+                error.c_str());
+        }
         return;
     }
     for (const std::string& key : root.getMemberNames()) {

@@ -28,8 +28,8 @@ protected:
 
 // One JSON object in a file, e.g. $XDG_DATA_HOME/halcyra/settings.json. flush() writes a
 // temporary file of its own, fsyncs it, renames it over the old one and fsyncs the directory,
-// so a crash or a second writer leaves the old or a new file, never a torn one. A corrupt file is logged, kept aside as
-// "<file>.corrupt", and the store starts empty.
+// so a crash or a second writer leaves the old or a new file, never a torn one. A corrupt file is logged, kept aside
+// (see CorruptBackup.h) and the store starts empty.
 class FileSettings : public Settings {
 public:
     explicit FileSettings(std::string path);

@@ -95,6 +95,38 @@ TEST_F(SettingsTest, RoundTripThroughARealFileInADirectoryThatDidNotExist) {
     EXPECT_EQ(root["save"].type(), Json::stringValue);
 }
 
+// What the store was given comes back byte for byte after a flush and a fresh load, keys too,
+// valid UTF-8 or not: nothing is rewritten, nothing turns the file corrupt.
+TEST_F(SettingsTest, AnyBytesComeBackAsTheyWereStored) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a sequence cut short",
+         "A\xc3"
+         "B"},
+        {"bytes that are never UTF-8", "\xff\xfe\x80"},
+        {"an encoded lone surrogate", "\xed\xa0\x80"},
+        {"an overlong NUL", "\xc0\x80"},
+        {"a NUL inside", std::string("a\0b", 3)},
+        {"control characters", "\x01\t\n\x1f\x7f\"\\"},
+        {"four-byte UTF-8", "\xf0\x9f\x9a\x80 \xc3\xa9"},
+    };
+    std::string path = dir.file("settings.json");
+    {
+        FileSettings store(path);
+        for (const auto& [what, bytes] : cases) {
+            store.setString(what, bytes);
+            store.setInt(bytes, 7);
+        }
+        store.flush();
+    }
+    FileSettings again(path);
+    EXPECT_FALSE(again.loadedCorrupt());
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(again.getString(what), bytes);
+        EXPECT_EQ(again.getInt(bytes), 7);
+    }
+}
+
 TEST_F(SettingsTest, MembersOfOtherTypesAreIgnoredAndLogged) {
     std::string path = dir.write("settings.json", R"({"a": 1, "b": "two", "c": 2.5, "d": true, "e": [1], "f": 3.0})");
     FileSettings s(path);

@@ -207,6 +207,30 @@ TEST_F(RemoteConfig, AMessageOf200000CharactersIsCutBeforeTheMenuShowsIt) {
     EXPECT_LE(node->message_label->lineCount(), 4);
 }
 
+// The day key becomes a settings key, a seed and a form field: what is not a date is refused,
+// with the reason logged, and the day already known stays.
+TEST_F(RemoteConfig, ADayThatIsNotADateIsRefused) {
+    const std::string refused[] = {"2026-12-23&daily=x", "daily:../../save",
+                                   "A\xc3"
+                                   "B",
+                                   "2026-1-230", std::string(200000, '9')};
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad.substr(0, 20));
+        node->day = day;
+        session.platform.clearOutput();
+        receive(R"({"message": "hi", "day": ")" + bad + R"("})");
+        EXPECT_EQ(node->day, day);
+        EXPECT_EQ(node->message, "hi");
+        EXPECT_TRUE(session.logged("is not a date"));
+        node->state = STATE_SCORES;
+        node->onScoresReceived(nullptr, reply(200, R"({"weekly": [], "day": ")" + bad + R"("})"));
+        node->state = STATE_MENU;
+        EXPECT_EQ(node->day, day);
+    }
+    receive(R"({"day": ""})");  // a server without a daily challenge
+    EXPECT_EQ(node->day, "");
+}
+
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {
     node->state = STATE_PLAYING;
     node->message_label->setString("");

@@ -67,11 +67,21 @@ void LevelNode::retrieve_scores(bool submit) {
     engine::HttpClient::instance().send(request);
 }
 
+// The reply's day key, unless it is not one: then it is refused, with the reason logged.
+static void take_day(LevelNode& node, const Json::Value& reply) {
+    std::string day = reply["day"].asString();
+    if (is_day_key(day))
+        node.day = day;
+    else
+        engine::log("Score server: the day '%s' is not a date (YYYY-MM-DD), ignored",
+                    engine::utf8::prefix(day, 40).c_str());
+}
+
 // The rows of the three tables, built in order; a JSON error keeps the rows built before it.
 static void build_online_rows(LevelNode& node, const Json::Value& reply, std::string rows[3]) {
     Score run{node.name, node.level->score, node.level->wave_id};
     try {
-        node.day = reply["day"].asString();
+        take_day(node, reply);
         bool weekly_no_tail = node.scores_from_menu || node.daily_mode;
         online_scores::append_rows(reply["weekly"], weekly_no_tail, run, rows[0], node.weekly_scroll);
         online_scores::append_rows(reply["alltime"], weekly_no_tail, run, rows[1], node.alltime_scroll);
@@ -103,7 +113,7 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
 // Steps that may meet a reply of the wrong shape; whatever was set before the error stays.
 static void apply_config(LevelNode& node, const Json::Value& reply) {
     node.display_advertising = reply["display_advertising"].asBool();
-    node.day = reply["day"].asString();
+    take_day(node, reply);
     // a server's text is cut before it reaches a label: no reply can stall the layout
     node.message = engine::utf8::prefix(reply["message"].asString(), kMaxMessageLength);
     if (node.state == STATE_MENU) node.message_label->setString(node.message);

@@ -144,6 +144,9 @@ void FileSettings::flush() {
     }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
+    // bytes go out as they are (only control characters escaped), so every value read back is
+    // the one stored, byte for byte, even text that is not valid UTF-8
+    builder["emitUTF8"] = true;
     std::string error;
     if (!writeAtomically(path_, Json::writeString(builder, root) + "\n", &error))
         log("Settings: flush failed: %s", error.c_str());

@@ -7,10 +7,16 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/Label.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "support/DiskFull.h"
 #include "support/Session.h"
+#include "support/TempDir.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
@@ -194,4 +200,46 @@ TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoC
     ASSERT_TRUE(next.level().player);
     EXPECT_EQ(next.node->stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
     EXPECT_EQ(next.node->watches, 20);
+}
+
+// A save that cannot be written (the disk is full) is not lost in silence: the player is told,
+// the run goes on, the file and the store keep what they held, and once there is room again
+// the next try stores the run.
+TEST(SaveFailure, AFullDiskKeepsTheOldFileAndTheRunAndTellsThePlayer) {
+    support::TempDir dir;
+    std::string path = dir.file("settings.json");
+    auto store = std::make_shared<engine::FileSettings>(path);
+    store->setInt("seen_tutorial", 1);
+    store->setString("save", "an older run");
+    ASSERT_TRUE(store->flush());
+    SaveTest::Run run(store);
+    run.node->button_manager->new_game();
+    run.session.frames(30);
+    ASSERT_EQ(run.node->state, STATE_PLAYING);
+    std::string before;
+    ASSERT_TRUE(engine::readFile(path, &before));
+
+    {
+        support::DiskFull full;
+        run.app.applicationDidEnterBackground();  // the window is closed during play
+    }
+    EXPECT_FALSE(engine::Director::instance().hasEnded());
+    EXPECT_TRUE(engine::Director::instance().isAnimating()) << "the run goes on";
+    ASSERT_TRUE(run.level().player);
+    EXPECT_EQ(run.node->status_label->getString(), "SAVE FAILED");
+    EXPECT_GT(run.node->status_label->getLocalZOrder(), run.node->panel->getLocalZOrder());
+    std::string after;
+    ASSERT_TRUE(engine::readFile(path, &after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(store->getString("save"), "an older run");
+    EXPECT_EQ(store->getInt("can_continue"), 0);
+    run.session.frames(30);
+    EXPECT_EQ(run.node->state, STATE_PLAYING);
+
+    run.app.applicationDidEnterBackground();
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_EQ(engine::FileSettings(path).getInt("can_continue"), 1);
+    Json::Value document;
+    ASSERT_TRUE(Json::Reader().parse(engine::FileSettings(path).getString("save"), document));
+    EXPECT_TRUE(document["player"]["colors"].isArray());
 }

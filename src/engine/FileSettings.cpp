@@ -127,14 +127,28 @@ void FileSettings::load() {
         else
             log("Settings: %s: '%s' is neither an int nor a string, ignored", path_.c_str(), key.c_str());
     }
+    written_ = serialize();
 }
 
-void FileSettings::flush() {
+bool FileSettings::flush() {
     // a file that exists but could not be read still holds the player's runs and scores
     if (unreadable_) {
         log("Settings: not writing over %s, which could not be read", path_.c_str());
-        return;
+        return false;
     }
+    std::string text = serialize();
+    if (text == written_) return true;  // the file already holds exactly this
+    std::string error;
+    if (!writeAtomically(path_, text, &error)) {
+        log("Settings: flush failed: %s", error.c_str());
+        return false;
+    }
+    if (!error.empty()) log("Settings: %s", error.c_str());
+    written_ = std::move(text);
+    return true;
+}
+
+std::string FileSettings::serialize() const {
     Json::Value root(Json::objectValue);
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
@@ -147,11 +161,7 @@ void FileSettings::flush() {
     // bytes go out as they are (only control characters escaped), so every value read back is
     // the one stored, byte for byte, even text that is not valid UTF-8
     builder["emitUTF8"] = true;
-    std::string error;
-    if (!writeAtomically(path_, Json::writeString(builder, root) + "\n", &error))
-        log("Settings: flush failed: %s", error.c_str());
-    else if (!error.empty())
-        log("Settings: %s", error.c_str());
+    return Json::writeString(builder, root) + "\n";
 }
 
 void FileSettings::removeLeftovers() const {

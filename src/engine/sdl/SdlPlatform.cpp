@@ -176,10 +176,7 @@ bool SdlPlatform::frame(Application& app) {
     updateGeometry();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, app);
-    if (quitting_) {
-        backgroundAndEnd(app);
-        return false;
-    }
+    if (quitting_ && backgroundAndEnd(app)) return false;
     // Typing goes to a text field only while one has focus (the on-screen keyboard, where there is one).
     bool typing = TextField::focused() != nullptr;
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
@@ -288,11 +285,22 @@ bool SdlPlatform::screenshot(const std::string& path) {
     return writePNG(path, pixels.data(), width, height);
 }
 
-void SdlPlatform::backgroundAndEnd(Application& app) {
+bool SdlPlatform::backgroundAndEnd(Application& app) {
     log("sdl: window closed, going to the background");
+    quitting_ = false;
+    Director& director = Director::instance();
+    director.stopAnimation();
     app.applicationDidEnterBackground();
     if (settings_) settings_->flush();
-    Director::instance().end();
+    // A game that restarts its frame loop in the background could not store its run: the
+    // window stays once, so the player sees why; a second close ends it all the same.
+    if (!director.hasEnded() && director.isAnimating() && !close_refused_) {
+        close_refused_ = true;
+        log("sdl: the game could not store its run; close the window again to quit without it");
+        return false;
+    }
+    director.end();
+    return true;
 }
 
 void SdlPlatform::waitForNextFrame() {

@@ -62,7 +62,9 @@ private:
     void createWindow();
     void updateGeometry();
     void draw();
-    void backgroundAndEnd(Application& app);
+    // The window was closed: true once the application has ended (false when it stays open
+    // because the game could not store its run; see close_refused_).
+    bool backgroundAndEnd(Application& app);
     void waitForNextFrame();
 
     DesktopOptions options_;
@@ -79,6 +81,7 @@ private:
     bool minimised_ = false;
     bool banner_visible_ = false;
     bool quitting_ = false;
+    bool close_refused_ = false;  // a close was refused once already: the next one ends the game
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame

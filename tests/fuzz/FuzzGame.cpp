@@ -79,7 +79,8 @@ std::vector<std::string> splitRecords(const std::string& input, size_t count) {
 
 const std::string& scratchFolder() {
     struct Folder {
-        std::string path = (std::filesystem::temp_directory_path() / ("halcyra-fuzz-" + std::to_string(::getpid()))).string();
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("halcyra-fuzz-" + std::to_string(::getpid()))).string();
         Folder() { std::filesystem::create_directories(path); }
         ~Folder() {
             std::error_code ec;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     label.setString("HALCYRA 0123456789\nAV Wide words wrap \xc3\xa9\xff");
     for (float width : {0.0f, 1.0f, 37.0f, 460.0f}) {
         label.setMaxLineWidth(width);
-        for (auto align : {engine::TextHAlignment::Left, engine::TextHAlignment::Center, engine::TextHAlignment::Right}) {
+        for (auto align :
+             {engine::TextHAlignment::Left, engine::TextHAlignment::Center, engine::TextHAlignment::Right}) {
             label.setAlignment(align);
             engine::DrawList list;
             label.visit(list, engine::Affine{}, 1.0f);

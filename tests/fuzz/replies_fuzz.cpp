@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return [&, times] {
             std::string out = game.platform.printed();
             size_t count = 0;
-            for (size_t at = out.find("config received"); at != std::string::npos; at = out.find("config received", at + 1))
+            for (size_t at = out.find("config received"); at != std::string::npos;
+                 at = out.find("config received", at + 1))
                 ++count;
             return count >= times;
         };

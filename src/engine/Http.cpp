@@ -75,7 +75,7 @@ void HttpClient::worker() {
         // One rule for every transport: a reply past the limit is dropped, and success is a
         // 2xx status without a transport error.
         if (response->body.size() > kMaxReplyBytes) {
-            response->body.clear();
+            std::string().swap(response->body);  // its memory goes here, not on the main thread
             response->error = "reply larger than " + std::to_string(kMaxReplyBytes) + " bytes";
         }
         response->succeeded = response->error.empty() && response->code >= 200 && response->code < 300;

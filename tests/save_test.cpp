@@ -179,6 +179,40 @@ TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
     }
 }
 
+// Every number of a stored run at or past the int range: the run is held to what a game can
+// carry, so nothing the game adds or multiplies leaves the int range (the sanitizer build
+// watches), it plays on in the shop, and its next save reads back.
+TEST_F(SaveTest, NumbersAtTheLimitsAreHeldToWhatAGameCanCarry) {
+    const std::string members[] = {"wave_id", "waves", "score", "cash", "lives", "lives_used", "seed", "time_played"};
+    const std::string ship[] = {"power", "size_x", "size_y",  "vx",          "vy",    "rotation",
+                                "value", "max_hp", "hp",      "stagger",     "speed", "faction",
+                                "tier",  "type",   "path_id", "max_weapons", "x",     "y"};
+    for (const std::string value : {"2147483647", "-2147483648", "1e300"}) {
+        SCOPED_TRACE(value);
+        std::string document = "{";
+        for (const std::string& key : members) document += "\"" + key + "\": " + value + ", ";
+        document += "\"player\": {\"weapons\": [[0, 0, 0, " + value + "]]";
+        for (const std::string& key : ship) document += ", \"" + key + "\": " + value;
+        document += "}}";
+        store->setString("save", document);
+        store->setInt("can_continue", 1);
+        store->setInt("shop", 1);
+        Run run(store);
+        run.session.tap(240, 512);  // Continue
+        run.session.frames(120);
+        ASSERT_TRUE(run.level().player);
+        const Ship& player = *run.level().player;
+        EXPECT_TRUE(player.hp >= 1 && player.hp <= 1000000) << player.hp;
+        EXPECT_TRUE(player.max_hp >= 1 && player.max_hp <= 1000000) << player.max_hp;
+        EXPECT_TRUE(player.x >= 0 && player.x <= 480 && player.y >= 0 && player.y <= 800);
+        EXPECT_LE(std::abs(run.level().wave_id), 1000000);
+        EXPECT_LE(run.node->time_played, 1.0e7f);
+        run.node->save();
+        Json::Value saved;
+        EXPECT_TRUE(Json::Reader().parse(store->getString("save"), saved)) << store->getString("save");
+    }
+}
+
 TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
     Run run(store);
     run.level().lives = 1;

@@ -19,6 +19,11 @@ namespace {
 
 const char* kWhere = "save.player";
 
+// Far beyond what play reaches, and small enough that no sum or product the game makes of hit
+// points or power (the health bar, repairs, the ship's value) leaves the int range.
+constexpr int kMaxHitPoints = 1000000;
+constexpr int kMaxPower = 1000000;
+
 int member_int(const Json::Value& object, const char* key) { return json_read::integer(object, key, kWhere); }
 
 std::shared_ptr<Ship> template_copy(const std::shared_ptr<Level>& level, int index) {
@@ -96,18 +101,18 @@ void read_weapons(const std::shared_ptr<Ship>& ship, const Json::Value& mounts) 
 std::shared_ptr<Ship> full_form(const std::shared_ptr<Level>& level, const Json::Value& object) {
     auto ship = std::make_shared<Ship>();
     ship->level = level;
-    ship->power = member_int(object, "power");
+    ship->power = std::clamp(member_int(object, "power"), 0, kMaxPower);
     ship->size_x = ship->size_y = ship_size(member_int(object, "size_x"));
     ship->vx = member_int(object, "vx");
     ship->vy = member_int(object, "vy");
     ship->rotation = member_int(object, "rotation");  // reals are truncated
     ship->value = member_int(object, "value");
-    ship->max_hp = member_int(object, "max_hp");
-    ship->hp = member_int(object, "hp");
+    ship->max_hp = std::clamp(member_int(object, "max_hp"), 1, kMaxHitPoints);
+    ship->hp = std::clamp(member_int(object, "hp"), 1, kMaxHitPoints);  // a ship is saved alive
     ship->stagger = member_int(object, "stagger");
     ship->speed = member_int(object, "speed");
     ship->faction = member_int(object, "faction");
-    ship->tier = member_int(object, "tier");
+    ship->tier = std::clamp(member_int(object, "tier"), 0, 3);  // the player's 0 to the bosses' 3
     ship->type = member_int(object, "type");
     ship->path_id = member_int(object, "path_id");
     ship->max_weapons = member_int(object, "max_weapons");
@@ -121,8 +126,9 @@ std::shared_ptr<Ship> full_form(const std::shared_ptr<Level>& level, const Json:
 std::shared_ptr<Ship> Ship::reload(const std::shared_ptr<Level>& level, const Json::Value& object) {
     int clone_of = member_int(object, "clone_of");
     auto ship = clone_of != 0 ? template_copy(level, clone_of) : full_form(level, object);
-    ship->x = static_cast<float>(member_int(object, "x"));
-    ship->y = static_cast<float>(member_int(object, "y"));
+    // on the play field: bullets and sparks start from the ship, at whole design units
+    ship->x = static_cast<float>(std::clamp(member_int(object, "x"), 0, 480));
+    ship->y = static_cast<float>(std::clamp(member_int(object, "y"), 0, 800));
     ship->name = json_read::text(object, "name", kWhere);
     ship->path_id = member_int(object, "path_id");
     Ship::fitout(ship);

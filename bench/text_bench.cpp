@@ -6,11 +6,12 @@
 
 #include "engine/Files.h"
 #include "engine/Label.h"
+#include "engine/Platform.h"
 
 namespace {
 
 std::shared_ptr<engine::Label> menuLabel() {
-    engine::FileUtils::instance().setSearchPaths({HALCYRA_SOURCE_ROOT "/assets"});
+    engine::files().setSearchPaths({HALCYRA_SOURCE_ROOT "/assets"});
     return engine::Label::createWithBMFont("fonts/pressstart-small.fnt", "", engine::TextHAlignment::Left, 460);
 }
 
@@ -41,7 +42,7 @@ BENCHMARK(BM_WrapShortWords)->RangeMultiplier(2)->Range(12500, 200000)->Complexi
 
 // 100 rows in the table's font and width, each name range(0) characters long.
 void BM_ScoreTableOfLongNames(benchmark::State& state) {
-    engine::FileUtils::instance().setSearchPaths({HALCYRA_SOURCE_ROOT "/assets"});
+    engine::files().setSearchPaths({HALCYRA_SOURCE_ROOT "/assets"});
     auto label = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "", engine::TextHAlignment::Left, 380);
     std::string table;
     for (int r = 1; r <= 100; ++r)

@@ -89,7 +89,7 @@ TEST_F(SdlSettings, ARunThatCannotBeStoredKeepsTheWindowOpenOnce) {
     ASSERT_TRUE(platform.init());
     GameApplication app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());
-    app.level->node->button_manager->new_game();
+    app.node()->button_manager->new_game();
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(platform.frame(app));
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
@@ -98,7 +98,7 @@ TEST_F(SdlSettings, ARunThatCannotBeStoredKeepsTheWindowOpenOnce) {
         closeWindow();
         EXPECT_TRUE(platform.frame(app)) << "the first close is refused";
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform.frame(app));
-        EXPECT_EQ(app.level->node->status_label->getString(), "SAVE FAILED");
+        EXPECT_EQ(app.node()->hud.status_label->getString(), "SAVE FAILED");
         EXPECT_TRUE(app.level->player);
         ASSERT_TRUE(platform.renderer().readPixels(&pixels, &width, &height));
         closeWindow();

@@ -10,8 +10,11 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
+#include "engine/Clock.h"
 #include "engine/Label.h"
 #include "engine/Platform.h"
+#include "main/SimBot.h"
+#include "server/RunLimits.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "ships/Ship.h"
@@ -68,11 +71,11 @@ struct GameWithServer : ::testing::Test {
         int port = score_server->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         serving = std::thread([this] { score_server->run(); });
-        engine::HttpClient::instance().setTransport(std::make_shared<LoopbackTransport>(port));
-        engine::HttpClient::instance().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+        engine::http().setTransport(std::make_shared<LoopbackTransport>(port));
+        engine::http().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
         session.platform.settings->setString("name", "ACE");
         ASSERT_TRUE(session.launch(app));
-        node = app.level->node;
+        node = app.node();
     }
 
     void TearDown() override {
@@ -91,25 +94,58 @@ struct GameWithServer : ::testing::Test {
 };
 
 TEST_F(GameWithServer, ARunEndsOnTheServersTablesMarkedAsThePlayersOwn) {
-    ASSERT_TRUE(wait_until([&] { return node->config_received; })) << session.printed();
-    EXPECT_EQ(node->message_label->getString(), "Welcome, pilot");
-    EXPECT_FALSE(node->day.empty());
-    EXPECT_TRUE(node->daily_available);
+    ASSERT_TRUE(wait_until([&] { return node->menu.config_received; })) << session.printed();
+    EXPECT_EQ(node->hud.message_label->getString(), "Welcome, pilot");
+    EXPECT_FALSE(node->run.day.empty());
+    EXPECT_TRUE(node->run.daily_available);
 
     session.tap(240, 445);  // NEW GAME
     session.tap(240, 48);  // the quick help's Continue
-    ASSERT_EQ(node->state, STATE_PLAYING);
+    ASSERT_EQ(node->state(), STATE_PLAYING);
     session.frames(120);
     auto& player = *app.level->player;
     player.hp = 0;
     player.active = 0;
-    ASSERT_TRUE(wait_until([&] { return node->state == STATE_GAME_OVER; }));
-    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
+    ASSERT_TRUE(wait_until([&] { return node->state() == STATE_GAME_OVER; }));
+    ASSERT_TRUE(wait_until([&] { return node->scores.scores_received; }));
 
     EXPECT_EQ(store->count(), 1) << session.printed();
     const std::string own = string_format("***    ACE  %04d  %010d", app.level->wave_id, app.level->score);
-    EXPECT_EQ(node->weekly_text.substr(0, own.size()), own) << node->weekly_text.substr(0, 200);
-    EXPECT_EQ(node->alltime_text.substr(0, own.size()), own);
-    EXPECT_EQ(node->daily_text.substr(0, 4), "001 ") << "a normal run is not on the daily table";
-    EXPECT_EQ(node->table_label->getString(), node->weekly_text);
+    EXPECT_EQ(node->scores.weekly_text.substr(0, own.size()), own) << node->scores.weekly_text.substr(0, 200);
+    EXPECT_EQ(node->scores.alltime_text.substr(0, own.size()), own);
+    EXPECT_EQ(node->scores.daily_text.substr(0, 4), "001 ") << "a normal run is not on the daily table";
+    EXPECT_EQ(node->scores.table_label->getString(), node->scores.weekly_text);
+}
+
+// The server's reach bounds against real play: the simulation's bot flies a run, and at every
+// frame its wave, score and time must be a run the server would take.
+TEST(GameAgainstTheBounds, ABotsRunStaysInsideWhatTheServerTakes) {
+    long long frame = 0;
+    engine::setWallClock([&] { return static_cast<int64_t>(1700000000 + frame / 60); });  // the waves' seeds
+    support::Session session;
+    GameApplication app;
+    ASSERT_TRUE(session.launch(app));
+    LevelNode* node = app.node();
+    ASSERT_TRUE(node);
+    session.tap(240, 445);  // NEW GAME
+    session.tap(240, 48);  // the quick help's Continue
+    ASSERT_EQ(node->state(), STATE_PLAYING);
+    SimBot bot(session.platform, *node);
+    int checked = 0;
+    for (; frame < 60 * 60 * 10 && node->state() != STATE_GAME_OVER_DELAY; ++frame) {
+        bot.act();
+        session.frames(1);
+        if (node->state() != STATE_PLAYING) continue;
+        server::Submission run;
+        run.level = app.level->wave_id;
+        run.score = app.level->score;
+        run.time_played = node->run.time_played;
+        ASSERT_EQ(server::reachRefusal(run), "")
+            << "wave " << run.level << " score " << run.score << " after " << run.time_played << " minutes";
+        ++checked;
+    }
+    bot.release();
+    engine::setWallClock(nullptr);
+    EXPECT_GT(checked, 60 * 30);
+    EXPECT_GE(app.level->wave_id, 5) << "the bot should get past the first stage";
 }

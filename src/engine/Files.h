@@ -7,10 +7,9 @@
 
 namespace engine {
 
+// The platform keeps the one the game uses (engine::files()).
 class FileUtils {
 public:
-    static FileUtils& instance();
-
     void setSearchPaths(std::vector<std::string> dirs) { search_paths_ = std::move(dirs); }
     void addSearchPath(const std::string& dir) { search_paths_.push_back(dir); }
     const std::vector<std::string>& getSearchPaths() const { return search_paths_; }

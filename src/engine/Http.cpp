@@ -20,11 +20,6 @@ void HttpResponse::parseJson() {
     }
 }
 
-HttpClient& HttpClient::instance() {
-    static HttpClient client;
-    return client;
-}
-
 HttpClient::~HttpClient() { shutdown(); }
 
 void HttpClient::setTransport(std::shared_ptr<HttpTransport> transport) {

@@ -55,9 +55,9 @@ public:
     virtual void cancel() {}
 };
 
+// The platform keeps the one the game uses (engine::http()).
 class HttpClient {
 public:
-    static HttpClient& instance();
     ~HttpClient();
 
     void setTransport(std::shared_ptr<HttpTransport> transport);

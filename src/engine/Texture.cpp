@@ -7,6 +7,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -63,16 +64,11 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
     return texture;
 }
 
-TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
-}
-
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
-    std::string path = FileUtils::instance().fullPathForFilename(file);
+    std::string path = files().fullPathForFilename(file);
     auto it = cache_.find(path);
     if (it != cache_.end()) return it->second;
-    std::vector<uint8_t> bytes = FileUtils::instance().getDataFromFile(file);
+    std::vector<uint8_t> bytes = files().getDataFromFile(file);
     std::string refusal;
     auto texture = Texture::fromPNG(bytes, file, &refusal);
     if (!refusal.empty())

@@ -59,10 +59,9 @@ private:
 };
 
 // PNG textures cached by resolved path. A missing or malformed file is logged once
-// and yields an empty texture.
+// and yields an empty texture. The platform keeps the one the game uses (engine::textures()).
 class TextureCache {
 public:
-    static TextureCache& instance();
     std::shared_ptr<Texture> get(const std::string& file);
     void clear();
 

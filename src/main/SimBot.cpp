@@ -18,7 +18,8 @@ constexpr engine::Vec2f kShopUpperRow{348, 151};
 constexpr engine::Vec2f kShopLowerRow{348, 111};
 }  // namespace
 
-SimBot::SimBot(engine::headless::HeadlessPlatform& platform, Level& level) : platform_(platform), level_(level) {}
+SimBot::SimBot(engine::headless::HeadlessPlatform& platform, LevelNode& node)
+    : platform_(platform), node_(node), level_(*node.level) {}
 
 void SimBot::release() {
     if (!touching_) return;
@@ -27,9 +28,8 @@ void SimBot::release() {
 }
 
 void SimBot::act() {
-    LevelNode* node = level_.node;
-    if (!node) return;
-    if (node->state == STATE_PLAYING && level_.player && level_.player->active) {
+    LevelNode* node = &node_;
+    if (node->state() == STATE_PLAYING && level_.player && level_.player->active) {
         play();
         return;
     }
@@ -39,13 +39,13 @@ void SimBot::act() {
         return;
     }
     wait_ = 20;
-    if (node->state != STATE_SHOP) shop_visits_ = 0;
-    if (node->state == STATE_MENU) {
-        node->menu_page = 0;
+    if (node->state() != STATE_SHOP) shop_visits_ = 0;
+    if (node->state() == STATE_MENU) {
+        node->menu.menu_page = 0;
         platform_.tap(kNewGame);
-    } else if (node->state == STATE_SHOP) {
+    } else if (node->state() == STATE_SHOP) {
         shop();
-    } else if (node->state == STATE_HELP || node->state == STATE_GAME_OVER) {
+    } else if (node->state() == STATE_HELP || node->state() == STATE_GAME_OVER) {
         platform_.tap(kContinue);
     }
 }

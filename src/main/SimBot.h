@@ -8,10 +8,11 @@
 #include "engine/headless/Headless.h"
 
 class Level;
+class LevelNode;
 
 class SimBot {
 public:
-    SimBot(engine::headless::HeadlessPlatform& platform, Level& level);
+    SimBot(engine::headless::HeadlessPlatform& platform, LevelNode& node);
     // Gives this frame's input; call once before each step.
     void act();
     void release();
@@ -27,6 +28,7 @@ private:
     static float danger_at(float x, const std::vector<Threat>& bullets, const std::vector<Threat>& enemies);
 
     engine::headless::HeadlessPlatform& platform_;
+    LevelNode& node_;
     Level& level_;
     bool touching_ = false;
     engine::Vec2f finger_;

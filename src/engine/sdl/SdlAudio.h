@@ -2,8 +2,8 @@
 // Sound on the desktop. MixerAudio plays every sound (effects and music tracks alike) on its
 // own SDL_mixer channel, so each handle has its own volume; decoded files are kept for reuse
 // up to a memory budget. Large files (music) decode on a worker thread, so starting a track
-// never holds up a frame; the sound starts when its samples are ready. SilentAudio stands in
-// without a sound device.
+// never holds up a frame; the sound starts when its samples are ready. Without a sound device
+// the engine's SilentAudio stands in.
 #include <SDL_mixer.h>
 
 #include <array>
@@ -95,23 +95,6 @@ private:
     std::condition_variable jobs_changed_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-};
-
-// No device or --no-sound: hands out handles, plays nothing, and never reports a finish
-// (nothing ever ends), so a music chain simply stays on its first track.
-class SilentAudio : public AudioEngine {
-public:
-    int play2d(const std::string& file, bool loop, float volume) override;
-    void setFinishCallback(int, FinishCallback) override {}
-    void setVolume(int, float) override {}
-    void stop(int) override {}
-    void stopAll() override {}
-    void pauseAll() override {}
-    void resumeAll() override {}
-
-private:
-    int next_id_ = 1;
-    bool logged_ = false;
 };
 
 }  // namespace engine::sdl

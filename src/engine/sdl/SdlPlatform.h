@@ -71,7 +71,7 @@ private:
     std::vector<std::string> search_paths_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlRenderer> drawer_;
+    std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     SdlInput input_;
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush

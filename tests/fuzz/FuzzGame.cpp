@@ -37,12 +37,12 @@ FuzzGame::~FuzzGame() {
     engine::setWallClock(nullptr);
 }
 
-LevelNode& FuzzGame::node() const { return *app.level->node; }
+LevelNode& FuzzGame::node() const { return *app.node(); }
 
 void FuzzGame::play(int frames) {
     if (!launched_) return;
 
-    SimBot bot(platform, *app.level);
+    SimBot bot(platform, *app.node());
     for (int i = 0; i < frames && !engine::Director::instance().hasEnded(); ++i) {
         bot.act();
         platform.step();

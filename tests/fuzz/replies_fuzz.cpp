@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game.platform.step(30);
     // leaving the menu after a reply asks for the configuration again, then for the tables
     size_t next = 2;
-    bool config_again = node.config_received;
+    bool config_again = node.menu.config_received;
     node.button_manager->high_scores();
     if (config_again && !game.answer(next++, parts[0], printed(2))) std::abort();
-    if (!game.answer(next, parts[1], [&] { return node.scores_received; })) std::abort();
+    if (!game.answer(next, parts[1], [&] { return node.scores.scores_received; })) std::abort();
     game.platform.step(60);
     return 0;
 }

@@ -300,9 +300,8 @@ TEST_F(SaveTest, AShipWrittenAndReadBackKeepsEveryMemberItReads) {
     auto run = start_playing();
     auto& ship = *run->level().player;
     int distinct = 1;
-    for (int* member :
-         {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp, &ship.stagger,
-          &ship.speed, &ship.faction, &ship.type, &ship.path_id, &ship.max_weapons})
+    for (int* member : {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp,
+                        &ship.stagger, &ship.speed, &ship.faction, &ship.type, &ship.path_id, &ship.max_weapons})
         *member = 100 + distinct++;
     ship.tier = 2;  // tiers run from 0 to 3
     ship.x = 123;

@@ -171,6 +171,7 @@ void LevelNode::send_config_request() {
     auto request = std::make_shared<engine::HttpRequest>();
     request->url = "/config";
     request->type = engine::HttpRequest::Type::GET;
+    request->json = true;
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onConfigReceived(client, response);
     };

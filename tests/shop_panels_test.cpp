@@ -68,7 +68,7 @@ TEST_F(ShopPanels, TheLowerRowByHitPointsAndSpareLife) {
     };
     const Case cases[] = {
         {"damaged", 290, 0, 5000, frame::repair, true, "$320"},
-        {"damaged, cash short of the repair", 290, 0, 200, frame::repair, true, "$200"},
+        {"damaged, cash short of the repair: what it covers", 290, 0, 200, frame::repair, true, "$192"},
         {"full, no spare life, cash short", 300, 0, 1000, frame::life, false, "$206875"},
         {"full, no spare life, cash enough", 300, 0, 206875, frame::life, true, "$206875"},
         {"full, a spare life held", 300, 1, 1000000, frame::repair, false, ""},

@@ -164,7 +164,7 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
         // the preview copy is priced as the offer it stands for
         const Ship& priced =
             ship == shop.preview_ship && place < static_cast<int>(shop.offers.size()) ? *shop.offers[place] : *ship;
-        add(*this, kTiny, "$" + std::to_string(ship_price(priced)), {static_cast<float>(80 + 107 * place), 593});
+        add(*this, kTiny, money(ship_price(priced)), {static_cast<float>(80 + 107 * place), 593});
     }
     if (ship->sprite) {
         ship->sprite->setPosition(ship->x, ship->y);

@@ -67,14 +67,13 @@ void draw_summary(LevelNode& scene) {
 void draw_purchase_rows(LevelNode& scene) {
     auto& manager = *scene.button_manager;
     Ship& s = *scene.shop.shown_ship;
-    Ship& p = *scene.level->player;
     int cash = scene.level->cash;
     if (scene.shop.shop_mode == 2) {
         price(scene, kLarge, scene.ship_price(s), kUpperRowPrice);
         scene.buttons.push_back(manager.shop_buy_button());
         scene.buttons.push_back(manager.shop_hp_button(100, 0));
     } else if (s.hp < s.max_hp) {
-        price(scene, kLarge, std::min(32 * (p.max_hp - p.hp), cash), kLowerRowPrice);
+        price(scene, kLarge, scene.repair_price(), kLowerRowPrice);
         scene.buttons.push_back(manager.shop_hp_button(100, 1));
     } else if (scene.shop.shown_ship == scene.level->player && scene.level->lives == 0) {
         int life = scene.new_life_cost();

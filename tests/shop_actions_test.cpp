@@ -192,9 +192,10 @@ TEST_F(ShopActions, UpgradingOneWeaponFromItsView) {
     open_shop(cost - 1);
     tap(session, slot(1));
     EXPECT_EQ(text_at({289, 378}), "$" + std::to_string(cost));
-    tap(session, kWeaponButton);  // UPGRADE
+    tap(session, kWeaponButton);  // UPGRADE, refused
     EXPECT_EQ(weapon_level(1), 2);
-    EXPECT_NE(session.printed().find("can't afford 1"), std::string::npos);
+    EXPECT_EQ(level->cash, cost - 1);
+    EXPECT_EQ(node->hud.notice_label->getString(), "NOT ENOUGH CASH");
 
     redraw_with_cash(cost);
     own->hardpoints[1]->weapon->cooldown_timer = -3;

@@ -47,7 +47,7 @@ TEST_F(ShopPanels, AnOfferSelectedShowsItsPriceAndTheBuyButton) {
     EXPECT_EQ(price->getBMFontFilePath(), "fonts/pressstart2p-large.fnt");
     EXPECT_EQ(price->getAnchorPoint(), (Vec2f{1, 0.5f}));
     ASSERT_NE(widget(frame::buy), nullptr);
-    EXPECT_TRUE(widget(frame::buy)->enabled);
+    EXPECT_FALSE(widget(frame::buy)->enabled) << "the cash does not cover it";
     ASSERT_NE(widget(frame::repair), nullptr);
     EXPECT_FALSE(widget(frame::repair)->enabled);
     EXPECT_FALSE(widget(frame::defence_one)->enabled);
@@ -97,7 +97,9 @@ TEST_F(ShopPanels, DefenceAtItsTopHasNoPricesAndGreyedButtons) {
     open_shop(0);
     EXPECT_EQ(text_at({370, 453}), "$1");
     EXPECT_EQ(text_at({370, 419}), "$44949");
-    EXPECT_TRUE(widget(frame::defence_one)->enabled) << "enabled without the cash: the purchase checks it";
+    EXPECT_FALSE(widget(frame::defence_one)->enabled) << "greyed without the cash, like the other purchases";
+    redraw_with_cash(1);
+    EXPECT_TRUE(widget(frame::defence_one)->enabled);
 }
 
 TEST_F(ShopPanels, ALockedWeaponCannotBeTraded) {

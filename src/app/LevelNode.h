@@ -83,6 +83,7 @@ public:
     // heads-up display
     void status_message(const std::string& text, float time, float on, float off);
     void update_status(float dt);
+    void notice(const std::string& text, float time);
     void update_health();
     void shake(float dt);
 
@@ -139,6 +140,7 @@ public:
     void draw_weapon_description();
     void generate_ships();
     bool doUpgrade(int slot, bool single);
+    void refuse_purchase();  // a press on what the cash does not cover
     int new_life_cost();
     int powerup_cost();
     int slot_price();

@@ -7,6 +7,7 @@
 class Ship;
 
 struct ShopState {
+    static constexpr int kNewOffersPrice = 500;
     int shop_mode = 0;
     std::shared_ptr<Ship> shown_ship;
     std::shared_ptr<Ship> preview_ship;

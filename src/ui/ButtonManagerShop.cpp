@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kNewOffersPrice = 500;
+constexpr int kNewOffersPrice = ShopState::kNewOffersPrice;
 constexpr int kDefenceStep = 30;
 constexpr int kUpgradeAllSteps = 65;
 const Vec3f kUpgradeGreen{9, 188, 9};

@@ -69,7 +69,11 @@ void LevelNode::show_shop() {
     level->cleanup(true);
     hud.panel->setTexture("shop-base.png");
     hud.panel->setPosition(240, 400);
-    generate_ships();
+    if (shop.restored_offers.size() == kOffers)
+        shop.offers = std::move(shop.restored_offers);
+    else
+        generate_ships();
+    shop.restored_offers.clear();
     shop.shop_mode = 0;
     for (size_t i = 0; i < shop.offers.size(); ++i) {
         shop.offers[i]->init(level, true);

@@ -32,7 +32,9 @@ TEST_F(ShopFeedback, APurchaseTheCashDoesNotCoverIsGreyedAndAPressOnItIsRefused)
         std::function<int(ShopFeedback&)> arrange;
     };
     const Case cases[] = {
-        {"new offers", {0, 176}, kNewOffers,
+        {"new offers",
+         {0, 176},
+         kNewOffers,
          [](ShopFeedback& t) {
              t.own_ship({{1, 0}});
              t.open_shop(0);

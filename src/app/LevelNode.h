@@ -145,7 +145,7 @@ public:
     int powerup_cost();
     int slot_price();
     int repair_points();  // the missing hit points the cash pays for now
-    int repair_price();   // what those points cost, or the whole repair when the cash pays for none
+    int repair_price();  // what those points cost, or the whole repair when the cash pays for none
     int def_score(const std::shared_ptr<Ship>& ship);
     int def_upgrade_price(int k);
     int max_upgrade_price();

@@ -24,6 +24,7 @@ static SavedRun saved_run(const LevelNode& node) {
     saved.time_played = node.run.time_played;
     saved.wave_start_score = node.run.wave_start_score;
     saved.wave_start_cash = node.run.wave_start_cash;
+    if (node.state() == STATE_SHOP) saved.offers = node.shop.offers;
     return saved;
 }
 
@@ -104,6 +105,7 @@ void LevelNode::load() {
     DRandom::getInstance()->seed(run.seed);
     nextWave(false);
     if (in_shop != 0) {
+        shop.restored_offers = saved.offers;
         change_state(STATE_SHOP);
         show_shop();
     }

@@ -36,6 +36,10 @@ std::string Level::save(const SavedRun& run) {
     document["time_played"] = static_cast<double>(run.time_played);
     document["version"] = kSaveVersion;
     if (player) document["player"] = player->save();
+    if (!run.offers.empty()) {
+        Json::Value& offers = document["offers"] = Json::Value(Json::arrayValue);
+        for (auto& offer : run.offers) offers.append(offer->save());
+    }
     player.reset();
     return Json::FastWriter().write(document);
 }
@@ -76,4 +80,10 @@ void Level::reload(const std::string& text, SavedRun& run) {
     player = Ship::reload(self, document["player"]);
     player->init(self, true);
     player->load(false);
+    run.offers.clear();
+    for (auto& offer : document["offers"]) {
+        if (!offer.isObject()) continue;
+        run.offers.push_back(Ship::reload(self, offer));
+        run.offers.back()->load(false);
+    }
 }

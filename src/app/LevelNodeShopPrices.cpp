@@ -1,4 +1,5 @@
 // What the shop sells, priced on demand from the state of the run; nothing is stored.
+#include <algorithm>
 #include <vector>
 
 #include "app/LevelNode.h"
@@ -22,6 +23,7 @@ int approach(float base, float ceiling, float t, float k) {
 }
 
 constexpr int kSlotButtons = 8;
+constexpr int kRepairPerHp = 32;
 constexpr int kTopDefenceScore = 98;
 constexpr int kUpgradeAllSteps = 65;
 
@@ -53,6 +55,19 @@ int LevelNode::slot_price() {
     int slots = static_cast<int>(shop.shown_ship->hardpoints.size());
     if (slots >= kSlotButtons) return 0;
     return approach(1, 5000000, static_cast<float>(slots), 900);
+}
+
+int LevelNode::repair_points() {
+    auto& player = level->player;
+    if (!player || player->hp >= player->max_hp) return 0;
+    return std::min(player->max_hp - player->hp, std::max(level->cash, 0) / kRepairPerHp);
+}
+
+int LevelNode::repair_price() {
+    auto& player = level->player;
+    if (!player || player->hp >= player->max_hp) return 0;
+    int points = repair_points();
+    return kRepairPerHp * (points > 0 ? points : player->max_hp - player->hp);
 }
 
 int LevelNode::def_score(const std::shared_ptr<Ship>& ship) { return ship ? ship->max_hp / 30 + 1 : 0; }

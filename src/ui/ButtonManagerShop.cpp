@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int kNewOffersPrice = 500;
-constexpr int kRepairPerHp = 32;
+constexpr int kNewOffersPrice = ShopState::kNewOffersPrice;
 constexpr int kDefenceStep = 30;
 constexpr int kUpgradeAllSteps = 65;
 const Vec3f kUpgradeGreen{9, 188, 9};
@@ -109,6 +108,8 @@ void ButtonManager::refresh_tradeins() {
     // the selected offer is gone with the others
     s.shop.selected_offer = -1;
     s.shop.preview_ship.reset();
+    // so is a slot open on it: its weapon view would show a ship no longer on offer
+    s.shop.selected_slot = s.shop.mounted_type = s.shop.browsed_type = -1;
     s.draw_shop();
 }
 
@@ -219,22 +220,17 @@ void ButtonManager::def_upgrade(int count) {
     s.draw_shop();
 }
 
-// The repair covers every missing hit point the cash pays for, whatever the button asks.
+// The repair covers every missing hit point the cash pays for, whatever the button asks, and
+// charges only for the points it gives.
 void ButtonManager::hp_restore(int) {
     auto& s = *scene;
     auto& player = s.level->player;
     if (!player || player->hp >= player->max_hp) return;
-    int cash = s.level->cash;
-    int missing = player->max_hp - player->hp;
-    int price = kRepairPerHp * missing;
-    if (cash > 0 && cash < price) {
-        missing = cash / kRepairPerHp;
-        price = cash;
-    }
-    if (cash < price) return;
-    charge(s, price);
+    int points = s.repair_points();
+    if (points < 1) return;
+    charge(s, s.repair_price());  // the price of exactly these points
     ring(s, 0.5f, 0.3f, kRepairRed);
-    player->hp += missing;
+    player->hp += points;
     s.draw_shop();
 }
 

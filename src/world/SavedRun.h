@@ -1,6 +1,10 @@
 #pragma once
 // The scene's part of a run in progress, kept in the save document beside the world's counters.
+#include <memory>
 #include <string>
+#include <vector>
+
+class Ship;
 
 struct SavedRun {
     int seed = 0;
@@ -14,4 +18,6 @@ struct SavedRun {
     // the shop traded is kept, and a boost bought for the next stage goes with the run
     bool between_stages = false;
     bool boosted = false;
+    // a run saved in the shop keeps the ships it offered: continuing must not roll new ones
+    std::vector<std::shared_ptr<Ship>> offers;
 };

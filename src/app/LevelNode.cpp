@@ -186,5 +186,4 @@ void LevelNode::onAdAction(const std::string& ad_id, const std::string& placemen
     engine::log("   ADS: '%s' '%s' '%s'", ad_id.c_str(), placement.c_str(), engine::AdsPlugin::actionName(action));
 }
 
-
 void LevelNode::quit() { engine::Director::instance().end(); }

@@ -42,7 +42,6 @@ void LevelNode::record_finished_run() {
     if (!engine::http().waitIdleFor(kSubmitWait)) engine::log("scores: the run's submission was still going at exit");
 }
 
-
 // Above the menu, the overlays and the red flash: a failed save is told on any screen.
 constexpr int kOverEveryScreen = 1001;
 

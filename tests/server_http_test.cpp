@@ -14,6 +14,7 @@
 
 #include "meta/MD5.h"
 #include "meta/OnlineScores.h"
+#include "meta/ScoreRows.h"
 #include "meta/ScoreSubmission.h"
 #include "server/Database.h"
 #include "server/ScoreServer.h"
@@ -298,16 +299,19 @@ TEST_P(ServerHttp, DailyRunsGoToTheirDaysTableOnly) {
     daily.level = 1003;
     daily.daily = "2026-12-23";
     Json::Value reply = submit(body(daily));
-    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 1)}));
+    EXPECT_EQ(reply["daily"], Json::Value(Json::arrayValue)) << "a daily entry counts once its replay is verified";
     EXPECT_EQ(reply["weekly"], table({entry("NRM", 3, 100, 0)}));
     EXPECT_EQ(reply["alltime"], table({entry("NRM", 3, 100, 0)}));
+    store->settleReplay(store->list({"ACE", "", 1}).at(0).id, true);
+    EXPECT_EQ(get("/allscores")["daily"], table({entry("ACE", 1003, 45000, 0, 1)}));
 
     // Yesterday's challenge, sent late: kept, but not in today's table.
     Played late = daily;
     late.name = "OLD";
     late.daily = "2026-12-22";
     reply = submit(body(late));
-    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 0)}));
+    store->settleReplay(store->list({"OLD", "", 1}).at(0).id, true);
+    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 0, 1)}));
     EXPECT_EQ(store->count(), 3);
 
     now = kNoon + kDay;
@@ -328,6 +332,7 @@ TEST_P(ServerHttp, TablesHoldTheBestHundredBestFirst) {
         run.level = 1003;
         submit(body(run));
     }
+    database()->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});  // daily entries count verified
     // The last run ranks below the hundredth: it is stored but shown, and marked, nowhere.
     Played last;
     last.score = 30;
@@ -566,16 +571,17 @@ TEST_P(ServerHttp, TheGamesOwnSubmissionsAreAcceptedAndShowAsTheRequestersRows) 
     daily.daily = true;
     daily.day = "2026-12-23";
     reply = submit(score_submission::body(daily));
+    EXPECT_EQ(reply["daily"].size(), 0u) << "a daily entry counts once its replay is verified";
+    store->settleReplay(store->list({"ACE", "", 1}).at(0).id, true);
 
-    // What the game's score screen makes of the reply.
+    // What the game's score screen makes of the replies.
     std::string rows;
     float scroll = 0;
     online_scores::append_rows(reply["alltime"], false, Score{"ACE", 1500, 3}, rows, scroll);
     EXPECT_EQ(rows.rfind("001    ACE  0003  0000001500\n\n", 0), 0u) << rows.substr(0, 120);
     rows.clear();
-    online_scores::append_rows(reply["daily"], false, Score{"ACE", 7000, 1004}, rows, scroll);
-    EXPECT_EQ(rows.rfind("***    ACE  1004  0000075000\n\n", 0), 0u) << rows.substr(0, 120);
-    EXPECT_FLOAT_EQ(scroll, 1.0f);
+    online_scores::append_rows(get("/allscores")["daily"], true, Score{"ACE", 7000, 1004}, rows, scroll);
+    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u) << rows.substr(0, 120);
 }
 
 TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {

@@ -222,7 +222,7 @@ TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
     EXPECT_EQ(code, 0) << listed;
     std::smatch ace;
     ASSERT_TRUE(std::regex_search(listed, ace,
-                                  std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no\n")))
+                                  std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no +-\n")))
         << listed;
     std::string id = ace[1];
     EXPECT_EQ(runToEnd("list --name BOB --db " + db).second.find("ACE"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
 #include "server/DayKey.h"
+#include "server/ReplayCheck.h"
 #include "server/ScoreServer.h"
 #include "server_fixture.h"
 #include "support/LoopbackTransport.h"
@@ -287,6 +288,50 @@ TEST(ServerReplays, TamperedReplaysAndForgedFormsAreNeverVerified) {
     EXPECT_EQ(sendReplay(client, forged_ticket, replay::encode(honest)), 409);
     EXPECT_EQ(sendReplay(client, normal, replay::encode(honest)), 409) << "one replay per run";
     EXPECT_EQ(rowOf(client, "weekly", "BOT", forged.score)["v"].asInt(), 0);
+}
+
+// What a replay must agree with before it is played at all.
+TEST(ServerReplays, AReplayMustBeTheClaimedRunFromItsStart) {
+    replay::Replay run;
+    run.start.player_name = "ACE";
+    run.start.mode = replay::RunMode::Daily;
+    run.start.day = "2026-12-23";
+    run.result.reason = replay::EndReason::GameOver;
+    run.result.wave_id = 1003;
+    run.result.score = 45000;
+    run.result.time_played = 2.5f;
+    server::ReplayClaim claim;
+    claim.name = "ACE";
+    claim.level = 1003;
+    claim.score = 45000;
+    claim.time_played = 2.5;
+    claim.daily = "2026-12-23";
+    EXPECT_EQ(server::claimRefusal(run, claim), "");
+
+    struct Case {
+        const char* name;
+        void (*change)(replay::Replay&, server::ReplayClaim&);
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"another player", [](replay::Replay& r, server::ReplayClaim&) { r.start.player_name = "BOB"; },
+         "the replay is of the player 'BOB', the run of 'ACE'"},
+        {"cut before its end", [](replay::Replay& r, server::ReplayClaim&) { r.result.reason = replay::EndReason::Quit; },
+         "the replay ends in quit, not a game over"},
+        {"other minutes", [](replay::Replay&, server::ReplayClaim& c) { c.time_played = 2.6; },
+         "the replay lasts 2.500000 minutes, the run claims 2.600000"},
+        {"a daily continued from a save",
+         [](replay::Replay& r, server::ReplayClaim&) { r.start.mode = replay::RunMode::Continued; },
+         "a daily entry needs a daily challenge played from its start, the replay is continued"},
+        {"a daily sent as a normal run", [](replay::Replay&, server::ReplayClaim& c) { c.daily.clear(); },
+         "a daily challenge's replay sent for a normal run"},
+    };
+    for (const Case& c : cases) {
+        replay::Replay changed = run;
+        server::ReplayClaim claimed = claim;
+        c.change(changed, claimed);
+        EXPECT_EQ(server::claimRefusal(changed, claimed), c.refusal) << c.name;
+    }
 }
 
 // With --verified-only the weekly and all-time tables leave unverified runs out.

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
@@ -28,7 +30,8 @@ std::string minutes(double value) {
 }
 
 // Runs `args` with `input` on its standard input; its standard output and wait status.
-bool runChild(const std::vector<std::string>& args, const std::string& input, std::string* output, int* status) {
+bool runChild(const std::vector<std::string>& args, const std::string& input, std::string* output, int* status,
+              std::atomic<pid_t>* child) {
     // Socket pairs, not pipes: a child that exits early makes a send fail, never raise SIGPIPE.
     int in[2], out[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return false;
@@ -50,22 +53,32 @@ bool runChild(const std::vector<std::string>& args, const std::string& input, st
     close(in[1]);
     close(out[1]);
     if (spawned == 0) {
-        for (size_t sent = 0; sent < input.size();) {
-            ssize_t n = send(in[0], input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
-        shutdown(in[0], SHUT_WR);
+        if (child) *child = pid;
+        // Written from a thread of its own, so a child that talks before it has read all can never block both.
+        std::thread writer([&] {
+            for (size_t sent = 0; sent < input.size();) {
+                ssize_t n = send(in[0], input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            shutdown(in[0], SHUT_WR);
+        });
         char buffer[4096];
         for (ssize_t n; (n = recv(out[0], buffer, sizeof buffer, 0)) > 0;)
             if (output->size() < 64 * 1024) output->append(buffer, static_cast<size_t>(n));
+        writer.join();
     }
     close(in[0]);
     close(out[0]);
     if (spawned != 0) return false;
+    bool waited = true;
     while (waitpid(pid, status, 0) < 0)
-        if (errno != EINTR) return false;
-    return true;
+        if (errno != EINTR) {
+            waited = false;
+            break;
+        }
+    if (child) *child = 0;
+    return waited;
 }
 
 }  // namespace
@@ -94,7 +107,8 @@ std::string claimRefusal(const replay::Replay& replay, const ReplayClaim& claim)
     return "";
 }
 
-ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process) {
+ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process,
+                          std::atomic<pid_t>* child) {
     ReplayOutcome outcome;
     std::string error;
     auto replay = replay::decode(bytes, &error);
@@ -110,7 +124,7 @@ ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, co
     for (const std::string& dir : process.data_dirs) args.insert(args.end(), {"--game-data", dir});
     std::string output;
     int status = 0;
-    if (!runChild(args, bytes, &output, &status)) {
+    if (!runChild(args, bytes, &output, &status, child)) {
         outcome.detail = "the verifier could not be started";
         return outcome;
     }

@@ -2,6 +2,9 @@
 // Checking one submitted replay: what it must agree with in the stored run, and re-playing it
 // in a child process of this server's own executable, so a replay that crashes the game core
 // or runs too long costs that process and never the server.
+#include <sys/types.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,10 @@ struct VerifyProcess {
     int cpu_seconds = 30;  // the kernel ends a re-simulation that takes more of one core
 };
 
-// Decodes, checks against the claim, then re-plays `bytes` in a child process.
-ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process);
+// Decodes, checks against the claim, then re-plays `bytes` in a child process, whose id is in
+// `child` (when given) while it runs.
+ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process,
+                          std::atomic<pid_t>* child = nullptr);
 
 // The child's side: reads a replay on standard input, prints the verdict's line, exits with its
 // code (0 verified, 1 diverged, 2 unreadable). `args` are the words after "verify-replay".

@@ -1,10 +1,13 @@
 #include "server/ReplayVerifier.h"
 
+#include <signal.h>
+
 namespace server {
 
 ReplayVerifier::ReplayVerifier(VerifyProcess process, int workers, size_t queue_limit, Done done)
     : process_(std::move(process)), queue_limit_(queue_limit), done_(std::move(done)) {
-    for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < workers; ++i) children_.push_back(std::make_unique<std::atomic<pid_t>>(0));
+    for (auto& child : children_) workers_.emplace_back([this, child = child.get()] { work(child); });
 }
 
 ReplayVerifier::~ReplayVerifier() {
@@ -13,6 +16,9 @@ ReplayVerifier::~ReplayVerifier() {
         stopping_ = true;
     }
     wake_.notify_all();
+    // A stopping server does not wait out a long replay: it is played again after the restart.
+    for (auto& child : children_)
+        if (pid_t pid = *child; pid > 0) kill(pid, SIGKILL);
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -36,7 +42,7 @@ size_t ReplayVerifier::load() {
     return queue_.size() + playing_;
 }
 
-void ReplayVerifier::work() {
+void ReplayVerifier::work(std::atomic<pid_t>* child) {
     for (;;) {
         ReplayJob job;
         {
@@ -47,10 +53,12 @@ void ReplayVerifier::work() {
             queue_.pop_front();
             ++playing_;
         }
-        ReplayOutcome outcome = checkReplay(job.bytes, job.claim, process_);
-        done_(job, outcome);
-        std::lock_guard<std::mutex> lock(mutex_);
+        ReplayOutcome outcome = checkReplay(job.bytes, job.claim, process_, child);
+        std::unique_lock<std::mutex> lock(mutex_);
         --playing_;
+        if (stopping_) return;  // cut short, not judged
+        lock.unlock();
+        done_(job, outcome);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,7 +27,7 @@ public:
     using Done = std::function<void(const ReplayJob& job, const ReplayOutcome& outcome)>;
 
     ReplayVerifier(VerifyProcess process, int workers, size_t queue_limit, Done done);
-    // Finishes the replays being played; those still queued stay pending in the store.
+    // Ends the replays being played and leaves them, like those still queued, pending in the store.
     ~ReplayVerifier();
     ReplayVerifier(const ReplayVerifier&) = delete;
     ReplayVerifier& operator=(const ReplayVerifier&) = delete;
@@ -38,7 +39,7 @@ public:
     size_t load();
 
 private:
-    void work();
+    void work(std::atomic<pid_t>* child);
 
     VerifyProcess process_;
     size_t queue_limit_;
@@ -48,6 +49,7 @@ private:
     std::deque<ReplayJob> queue_;
     size_t playing_ = 0;
     bool stopping_ = false;
+    std::vector<std::unique_ptr<std::atomic<pid_t>>> children_;  // each worker's verifier process, or 0
     std::vector<std::thread> workers_;
 };
 

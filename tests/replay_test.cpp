@@ -69,6 +69,9 @@ TEST(Replay, ARunEndsAtItsGameOverWithTheRunsCounters) {
     EXPECT_GT(run.result.score, 0);
     EXPECT_EQ(run.start.clock_readings.front(), 42);  // the new game's seed
     EXPECT_EQ(run.digests.size(), run.result.end_frame / run.digest_interval);
+    // the bot never lives ten minutes; its file, scaled to ten minutes, stays well under 100 KB
+    double ten_minutes = 60.0 * 60 * 10 / run.result.end_frame * static_cast<double>(replay::encode(run).size());
+    EXPECT_LT(ten_minutes, 50 * 1024.0);
 }
 
 // A run saved when the app went away verifies, and so does the run continued from that save.

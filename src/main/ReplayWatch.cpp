@@ -17,6 +17,16 @@ const char* kFont = "fonts/pressstart-small.fnt";
 
 ReplayWatch::ReplayWatch(const replay::Replay& replay, int speed) : player_(replay), speed_(speed) {}
 
+ReplayWatch::~ReplayWatch() {
+    if (attached_) engine::Director::instance().getEventDispatcher().setInterceptor(nullptr);
+}
+
+void ReplayWatch::attach() {
+    attached_ = true;
+    engine::Director::instance().getEventDispatcher().setInterceptor(
+        [this](const engine::InputEvent& event) { control(event); });
+}
+
 void ReplayWatch::build_bar() {
     auto scene = engine::Director::instance().getRunningScene();
     if (!scene) return;
@@ -63,8 +73,9 @@ void ReplayWatch::frame(LevelNode& node) {
             break;
         }
     }
-    // after the run the screen it ended on stays alive, without input
-    if (ended_) engine::Director::instance().step();
+    // after a game over its screen stays alive, without input; a run that was cut or saved
+    // stops on its last recorded frame, as the world would go on without the player's hand
+    if (ended_ && player_.replay().result.reason == replay::EndReason::GameOver) engine::Director::instance().step();
     update_bar(node);
 }
 

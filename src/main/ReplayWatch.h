@@ -18,12 +18,22 @@ class LevelNode;
 class ReplayWatch {
 public:
     ReplayWatch(const replay::Replay& replay, int speed);
+    ~ReplayWatch();
+    ReplayWatch(const ReplayWatch&) = delete;
+    ReplayWatch& operator=(const ReplayWatch&) = delete;
+
+    // Takes every key and touch of the director's dispatcher for the bar, until destroyed.
+    void attach();
 
     // One shown frame: begins the run on the first, then steps as fast as the bar says.
     void frame(LevelNode& node);
     // A key or a touch from the window.
     void control(const engine::InputEvent& event);
     const std::string& error() const { return error_; }
+    uint32_t played() const { return player_.frame(); }  // frames of the run stepped so far
+    bool ended() const { return ended_; }
+    bool paused() const { return paused_; }
+    int speed() const { return speed_; }
 
 private:
     void step(LevelNode& node);
@@ -31,6 +41,7 @@ private:
     void update_bar(const LevelNode& node);
 
     replay::ReplayPlayer player_;
+    bool attached_ = false;
     bool started_ = false;
     bool ended_ = false;
     bool paused_ = false;

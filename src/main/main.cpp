@@ -76,8 +76,7 @@ int watch(engine::sdl::SdlPlatform& platform, const ReplayOptions& options) {
     engine::http().setTransport(nullptr);
     engine::platform().clock = [at = replay->start.started_at] { return at; };
     GameApplication app;
-    engine::Director::instance().getEventDispatcher().setInterceptor(
-        [&watcher](const engine::InputEvent& event) { watcher.control(event); });
+    watcher.attach();
     platform.stepper = [&] {
         if (LevelNode* node = app.node()) watcher.frame(*node);
     };

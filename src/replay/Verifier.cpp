@@ -10,6 +10,7 @@
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/Texture.h"
 #include "engine/headless/Headless.h"
 #include "replay/CatalogueDigest.h"
 #include "replay/Recorder.h"
@@ -206,6 +207,11 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
     Verdict verdict;
     {
         engine::headless::HeadlessPlatform platform(options.asset_dirs, settings_source.settings());
+        // Decoding the pictures is most of a launch; a process that verifies many runs does it
+        // once (the cache is keyed by resolved path, and verification runs on the engine's one
+        // thread).
+        static engine::TextureCache decoded;
+        engine::textures().adopt(decoded);
         NullBuffer null_buffer;
         std::ostream null_stream(&null_buffer);
         engine::setOutStream(&null_stream);
@@ -233,6 +239,7 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
                 app.node()->recorder.reset();
             }
         }
+        decoded.adopt(engine::textures());
         engine::setOutStream(nullptr);
         engine::setLogSink(nullptr);
     }

@@ -1,6 +1,7 @@
 // Replay verification through the score server, figures side by side in one run:
 //  1. ten minutes of recorded play (bot runs to their game over) verified one after another by
-//     the server's verifier process, its CPU time against the same runs verified in this process;
+//     one of the server's verifier processes, its CPU time (its start included) against the same
+//     runs verified in this process;
 //  2. a server on 127.0.0.1 with its worker pool, sent N runs and their replays at once: the time
 //     until every one is verified, and a client's /config latency while the pool is busy, as a
 //     ratio of the same client's with the pool idle.
@@ -149,8 +150,11 @@ int main(int argc, char** argv) {
     double cpu_before = childCpuSeconds();
     auto start = Clock::now();
     int verified = 0;
-    for (const replay::Replay& run : runs)
-        verified += server::checkReplay(replay::encode(run), claimOf(run), process).verified;
+    {
+        server::VerifierChild child(process);  // one process for all of them, as a worker keeps it
+        for (const replay::Replay& run : runs)
+            verified += server::checkReplay(replay::encode(run), claimOf(run), child).verified;
+    }
     double process_wall = since(start), process_cpu = childCpuSeconds() - cpu_before;
     replay::VerifyOptions options;
     options.asset_dirs = kGameData;

@@ -2,16 +2,13 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
-#include <thread>
 
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
@@ -29,57 +26,16 @@ std::string minutes(double value) {
     return text;
 }
 
-// Runs `args` with `input` on its standard input; its standard output and wait status.
-bool runChild(const std::vector<std::string>& args, const std::string& input, std::string* output, int* status,
-              std::atomic<pid_t>* child) {
-    // Socket pairs, not pipes: a child that exits early makes a send fail, never raise SIGPIPE.
-    int in[2], out[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return false;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return false;
+bool sendAll(int fd, const char* data, size_t size) {
+    for (size_t sent = 0; sent < size;) {
+        ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[1]);
-    close(out[1]);
-    if (spawned == 0) {
-        if (child) *child = pid;
-        // Written from a thread of its own, so a child that talks before it has read all can never block both.
-        std::thread writer([&] {
-            for (size_t sent = 0; sent < input.size();) {
-                ssize_t n = send(in[0], input.data() + sent, input.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
-            shutdown(in[0], SHUT_WR);
-        });
-        char buffer[4096];
-        for (ssize_t n; (n = recv(out[0], buffer, sizeof buffer, 0)) > 0;)
-            if (output->size() < 64 * 1024) output->append(buffer, static_cast<size_t>(n));
-        writer.join();
-    }
-    close(in[0]);
-    close(out[0]);
-    if (spawned != 0) return false;
-    bool waited = true;
-    while (waitpid(pid, status, 0) < 0)
-        if (errno != EINTR) {
-            waited = false;
-            break;
-        }
-    if (child) *child = 0;
-    return waited;
+    return true;
 }
+
+bool readAll(std::FILE* in, char* data, size_t size) { return std::fread(data, 1, size, in) == size; }
 
 }  // namespace
 
@@ -107,8 +63,70 @@ std::string claimRefusal(const replay::Replay& replay, const ReplayClaim& claim)
     return "";
 }
 
-ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process,
-                          std::atomic<pid_t>* child) {
+VerifierChild::~VerifierChild() {
+    if (socket_ < 0) return;
+    close(socket_);  // the child reads the end of its input and exits
+    int status = 0;
+    reap(&status);
+}
+
+bool VerifierChild::start() {
+    // One socket pair for both ways: a child that is gone makes a send fail, never raise SIGPIPE.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    std::vector<std::string> args = {process_.program, "verify-replay", "--cpu-seconds",
+                                     std::to_string(process_.cpu_seconds)};
+    for (const std::string& dir : process_.data_dirs) args.insert(args.end(), {"--game-data", dir});
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    if (spawned != 0) {
+        close(pair[0]);
+        return false;
+    }
+    pid_ = pid;
+    socket_ = pair[0];
+    return true;
+}
+
+void VerifierChild::reap(int* status) {
+    pid_t pid = pid_;
+    if (pid > 0)
+        while (waitpid(pid, status, 0) < 0 && errno == EINTR) {}
+    pid_ = 0;
+}
+
+void VerifierChild::kill() {
+    if (pid_t pid = pid_; pid > 0) ::kill(pid, SIGKILL);
+}
+
+bool VerifierChild::play(const std::string& bytes, std::string* answer, int* status) {
+    *status = 0;
+    if (socket_ < 0 && !start()) return false;
+    uint32_t size = static_cast<uint32_t>(bytes.size());
+    unsigned char length[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+                               static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+    bool sent = sendAll(socket_, reinterpret_cast<const char*>(length), 4) && sendAll(socket_, bytes.data(), size);
+    answer->clear();
+    char c = 0;
+    while (sent && answer->size() < 64 * 1024 && recv(socket_, &c, 1, 0) == 1 && c != '\n') *answer += c;
+    if (sent && c == '\n') return true;
+    // It died on this replay (or on the one before): the next replay gets a fresh process.
+    close(socket_);
+    socket_ = -1;
+    reap(status);
+    return false;
+}
+
+ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, VerifierChild& child) {
     ReplayOutcome outcome;
     std::string error;
     auto replay = replay::decode(bytes, &error);
@@ -119,28 +137,56 @@ ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, co
     outcome.detail = claimRefusal(*replay, claim);
     if (!outcome.detail.empty()) return outcome;
 
-    std::vector<std::string> args = {process.program, "verify-replay", "--cpu-seconds",
-                                     std::to_string(process.cpu_seconds)};
-    for (const std::string& dir : process.data_dirs) args.insert(args.end(), {"--game-data", dir});
-    std::string output;
+    std::string answer;
     int status = 0;
-    if (!runChild(args, bytes, &output, &status, child)) {
-        outcome.detail = "the verifier could not be started";
+    if (!child.play(bytes, &answer, &status)) {
+        if (WIFSIGNALED(status))
+            outcome.detail = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL
+                                 ? "over the CPU-time cap of " + std::to_string(child.cpuSeconds()) + " s"
+                                 : "the verifier died of signal " + std::to_string(WTERMSIG(status));
+        else
+            outcome.detail = "the verifier could not be started";
         return outcome;
     }
-    std::string line = output.substr(0, output.find('\n'));
-    if (WIFSIGNALED(status)) {
-        outcome.detail = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL
-                             ? "over the CPU-time cap of " + std::to_string(process.cpu_seconds) + " s"
-                             : "the verifier died of signal " + std::to_string(WTERMSIG(status));
-        return outcome;
-    }
-    // The claim matched the replay's result, and a verified replay re-played to that very result.
+    // "CODE TEXT": the claim matched the replay's result, and a verified replay re-played to it.
+    std::string code = answer.substr(0, answer.find(' '));
+    std::string line = answer.find(' ') == std::string::npos ? "" : answer.substr(answer.find(' ') + 1);
     std::string expected = "verified: waves " + std::to_string(claim.level) + " score " + std::to_string(claim.score);
-    outcome.verified = WIFEXITED(status) && WEXITSTATUS(status) == 0 && line == expected;
+    outcome.verified = code == "0" && line == expected;
     outcome.detail = line.empty() ? "the verifier said nothing" : line;
     return outcome;
 }
+
+namespace {
+
+// Ends the process when one replay has taken `seconds` of CPU: SIGXCPU's default action.
+class CpuCap {
+public:
+    explicit CpuCap(long seconds) : seconds_(seconds) {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGXCPU;
+        armed_ = seconds > 0 && timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer_) == 0;
+    }
+    ~CpuCap() {
+        if (armed_) timer_delete(timer_);
+    }
+    void start() { set(seconds_); }
+    void stop() { set(0); }
+
+private:
+    void set(long seconds) {
+        if (!armed_) return;
+        itimerspec spec{};
+        spec.it_value.tv_sec = seconds;
+        timer_settime(timer_, 0, &spec, nullptr);
+    }
+    long seconds_;
+    timer_t timer_{};
+    bool armed_ = false;
+};
+
+}  // namespace
 
 int runVerifyReplay(const std::vector<std::string>& args) {
     replay::VerifyOptions options;
@@ -151,19 +197,20 @@ int runVerifyReplay(const std::vector<std::string>& args) {
         else if (args[i] == "--cpu-seconds")
             cpu_seconds = std::atol(args[i + 1].c_str());
     }
-    if (cpu_seconds > 0) {
-        rlimit limit{static_cast<rlim_t>(cpu_seconds), static_cast<rlim_t>(cpu_seconds + 1)};
-        setrlimit(RLIMIT_CPU, &limit);
+    CpuCap cap(cpu_seconds);
+    for (;;) {
+        unsigned char length[4];
+        if (!readAll(stdin, reinterpret_cast<char*>(length), 4)) return 0;  // the server closed: done
+        size_t size = length[0] | length[1] << 8 | length[2] << 16 | static_cast<size_t>(length[3]) << 24;
+        if (size > replay::kMaxFileBytes) return 2;
+        std::string bytes(size, '\0');
+        if (!readAll(stdin, bytes.data(), size)) return 2;
+        cap.start();
+        replay::Verdict verdict = replay::verify(bytes, options);
+        cap.stop();
+        std::printf("%d %s\n", verdict.exit_code(), verdict.text().c_str());
+        std::fflush(stdout);
     }
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-        bytes.append(buffer, n);
-        if (bytes.size() > replay::kMaxFileBytes) break;  // decode refuses it by its size
-    }
-    replay::Verdict verdict = replay::verify(bytes, options);
-    std::printf("%s\n", verdict.text().c_str());
-    return verdict.exit_code();
 }
 
 }  // namespace server

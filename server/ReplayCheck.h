@@ -28,13 +28,37 @@ struct VerifyProcess {
     int cpu_seconds = 30;  // the kernel ends a re-simulation that takes more of one core
 };
 
-// Decodes, checks against the claim, then re-plays `bytes` in a child process, whose id is in
-// `child` (when given) while it runs.
-ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, const VerifyProcess& process,
-                          std::atomic<pid_t>* child = nullptr);
+// One verifier process kept for replay after replay, so the pictures it decoded stay decoded;
+// started when first needed and again after it died. Replays go to it over a socket pair as a
+// u32 length and the bytes; each answer is one line, the exit code and the verdict's text.
+class VerifierChild {
+public:
+    explicit VerifierChild(VerifyProcess process) : process_(std::move(process)) {}
+    // Closes its input, so the child ends, and reaps it.
+    ~VerifierChild();
+    VerifierChild(const VerifierChild&) = delete;
+    VerifierChild& operator=(const VerifierChild&) = delete;
 
-// The child's side: reads a replay on standard input, prints the verdict's line, exits with its
-// code (0 verified, 1 diverged, 2 unreadable). `args` are the words after "verify-replay".
+    // The child's answer to `bytes`; false, with its wait status, when it died on them.
+    bool play(const std::string& bytes, std::string* answer, int* status);
+    // Ends the replay being played (from any thread).
+    void kill();
+    int cpuSeconds() const { return process_.cpu_seconds; }
+
+private:
+    bool start();
+    void reap(int* status);
+
+    VerifyProcess process_;
+    std::atomic<pid_t> pid_{0};
+    int socket_ = -1;
+};
+
+// Decodes, checks against the claim, then re-plays `bytes` in the verifier process.
+ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, VerifierChild& child);
+
+// The child's side: replays in, answers out, until its input ends. Each replay may take
+// --cpu-seconds of one core before the process is ended. `args` are the words after "verify-replay".
 int runVerifyReplay(const std::vector<std::string>& args);
 
 }  // namespace server

@@ -1,12 +1,11 @@
 #include "server/ReplayVerifier.h"
 
-#include <signal.h>
 
 namespace server {
 
 ReplayVerifier::ReplayVerifier(VerifyProcess process, int workers, size_t queue_limit, Done done)
     : process_(std::move(process)), queue_limit_(queue_limit), done_(std::move(done)) {
-    for (int i = 0; i < workers; ++i) children_.push_back(std::make_unique<std::atomic<pid_t>>(0));
+    for (int i = 0; i < workers; ++i) children_.push_back(std::make_unique<VerifierChild>(process_));
     for (auto& child : children_) workers_.emplace_back([this, child = child.get()] { work(child); });
 }
 
@@ -17,8 +16,7 @@ ReplayVerifier::~ReplayVerifier() {
     }
     wake_.notify_all();
     // A stopping server does not wait out a long replay: it is played again after the restart.
-    for (auto& child : children_)
-        if (pid_t pid = *child; pid > 0) kill(pid, SIGKILL);
+    for (auto& child : children_) child->kill();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -42,7 +40,7 @@ size_t ReplayVerifier::load() {
     return queue_.size() + playing_;
 }
 
-void ReplayVerifier::work(std::atomic<pid_t>* child) {
+void ReplayVerifier::work(VerifierChild* child) {
     for (;;) {
         ReplayJob job;
         {
@@ -53,7 +51,7 @@ void ReplayVerifier::work(std::atomic<pid_t>* child) {
             queue_.pop_front();
             ++playing_;
         }
-        ReplayOutcome outcome = checkReplay(job.bytes, job.claim, process_, child);
+        ReplayOutcome outcome = checkReplay(job.bytes, job.claim, *child);
         std::unique_lock<std::mutex> lock(mutex_);
         --playing_;
         if (stopping_) return;  // cut short, not judged

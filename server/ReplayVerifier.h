@@ -39,7 +39,7 @@ public:
     size_t load();
 
 private:
-    void work(std::atomic<pid_t>* child);
+    void work(VerifierChild* child);
 
     VerifyProcess process_;
     size_t queue_limit_;
@@ -49,7 +49,7 @@ private:
     std::deque<ReplayJob> queue_;
     size_t playing_ = 0;
     bool stopping_ = false;
-    std::vector<std::unique_ptr<std::atomic<pid_t>>> children_;  // each worker's verifier process, or 0
+    std::vector<std::unique_ptr<VerifierChild>> children_;  // each worker's verifier process
     std::vector<std::thread> workers_;
 };
 

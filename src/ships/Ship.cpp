@@ -213,6 +213,7 @@ void Ship::die(bool force) {
 
 void Ship::reward_kill() {
     level->kills += 1;
+    level->kills_in_run += 1;
     int chance = std::max(1, 500 - (level->waves + 1));
     if (DRandom::getInstance()->getRand(1, 10025) >= 10000 - chance && level->player)
         Powerup::generate(level, Vec2f(x, y), Powerup::pick(level->player));

@@ -46,6 +46,7 @@ void Level::restart() {
     wave_id = 0;
     score = 0;
     cash = 0;
+    kills_in_run = 0;
     // a boost still fitted belonged to the last run's ship: the stage end must not take it off the new one
     special_powerup = 0;
 }

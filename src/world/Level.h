@@ -32,6 +32,7 @@ public:
     int special_powerup = 0;
     int spawned = 0;
     int kills = 0;
+    int kills_in_run = 0;  // the same count over the whole run, for tools that follow a run
     std::shared_ptr<Wave> wave;
     std::shared_ptr<Ship> player;
     std::shared_ptr<Starmap> starmap;

@@ -344,6 +344,27 @@ TEST(BulletHit, OverThePuffBudgetAnExplosionIsOnlyItsDirectHit) {
     EXPECT_EQ(range.enemy->hp, 1000 - 30);  // skipped puffs deal no area damage
 }
 
+TEST(BulletHit, ABurstThatDestroysItsTargetLeavesTheDirectHitNothingToKill) {
+    Range range;
+    range.type->explode = 1;
+    range.type->explode_radius = 16;  // four puffs of 30 / 10 + 1 = 4
+    range.type->damage = 30;
+    range.enemy->tier = 3;  // a boss: its death sounds
+    range.enemy->hp = 4;
+    range.enemy->value = 390;
+    auto bullet = range.shoot(range.player);
+    bullet->x = 200;
+    bullet->y = 500;
+    bullet->hit(range.enemy);
+    EXPECT_EQ(range.enemy->active, 0);
+    EXPECT_EQ(range.enemy->hp, 0) << "the wreck took the direct hit as well";
+    EXPECT_EQ(range.world.level->kills, 1);
+    EXPECT_EQ(range.world.sounds(), std::vector<std::string>{"sfx/explosion3.mp3"});
+    size_t one_death = 25, puffs = 4, spark = 1;
+    EXPECT_EQ(range.world.level->particles.size(), puffs + one_death + spark);
+    EXPECT_EQ(range.world.level->cash, 195) << "the kill is paid once";
+}
+
 TEST(BulletHit, APlayerKillPaysHalfTheValueAndScoresTwiceItTimesOnePointThree) {
     Range range;
     range.enemy->value = 390;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "engine/Sprite.h"
@@ -8,6 +9,7 @@
 #include "fx/Particle.h"
 #include "fx/Powerup.h"
 #include "ships/Bullet.h"
+#include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
@@ -137,6 +139,35 @@ TEST(ShipDamage, NothingHurtsWhileTheShieldRuns) {
     EXPECT_EQ(ship->active, 1);
     ship->hit(1);
     EXPECT_EQ(ship->active, 0);
+}
+
+TEST(ShipDamage, AShipOutOfPlayTakesNoHitOfAnyKind) {
+    ShipsWorld world;
+    BulletType type;
+    type.damage = 50;
+    Bullet bullet;
+    bullet.type = std::make_shared<BulletType>(type);
+    auto rammer = world.make_ship(0, 0, 200, 400);
+    const std::function<void(Ship&)> hits[] = {[](Ship& s) { s.hit(50); }, [&](Ship& s) { s.hit(&bullet); },
+                                               [&](Ship& s) { s.hit(rammer); }};
+    for (auto& hit : hits) {
+        auto left = world.make_ship(1, 1, 200, 400);
+        left->die(false);  // flew its path to the end
+        auto wreck = world.make_ship(3, 1, 200, 400);
+        wreck->hp = 1;
+        wreck->hit(5);
+        ASSERT_EQ(world.level->kills, 1);
+        world.level->kills = 0;
+        world.level->particles.clear();
+        world.audio->calls.clear();
+        hit(*left);
+        hit(*wreck);
+        EXPECT_EQ(left->hp, 100);
+        EXPECT_EQ(wreck->hp, -4);
+        EXPECT_EQ(world.level->kills, 0) << "a kill counts once";
+        EXPECT_TRUE(world.level->particles.empty());
+        EXPECT_TRUE(world.sounds().empty());
+    }
 }
 
 namespace {

@@ -152,20 +152,21 @@ void Ship::fire() {
     for (auto& hardpoint : hardpoints) hardpoint->fire();
 }
 
+// A ship out of play takes no hit: a wreck (or a ship that left) never dies a second time.
 void Ship::hit(int damage) {
-    if (shield_timer > 0) return;
+    if (!active || shield_timer > 0) return;
     hp -= damage;
     if (hp < 1) die(true);
 }
 
 void Ship::hit(Bullet* bullet) {
-    if (shield_timer > 0 || !bullet || !bullet->type) return;
+    if (!active || shield_timer > 0 || !bullet || !bullet->type) return;
     hp -= bullet->type->damage;
     if (hp < 1) die(true);
 }
 
 void Ship::hit(const std::shared_ptr<Ship>& other) {
-    if (shield_timer > 0) return;
+    if (!active || shield_timer > 0) return;
     int d = std::min(tier <= 1 ? max_hp / 10 : max_hp / 50, 100);
     hp -= d;
     // a shielded player (or one whose shield just ran out) destroys anything but a boss

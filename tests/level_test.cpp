@@ -148,13 +148,16 @@ TEST_F(LevelTest, ClosestEnemyPrefersTheOneStraightAheadAndEarlierOnTies) {
     EXPECT_EQ(level->getClosest(Vec2f(0, 0), 0), right);
 }
 
-TEST_F(LevelTest, ClosestForAShipCountsDeadShipsAndFallsBackToItself) {
+TEST_F(LevelTest, ClosestForAShipSkipsWrecksAndFallsBackToItself) {
     auto me = ship_at(0, 0, 0);
     EXPECT_EQ(level->getClosest(me), me);
-    auto dead = ship_at(0, 30);
-    dead->active = 0;
-    level->ships = {dead};
-    EXPECT_EQ(level->getClosest(me), dead);
+    auto wreck = ship_at(0, 30);
+    wreck->active = 0;
+    level->ships = {wreck};
+    EXPECT_EQ(level->getClosest(me), me) << "a wreck is no enemy";
+    auto far = ship_at(0, 300);
+    level->ships = {wreck, far};
+    EXPECT_EQ(level->getClosest(me), far);
     level->player = me;
     EXPECT_EQ(level->getClosest(ship_at(5, 5, 1)), me);
 }

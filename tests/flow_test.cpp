@@ -1,6 +1,7 @@
 #include "engine/Label.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
+#include "formations/Wave.h"
 #include "game_fixture.h"
 #include "meta/DailyKey.h"
 #include "ui/ButtonManager.h"
@@ -94,6 +95,42 @@ TEST_F(Flow, DeathWithoutASpareLifeFadesToGameOver) {
     EXPECT_EQ(node->hud.status_label->getString(), "GAME OVER");
     session.frames(160);
     EXPECT_EQ(node->state(), STATE_GAME_OVER);
+}
+
+// The player is rammed to death in the frame the wave is over: with a spare life the wave is
+// counted once, after the revive, and the stage goes on; without one it is not counted at all.
+TEST_F(Flow, DyingInTheFrameAWaveEndsCountsTheWaveOnlyForAShipThatFliesOn) {
+    for (int lives : {1, 0}) {
+        SCOPED_TRACE(lives);
+        auto player = play_with_player();
+        player->hp = 1;  // a ram takes a tenth of 100
+        level->lives = lives;
+        level->lives_used = 0;
+        level->wave_id = 1;
+        level->waves = 4;
+        level->special_powerup = 0;
+        level->add_special_powerup();
+        level->ships.push_back(make_ship(240, 200, 1));
+        auto over = std::make_shared<Wave>();  // no formation: over as soon as it ticks
+        over->level = level;
+        over->running = 1;
+        level->wave = over;
+        int started = node->run.waves_started, score = level->score;
+        for (int i = 0; i < 120 && node->state() != STATE_GAME_OVER_DELAY && level->wave == over; ++i)
+            session.frames(1);
+        if (lives == 1) {
+            EXPECT_EQ(node->state(), STATE_PLAYING);
+            EXPECT_NE(level->wave, over) << "play goes on with the next wave";
+            EXPECT_EQ(node->run.waves_started, started + 1);
+            EXPECT_EQ(level->lives_used, 1);
+            EXPECT_EQ(level->special_powerup, 1) << "the stage is not over: its boost stays";
+        } else {
+            EXPECT_EQ(node->state(), STATE_GAME_OVER_DELAY);
+            EXPECT_EQ(node->run.waves_started, started);
+            EXPECT_EQ(level->score, score);
+        }
+        level->ships.clear();
+    }
 }
 
 TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {

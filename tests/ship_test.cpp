@@ -196,7 +196,7 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
         EXPECT_NEAR(p->x, 200, 16);
         EXPECT_NEAR(p->y, 400, 16);
     }
-    EXPECT_EQ(world.level->kills, 1);
+    EXPECT_EQ(world.level->kills, c.tier == 0 ? 0 : 1);  // the player's own death is no kill
     EXPECT_EQ(world.sounds(), c.sound ? std::vector<std::string>{"sfx/explosion3.mp3"} : std::vector<std::string>{});
     if (c.sound) {
         EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
@@ -258,6 +258,21 @@ TEST(ShipDeath, KillsDropPowerupsAboutOneTimeInTwenty) {
     }
     // (499 + 26) / 10025 = 5.2 %
     EXPECT_NEAR(drops / static_cast<double>(kills), 525.0 / 10025, 0.012);
+}
+
+TEST(ShipDeath, ThePlayersOwnDeathIsNoKillAndDropsNothing) {
+    ShipsWorld world(3);
+    auto player = world.make_player(240, 100);
+    world.level->waves = 0;  // one kill in twenty would drop
+    for (int i = 0; i < 400; ++i) {
+        player->hp = 0;
+        player->active = 1;
+        player->die(false);
+        world.level->particles.clear();
+    }
+    EXPECT_EQ(world.level->kills, 0);
+    EXPECT_TRUE(world.level->powerups.empty());
+    EXPECT_EQ(world.sounds().size(), 400u) << "it still sounds";
 }
 
 TEST(ShipLoad, BonusUpgradesGoRoundTheMounts) {

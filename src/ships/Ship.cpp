@@ -213,10 +213,13 @@ void Ship::die(bool force) {
 }
 
 void Ship::reward_kill() {
-    level->kills += 1;
-    level->kills_in_run += 1;
-    int chance = std::max(1, 500 - (level->waves + 1));
-    if (DRandom::getInstance()->getRand(1, 10025) >= 10000 - chance && level->player)
-        Powerup::generate(level, Vec2f(x, y), Powerup::pick(level->player));
+    // only an enemy's death is a kill: the player's own ship counts nothing and drops nothing
+    if (faction != 0) {
+        level->kills += 1;
+        level->kills_in_run += 1;
+        int chance = std::max(1, 500 - (level->waves + 1));
+        if (DRandom::getInstance()->getRand(1, 10025) >= 10000 - chance && level->player)
+            Powerup::generate(level, Vec2f(x, y), Powerup::pick(level->player));
+    }
     if (tier == 0 || tier == 3) level->play_sound("sfx/explosion3.mp3", 0.8f);
 }

@@ -189,3 +189,29 @@ TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
     EXPECT_EQ(level->player->hardpoints.size(), mounts) << "the new ship's own mounts stay";
     EXPECT_EQ(level->player->max_weapons, slots);
 }
+
+TEST_F(Flow, GameOverBringsDownTheShipsInPlayAndLeavesTheWrecksAlone) {
+    auto player = play_with_player();
+    node->overlays.name = "ACE";  // a named player goes straight to the tables
+    for (int tier : {1, 3}) {
+        auto wreck = make_ship(100.0f * tier, 600, 1);
+        wreck->tier = tier;
+        wreck->hp = 0;
+        wreck->die(false);
+        level->ships.push_back(wreck);
+    }
+    int kills = level->kills;
+    player->hp = 0;
+    player->active = 0;
+    for (int i = 0; i < 40 && node->state() != STATE_GAME_OVER_DELAY; ++i) session.frames(1);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
+    auto late = make_ship(240, 600, 1);  // released while "GAME OVER" shows
+    level->ships.push_back(late);
+    auto& audio = *session.platform.audio;
+    audio.calls.clear();
+    for (int i = 0; i < 200 && node->state() != STATE_GAME_OVER; ++i) session.frames(1);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER);
+    EXPECT_EQ(late->active, 0);
+    EXPECT_EQ(level->kills, kills + 1) << "only the ship in play goes down; each wreck was counted once";
+    for (auto& play : audio.plays()) EXPECT_NE(play.file, "sfx/explosion3.mp3") << "the boss's wreck exploded again";
+}

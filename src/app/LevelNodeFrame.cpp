@@ -71,9 +71,10 @@ void LevelNode::step_play(float dt) {
     }
 }
 
-// The enemies still on screen go down with the run.
+// The enemies still in play go down with the run; the wrecks were counted when they fell.
 void LevelNode::open_gameover() {
     for (auto& ship : level->ships) {
+        if (!ship->active) continue;
         ship->hp = -1;
         ship->die(true);
     }

@@ -169,12 +169,13 @@ TEST_F(Flow, DailyRunsBuildTheSameShipForEveryone) {
     EXPECT_EQ(level->player->max_hp, first->max_hp);
 }
 
-TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
+TEST_F(Flow, AShopBoostAndTheLivesUsedDoNotCarryIntoTheNextRun) {
     session.platform.settings->setInt("seen_tutorial", 1);
     node->overlays.name = "ACE";  // a named player goes straight to the tables
     node->button_manager->new_game();
     session.frames(10);
     level->add_special_powerup();  // bought in the shop, then the ship is lost during the stage
+    level->lives_used = 3;  // no spare life is dropped for the rest of this run
     level->player->hp = 0;
     level->player->die(true);
     for (int i = 0; i < 600 && node->state() != STATE_GAME_OVER; ++i) session.frames(1);
@@ -185,6 +186,7 @@ TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
     auto mounts = level->player->hardpoints.size();
     int slots = level->player->max_weapons;
     EXPECT_EQ(level->special_powerup, 0);
+    EXPECT_EQ(level->lives_used, 0) << "the new run is offered spare lives again";
     level->remove_special_powerup();  // what the end of the new run's first stage does
     EXPECT_EQ(level->player->hardpoints.size(), mounts) << "the new ship's own mounts stay";
     EXPECT_EQ(level->player->max_weapons, slots);

@@ -51,6 +51,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     level->score = 5;
     level->cash = 6;
     level->special_powerup = 1;
+    level->lives_used = 3;
     level->ships.push_back(ship_at(0, 0));
     level->bullets.push_back(std::make_shared<Bullet>());
     level->cleanup(false);
@@ -63,6 +64,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     EXPECT_EQ(level->score, 0);
     EXPECT_EQ(level->cash, 0);
     EXPECT_EQ(level->special_powerup, 0) << "no boost is fitted to a new run's ship";
+    EXPECT_EQ(level->lives_used, 0);
 }
 
 // With the flash running (frozen) ships and bullets stand still while effects go on.

@@ -46,6 +46,7 @@ void Level::restart() {
     wave_id = 0;
     score = 0;
     cash = 0;
+    lives_used = 0;  // a new run is offered spare lives again
     kills_in_run = 0;
     // a boost still fitted belonged to the last run's ship: the stage end must not take it off the new one
     special_powerup = 0;

@@ -120,6 +120,15 @@ TEST_F(Menus, MutingAndUnmutingOnTheMenuThenANewGamePlaysOneTrackAtATime) {
     EXPECT_EQ(tracks_playing().size(), 1u) << "the playlist goes on with one track";
 }
 
+TEST_F(Menus, AfterAPageChangeTheNewEntryLightsUnderTheFinger) {
+    tap(NEXT_PAGE);
+    tap(PREVIOUS_PAGE);
+    game.session.platform.touchBegan(NEW_GAME);
+    EXPECT_EQ(game.live(1)->highlighted, 1) << "a widget the page change removed took the touch";
+    EXPECT_EQ(game.live(1)->sprite->getColor(), (engine::Color3B{255, 200, 200}));
+    game.session.platform.touchEnded({-50, -50});
+}
+
 TEST_F(Menus, NameEntryTakesAtMostFiveCharactersAndAnEmptyFieldKeepsTheName) {
     tap(SETTINGS);
     EXPECT_EQ(game.state(), STATE_CONFIG);

@@ -15,8 +15,9 @@ bool LevelNode::onTouchBegan(engine::Touch* touch) {
     Vec2f p = touch->location;
     input.pause_touch = false;
     input.steering_touch = false;
+    // a widget a screen change cleared is gone for the player: it takes no press
     for (auto& button : buttons)
-        if (button->contains(p)) {
+        if (!button->cleared && button->contains(p)) {
             button->hover();
             break;
         }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     bool bannerVisible() const { return banner_visible_; }
     bool minimised() const { return minimised_; }
     void toggleFullscreen();
+    // Replaces each frame's one fixed step when set (a replay being watched steps at its own speed).
+    std::function<void()> stepper;
 
 private:
     void installServices();

@@ -188,7 +188,11 @@ bool isShipText(const std::string& text) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value ship;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &ship, &errors)) return false;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &ship, &errors)) return false;
+    } catch (const Json::Exception&) {
+        return false;  // nesting past the reader's stack limit throws instead of failing
+    }
     return ship.isObject() && ship.size() == 1 && ship["player"].isObject();
 }
 

@@ -59,6 +59,16 @@ TEST_F(AudioTest, EachTrackEndStartsTheNextAndThePlaylistWraps) {
     EXPECT_EQ(audio.track_counter, 0);
 }
 
+TEST_F(AudioTest, ANewTrackStopsTheOneThatPlays) {
+    audio.volume(0.3f);
+    audio.playBgm(false);
+    int first = audio.music_id;
+    audio.playBgm(false);  // say a resumed run's track, while the menu's still plays
+    EXPECT_FALSE(platform.audio->isPlaying(first));
+    EXPECT_TRUE(platform.audio->isPlaying(audio.music_id));
+    EXPECT_EQ(played(), (std::vector<std::string>{"music/boss_1.mp3", "music/victory_1.mp3"}));
+}
+
 TEST_F(AudioTest, VolumeChangesTheRunningTrack) {
     audio.volume(1.0f);
     audio.playBgm(false);

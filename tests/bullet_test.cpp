@@ -51,13 +51,14 @@ struct Range {
 
 }  // namespace
 
-TEST(BulletLaunch, FromTheRotatedMountLoweredByHalfTheShip) {
+TEST(BulletLaunch, FromTheRotatedMountLoweredByHalfTheBulletsHeight) {
     Range range;
     range.type->offset_x = 8;
     range.type->offset_y = 18;
+    range.type->size_y = 7;  // half is 3: the 32-unit ship's own half (16) would start it at the tail
     auto mine = range.shoot(range.player);
     EXPECT_EQ(mine->x, 206);
-    EXPECT_EQ(mine->y, 100 + 4 - 16);
+    EXPECT_EQ(mine->y, 100 + 4 - 3);
     EXPECT_NEAR(mine->direction.x, 0, 1e-6);
     EXPECT_NEAR(mine->direction.y, 1, 1e-6);
     EXPECT_EQ(mine->faction, 0);
@@ -69,7 +70,7 @@ TEST(BulletLaunch, FromTheRotatedMountLoweredByHalfTheShip) {
 
     auto theirs = range.shoot(range.enemy);
     EXPECT_EQ(theirs->x, 194);  // turned by 180 degrees: the mount is on the other side
-    EXPECT_EQ(theirs->y, 500 - 4 - 16);
+    EXPECT_EQ(theirs->y, 500 - 4 - 3);
     EXPECT_NEAR(theirs->direction.y, -1, 1e-6);
     EXPECT_EQ(theirs->sprite->getRotation(), 180);
     EXPECT_EQ(theirs->sprite->getColor(), (engine::Color3B{255, 255, 255}));
@@ -126,9 +127,9 @@ TEST(BulletFlight, MovesInWholePointsOnly) {
         slow->tick(frame);
         fast->tick(frame);
     }
-    EXPECT_EQ(slow->y, 88);
-    EXPECT_EQ(fast->y, 88 + 60);
-    EXPECT_EQ(fast->sprite->getPosition(), Vec2f(206, 148));
+    EXPECT_EQ(slow->y, 104);  // launched at the mount: the type has no height
+    EXPECT_EQ(fast->y, 104 + 60);
+    EXPECT_EQ(fast->sprite->getPosition(), Vec2f(206, 164));
     EXPECT_EQ(slow->alive, 1);
 }
 
@@ -198,7 +199,7 @@ TEST(BulletFlight, LeavesTheFieldAndExpires) {
         bullet->tick(frame);
         ++frames;
     }
-    EXPECT_EQ(bullet->y, 88 + 50 * 17);  // past 900
+    EXPECT_EQ(bullet->y, 104 + 50 * 16);  // past 900
     EXPECT_EQ(bullet->sprite->getOpacity(), 0);
 
     range.type = std::make_shared<BulletType>();
@@ -222,7 +223,7 @@ TEST(BulletFlight, TheShopPreviewKeepsBulletsInsideItsWindow) {
     bullet->tick(frame);
     EXPECT_EQ(bullet->alive, 1);
     while (bullet->alive) bullet->tick(frame);
-    EXPECT_EQ(bullet->y, 288 + 10 * 21);  // first step past 496
+    EXPECT_EQ(bullet->y, 304 + 10 * 20);  // first step past 496
     EXPECT_EQ(bullet->sprite->getOpacity(), 0);
 
     auto stray = range.shoot(range.player);
@@ -341,6 +342,27 @@ TEST(BulletHit, OverThePuffBudgetAnExplosionIsOnlyItsDirectHit) {
     bullet->hit(range.enemy);
     EXPECT_EQ(particles.size(), 201u);  // neither puffs nor a spark
     EXPECT_EQ(range.enemy->hp, 1000 - 30);  // skipped puffs deal no area damage
+}
+
+TEST(BulletHit, ABurstThatDestroysItsTargetLeavesTheDirectHitNothingToKill) {
+    Range range;
+    range.type->explode = 1;
+    range.type->explode_radius = 16;  // four puffs of 30 / 10 + 1 = 4
+    range.type->damage = 30;
+    range.enemy->tier = 3;  // a boss: its death sounds
+    range.enemy->hp = 4;
+    range.enemy->value = 390;
+    auto bullet = range.shoot(range.player);
+    bullet->x = 200;
+    bullet->y = 500;
+    bullet->hit(range.enemy);
+    EXPECT_EQ(range.enemy->active, 0);
+    EXPECT_EQ(range.enemy->hp, 0) << "the wreck took the direct hit as well";
+    EXPECT_EQ(range.world.level->kills, 1);
+    EXPECT_EQ(range.world.sounds(), std::vector<std::string>{"sfx/explosion3.mp3"});
+    size_t one_death = 25, puffs = 4, spark = 1;
+    EXPECT_EQ(range.world.level->particles.size(), puffs + one_death + spark);
+    EXPECT_EQ(range.world.level->cash, 195) << "the kill is paid once";
 }
 
 TEST(BulletHit, APlayerKillPaysHalfTheValueAndScoresTwiceItTimesOnePointThree) {

@@ -182,16 +182,18 @@ TEST(Collision, RammingHurtsBothAndShakesLessThroughTheShield) {
     }
 }
 
-TEST(Collision, ExplosionsStrikeTheFirstTouchingShipOfAnySideAndThePlayer) {
+TEST(Collision, ExplosionsStrikeTheFirstTouchingShipInPlayOfAnySideAndThePlayer) {
     ShipsWorld world;
     auto player = world.make_player(200, 100);
     auto gone = world.make_ship(1, 1, 200, 100);
-    gone->active = 0;  // dead ships are not skipped by the blast
+    gone->active = 0;  // a wreck is passed over
+    auto first = world.make_ship(1, 1, 200, 100);
     auto behind = world.make_ship(1, 1, 200, 100);
-    world.level->ships = {gone, behind};
+    world.level->ships = {gone, first, behind};
     auto puff = Particle::explosion(200, 100, world.level, 3);
     world.level->check_collision(puff, 7);
-    EXPECT_EQ(gone->hp, 93);
+    EXPECT_EQ(gone->hp, 100);
+    EXPECT_EQ(first->hp, 93);
     EXPECT_EQ(behind->hp, 100);
     EXPECT_EQ(player->hp, 93);
     EXPECT_FLOAT_EQ(world.shake, 7 * 0.00015f + 7 * 0.0015f);
@@ -204,7 +206,7 @@ TEST(Collision, ExplosionsStrikeTheFirstTouchingShipOfAnySideAndThePlayer) {
 
     puff->sprite.reset();
     world.level->check_collision(puff, 7);
-    EXPECT_EQ(gone->hp, 86);  // the second blast above; a puff without picture strikes nobody
+    EXPECT_EQ(first->hp, 86);  // the second blast above; a puff without picture strikes nobody
 }
 
 TEST(Collision, NothingCollidesBetweenWaves) {

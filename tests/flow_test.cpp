@@ -1,6 +1,7 @@
 #include "engine/Label.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
+#include "formations/Wave.h"
 #include "game_fixture.h"
 #include "meta/DailyKey.h"
 #include "ui/ButtonManager.h"
@@ -96,6 +97,42 @@ TEST_F(Flow, DeathWithoutASpareLifeFadesToGameOver) {
     EXPECT_EQ(node->state(), STATE_GAME_OVER);
 }
 
+// The player is rammed to death in the frame the wave is over: with a spare life the wave is
+// counted once, after the revive, and the stage goes on; without one it is not counted at all.
+TEST_F(Flow, DyingInTheFrameAWaveEndsCountsTheWaveOnlyForAShipThatFliesOn) {
+    for (int lives : {1, 0}) {
+        SCOPED_TRACE(lives);
+        auto player = play_with_player();
+        player->hp = 1;  // a ram takes a tenth of 100
+        level->lives = lives;
+        level->lives_used = 0;
+        level->wave_id = 1;
+        level->waves = 4;
+        level->special_powerup = 0;
+        level->add_special_powerup();
+        level->ships.push_back(make_ship(240, 200, 1));
+        auto over = std::make_shared<Wave>();  // no formation: over as soon as it ticks
+        over->level = level;
+        over->running = 1;
+        level->wave = over;
+        int started = node->run.waves_started, score = level->score;
+        for (int i = 0; i < 120 && node->state() != STATE_GAME_OVER_DELAY && level->wave == over; ++i)
+            session.frames(1);
+        if (lives == 1) {
+            EXPECT_EQ(node->state(), STATE_PLAYING);
+            EXPECT_NE(level->wave, over) << "play goes on with the next wave";
+            EXPECT_EQ(node->run.waves_started, started + 1);
+            EXPECT_EQ(level->lives_used, 1);
+            EXPECT_EQ(level->special_powerup, 1) << "the stage is not over: its boost stays";
+        } else {
+            EXPECT_EQ(node->state(), STATE_GAME_OVER_DELAY);
+            EXPECT_EQ(node->run.waves_started, started);
+            EXPECT_EQ(level->score, score);
+        }
+        level->ships.clear();
+    }
+}
+
 TEST_F(Flow, TheFourthDailyAttemptWithOneKeyShowsTheDailyTableInstead) {
     node->run.day = "2026-12-23";
     node->run.daily_available = true;
@@ -132,12 +169,13 @@ TEST_F(Flow, DailyRunsBuildTheSameShipForEveryone) {
     EXPECT_EQ(level->player->max_hp, first->max_hp);
 }
 
-TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
+TEST_F(Flow, AShopBoostAndTheLivesUsedDoNotCarryIntoTheNextRun) {
     session.platform.settings->setInt("seen_tutorial", 1);
     node->overlays.name = "ACE";  // a named player goes straight to the tables
     node->button_manager->new_game();
     session.frames(10);
     level->add_special_powerup();  // bought in the shop, then the ship is lost during the stage
+    level->lives_used = 3;  // no spare life is dropped for the rest of this run
     level->player->hp = 0;
     level->player->die(true);
     for (int i = 0; i < 600 && node->state() != STATE_GAME_OVER; ++i) session.frames(1);
@@ -148,7 +186,34 @@ TEST_F(Flow, AShopBoostLostWithTheShipDoesNotCarryIntoTheNextRun) {
     auto mounts = level->player->hardpoints.size();
     int slots = level->player->max_weapons;
     EXPECT_EQ(level->special_powerup, 0);
+    EXPECT_EQ(level->lives_used, 0) << "the new run is offered spare lives again";
     level->remove_special_powerup();  // what the end of the new run's first stage does
     EXPECT_EQ(level->player->hardpoints.size(), mounts) << "the new ship's own mounts stay";
     EXPECT_EQ(level->player->max_weapons, slots);
+}
+
+TEST_F(Flow, GameOverBringsDownTheShipsInPlayAndLeavesTheWrecksAlone) {
+    auto player = play_with_player();
+    node->overlays.name = "ACE";  // a named player goes straight to the tables
+    for (int tier : {1, 3}) {
+        auto wreck = make_ship(100.0f * tier, 600, 1);
+        wreck->tier = tier;
+        wreck->hp = 0;
+        wreck->die(false);
+        level->ships.push_back(wreck);
+    }
+    int kills = level->kills;
+    player->hp = 0;
+    player->active = 0;
+    for (int i = 0; i < 40 && node->state() != STATE_GAME_OVER_DELAY; ++i) session.frames(1);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
+    auto late = make_ship(240, 600, 1);  // released while "GAME OVER" shows
+    level->ships.push_back(late);
+    auto& audio = *session.platform.audio;
+    audio.calls.clear();
+    for (int i = 0; i < 200 && node->state() != STATE_GAME_OVER; ++i) session.frames(1);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER);
+    EXPECT_EQ(late->active, 0);
+    EXPECT_EQ(level->kills, kills + 1) << "only the ship in play goes down; each wreck was counted once";
+    for (auto& play : audio.plays()) EXPECT_NE(play.file, "sfx/explosion3.mp3") << "the boss's wreck exploded again";
 }

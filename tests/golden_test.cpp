@@ -31,7 +31,7 @@ struct Golden {
 const Golden kGoldens[] = {
     {{"new-game-1700003988", 1700003988, 2400}},    {{"new-game-1700009970", 1700009970, 2400}},
     {{"new-game-1700022931", 1700022931, 2400}},    {{"daily-2024-03-15", 1710460800, 2700, "2024-03-15"}},
-    {{"shops-and-revive", 1700000000, 3300}, true},
+    {{"shops-and-revive", 1700000086, 5400}, true},
 };
 
 void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.scenario.name; }

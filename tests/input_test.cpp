@@ -68,6 +68,36 @@ TEST_F(Input, ReleaseClicksTheWidgetUnderTheFingerNotTheOnePressed) {
     EXPECT_EQ(node->buttons[0]->highlighted, 0);
 }
 
+TEST_F(Input, AFingerHeldFromPlayIntoStageClearLetsGoOfTheShip) {
+    auto player = play_with_player();
+    level->wave_id = level->waves = 4;
+    Vec2f finger{240, 104};
+    session.platform.touchBegan(finger);
+    session.frames(1);
+    node->nextWave(true);  // the stage's last wave is over while the finger is down
+    ASSERT_EQ(node->state(), STATE_STAGE_CLEAR);
+    for (int i = 0; i < 200 && node->state() != STATE_SHOP; ++i) {
+        finger = finger + Vec2f(1, 1);
+        session.platform.touchMoved(finger);
+        session.frames(1);
+        if (node->state() == STATE_STAGE_CLEAR) {
+            ASSERT_EQ(player->y, 200) << "frame " << i;
+        }
+    }
+    ASSERT_EQ(node->state(), STATE_SHOP);
+    for (int i = 0; i < 3; ++i) {
+        finger = finger + Vec2f(1, 1);
+        session.platform.touchMoved(finger);
+        session.frames(1);
+    }
+    EXPECT_EQ(player->x, 94) << "the shop's large view shows the ship";
+    EXPECT_EQ(player->y, 285);
+    int clicks = 0;
+    node->buttons.insert(node->buttons.begin(), counting_button(level, finger, &clicks));
+    session.platform.touchEnded(finger);
+    EXPECT_EQ(clicks, 0) << "the release of a steering finger clicks nothing";
+}
+
 TEST_F(Input, BackDoesNothingOnTheMenuAndEndsTheGameOnTheGameOverScreen) {
     session.press(engine::KeyCode::Back);
     EXPECT_EQ(node->state(), STATE_MENU);

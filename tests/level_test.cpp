@@ -51,6 +51,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     level->score = 5;
     level->cash = 6;
     level->special_powerup = 1;
+    level->lives_used = 3;
     level->ships.push_back(ship_at(0, 0));
     level->bullets.push_back(std::make_shared<Bullet>());
     level->cleanup(false);
@@ -63,6 +64,7 @@ TEST_F(LevelTest, RestartResetsTheRunAndCleanupEmptiesLists) {
     EXPECT_EQ(level->score, 0);
     EXPECT_EQ(level->cash, 0);
     EXPECT_EQ(level->special_powerup, 0) << "no boost is fitted to a new run's ship";
+    EXPECT_EQ(level->lives_used, 0);
 }
 
 // With the flash running (frozen) ships and bullets stand still while effects go on.
@@ -148,13 +150,16 @@ TEST_F(LevelTest, ClosestEnemyPrefersTheOneStraightAheadAndEarlierOnTies) {
     EXPECT_EQ(level->getClosest(Vec2f(0, 0), 0), right);
 }
 
-TEST_F(LevelTest, ClosestForAShipCountsDeadShipsAndFallsBackToItself) {
+TEST_F(LevelTest, ClosestForAShipSkipsWrecksAndFallsBackToItself) {
     auto me = ship_at(0, 0, 0);
     EXPECT_EQ(level->getClosest(me), me);
-    auto dead = ship_at(0, 30);
-    dead->active = 0;
-    level->ships = {dead};
-    EXPECT_EQ(level->getClosest(me), dead);
+    auto wreck = ship_at(0, 30);
+    wreck->active = 0;
+    level->ships = {wreck};
+    EXPECT_EQ(level->getClosest(me), me) << "a wreck is no enemy";
+    auto far = ship_at(0, 300);
+    level->ships = {wreck, far};
+    EXPECT_EQ(level->getClosest(me), far);
     level->player = me;
     EXPECT_EQ(level->getClosest(ship_at(5, 5, 1)), me);
 }

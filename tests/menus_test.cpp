@@ -17,6 +17,7 @@ constexpr Vec2f NEXT_PAGE{440, 444}, PREVIOUS_PAGE{40, 444};
 constexpr Vec2f SETTINGS{240, 278}, ABOUT{240, 208}, HELP{240, 356};
 constexpr Vec2f VOLUME{64, 64}, NAME_FIELD{240, 565};
 constexpr Vec2f CONTINUE_LOW{240, 48}, CONTINUE_HIGH{240, 128};
+constexpr Vec2f NEW_GAME{240, 445};
 
 const Vec2f NEW_GAME_FRAME{0, 272}, HIGH_SCORES_FRAME{0, 400}, DAILY_FRAME{0, 376};
 
@@ -99,6 +100,33 @@ TEST_F(Menus, VolumeSwitchCyclesStopsTheSoundAtZeroAndRestartsTheMusicAfter) {
         EXPECT_EQ(music_plays(), i == 3 ? 1 : 0);
     }
     EXPECT_FLOAT_EQ(audio.plays().back().volume, 0.3f * 0.5f);  // the player's level times the mix
+}
+
+TEST_F(Menus, MutingAndUnmutingOnTheMenuThenANewGamePlaysOneTrackAtATime) {
+    auto& audio = *game.session.platform.audio;
+    auto tracks_playing = [&] {
+        std::vector<int> ids;
+        for (auto& play : audio.plays())
+            if (play.file.rfind("music/", 0) == 0 && audio.isPlaying(play.id)) ids.push_back(play.id);
+        return ids;
+    };
+    for (int i = 0; i < 4; ++i) tap(VOLUME);  // 2, 3, mute, 1: the music starts
+    ASSERT_EQ(tracks_playing().size(), 1u);
+    tap(NEW_GAME);
+    game.session.frames(10);
+    ASSERT_EQ(tracks_playing().size(), 1u) << "the first wave started a second track";
+    audio.finish(tracks_playing().front());
+    game.session.frames(1);
+    EXPECT_EQ(tracks_playing().size(), 1u) << "the playlist goes on with one track";
+}
+
+TEST_F(Menus, AfterAPageChangeTheNewEntryLightsUnderTheFinger) {
+    tap(NEXT_PAGE);
+    tap(PREVIOUS_PAGE);
+    game.session.platform.touchBegan(NEW_GAME);
+    EXPECT_EQ(game.live(1)->highlighted, 1) << "a widget the page change removed took the touch";
+    EXPECT_EQ(game.live(1)->sprite->getColor(), (engine::Color3B{255, 200, 200}));
+    game.session.platform.touchEnded({-50, -50});
 }
 
 TEST_F(Menus, NameEntryTakesAtMostFiveCharactersAndAnEmptyFieldKeepsTheName) {

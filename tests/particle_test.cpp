@@ -95,12 +95,12 @@ TEST(Particle, SmoothingMovesByDtOverDtPlusLifetime) {
     EXPECT_EQ(p->sprite->getColor(), (engine::Color3B{150, 50, 100}));
 }
 
-TEST(Particle, ChannelsPastTheEndsStayAtTheEnds) {
-    // a bright ring speckled with black would be a fault, not a look: channels clamp
+TEST(Particle, ChannelsPastTheTopWrapToDarkValuesAndNegativesShowAsZero) {
     ShipsWorld world;
     auto p = Particle::generate(10, false, 1, 1);
-    for (auto [value, shown] :
-         {std::pair{256.0f, 255}, {275.9f, 255}, {255.0f, 255}, {254.7f, 254}, {-5.0f, 0}, {0.4f, 0}}) {
+    const std::pair<float, int> cases[] = {{256, 0},      {275.9f, 19}, {255, 255}, {254.7f, 254},
+                                           {511.5f, 255}, {512, 0},     {-5, 0},    {0.4f, 0}};
+    for (auto [value, shown] : cases) {
         p->colour = p->target_colour = Vec3f(value, 10, 10);
         p->tick(frame);
         EXPECT_EQ(p->sprite->getColor().r, shown) << value;

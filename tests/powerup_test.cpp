@@ -67,11 +67,24 @@ TEST_F(Powerups, PickedUpOnContactWithThePowerupSound) {
     auto player = play_with_player(100);
     player->sprite->setPosition(240, 200);
     auto powerup = Powerup::generate(level, {240, 205}, Salvo);
-    session.frames(2);  // its sprite is placed by its first tick, so contact shows on the second
+    session.frames(1);
     EXPECT_FALSE(powerup->active);
     EXPECT_EQ(player->salvo_count, 10);
     auto plays = session.platform.audio->plays();
     EXPECT_TRUE(std::any_of(plays.begin(), plays.end(), [](auto& c) { return c.file == "sfx/powerup.mp3"; }));
+}
+
+TEST_F(Powerups, ADropIsWhereItFellFromItsFirstTick) {
+    auto player = play_with_player(100);
+    player->x = player->y = 16;  // hugging the bottom-left corner
+    player->sprite->setPosition(16, 16);
+    auto powerup = Powerup::generate(level, {300, 600}, Bounty);
+    EXPECT_EQ(powerup->sprite->getPosition(), Vec2f(300, 600));
+    int cash = level->cash;
+    session.frames(1);
+    EXPECT_TRUE(powerup->active) << "collected from across the screen";
+    EXPECT_EQ(level->cash, cash);
+    EXPECT_EQ(powerup->sprite->getPosition(), Vec2f(300, 598));
 }
 
 TEST_F(Powerups, NoSpareLifeOfferedToAPlayerHoldingOneOrAfterThreeUsed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "engine/Sprite.h"
@@ -8,6 +9,7 @@
 #include "fx/Particle.h"
 #include "fx/Powerup.h"
 #include "ships/Bullet.h"
+#include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
@@ -139,6 +141,35 @@ TEST(ShipDamage, NothingHurtsWhileTheShieldRuns) {
     EXPECT_EQ(ship->active, 0);
 }
 
+TEST(ShipDamage, AShipOutOfPlayTakesNoHitOfAnyKind) {
+    ShipsWorld world;
+    BulletType type;
+    type.damage = 50;
+    Bullet bullet;
+    bullet.type = std::make_shared<BulletType>(type);
+    auto rammer = world.make_ship(0, 0, 200, 400);
+    const std::function<void(Ship&)> hits[] = {[](Ship& s) { s.hit(50); }, [&](Ship& s) { s.hit(&bullet); },
+                                               [&](Ship& s) { s.hit(rammer); }};
+    for (auto& hit : hits) {
+        auto left = world.make_ship(1, 1, 200, 400);
+        left->die(false);  // flew its path to the end
+        auto wreck = world.make_ship(3, 1, 200, 400);
+        wreck->hp = 1;
+        wreck->hit(5);
+        ASSERT_EQ(world.level->kills, 1);
+        world.level->kills = 0;
+        world.level->particles.clear();
+        world.audio->calls.clear();
+        hit(*left);
+        hit(*wreck);
+        EXPECT_EQ(left->hp, 100);
+        EXPECT_EQ(wreck->hp, -4);
+        EXPECT_EQ(world.level->kills, 0) << "a kill counts once";
+        EXPECT_TRUE(world.level->particles.empty());
+        EXPECT_TRUE(world.sounds().empty());
+    }
+}
+
 namespace {
 
 struct DeathCase {
@@ -165,7 +196,7 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
         EXPECT_NEAR(p->x, 200, 16);
         EXPECT_NEAR(p->y, 400, 16);
     }
-    EXPECT_EQ(world.level->kills, 1);
+    EXPECT_EQ(world.level->kills, c.tier == 0 ? 0 : 1);  // the player's own death is no kill
     EXPECT_EQ(world.sounds(), c.sound ? std::vector<std::string>{"sfx/explosion3.mp3"} : std::vector<std::string>{});
     if (c.sound) {
         EXPECT_FLOAT_EQ(world.audio->plays()[0].volume, 0.8f);
@@ -227,6 +258,21 @@ TEST(ShipDeath, KillsDropPowerupsAboutOneTimeInTwenty) {
     }
     // (499 + 26) / 10025 = 5.2 %
     EXPECT_NEAR(drops / static_cast<double>(kills), 525.0 / 10025, 0.012);
+}
+
+TEST(ShipDeath, ThePlayersOwnDeathIsNoKillAndDropsNothing) {
+    ShipsWorld world(3);
+    auto player = world.make_player(240, 100);
+    world.level->waves = 0;  // one kill in twenty would drop
+    for (int i = 0; i < 400; ++i) {
+        player->hp = 0;
+        player->active = 1;
+        player->die(false);
+        world.level->particles.clear();
+    }
+    EXPECT_EQ(world.level->kills, 0);
+    EXPECT_TRUE(world.level->powerups.empty());
+    EXPECT_EQ(world.sounds().size(), 400u) << "it still sounds";
 }
 
 TEST(ShipLoad, BonusUpgradesGoRoundTheMounts) {

@@ -99,6 +99,7 @@ TEST_F(ShopScreen, TheShownShipFiresOnlyInsideTheLargeView) {
 
 TEST_F(ShopScreen, LeavingWithAnOfferSelectedForgetsIt) {
     own_ship({{1, 0}});
+    level->wave_id = 4;  // a stage's end: wave 0 has no formation, which would end the run
     open_shop(0);
     node->button_manager->click_placeholder(1);
     session.tap(240, 48);

@@ -381,6 +381,20 @@ TEST_F(Flight, GroupWithoutWaypointsSendsNothingAndHoldsNothing) {
     EXPECT_EQ(level->spawned, 1);
 }
 
+// "Lone" has a single waypoint; in "Corner" the second ship's next waypoint works out to (0, 0).
+TEST_F(Flight, AShipWithNowhereLeftToGoLeavesAndTheWaveEnds) {
+    for (const char* name : {"Lone", "Corner"}) {
+        SCOPED_TRACE(name);
+        use({name});
+        level->spawned = level->kills = 0;
+        auto wave = start(1);
+        ASSERT_TRUE(fly_until([&] { return wave->over(); }, 60 * 20)) << "a parked ship holds the wave for ever";
+        EXPECT_EQ(level->spawned, 2);
+        for (auto& ship : level->ships) EXPECT_GT(ship->hp, 0) << "it left; nothing destroyed it";
+        EXPECT_EQ(level->kills, 0);
+    }
+}
+
 TEST_F(Flight, EscortsNeverHoldTheWaveOpen) {
     use({"Escorted"});
     auto wave = start(1);

@@ -72,15 +72,15 @@ TEST_F(Widgets, PressHighlightsTheFirstOverlappingWidgetAndReleaseClicksIt) {
     EXPECT_EQ(first->sprite->getColor(), WHITE);
 }
 
-TEST_F(Widgets, ClearedWidgetTakesTheHighlightButTheReleasePassesToTheLiveOneBeneath) {
+TEST_F(Widgets, AClearedWidgetTakesNoTouchTheLiveOneBeneathLightsAndIsClicked) {
     int cleared_clicks = 0, live_clicks = 0;
     auto cleared = counter({240, 240}, &cleared_clicks);
     auto live = counter({240, 240}, &live_clicks);
     cleared->clear();
     EXPECT_EQ(cleared->sprite->getPosition(), (Vec2f{-9999, -9999}));
     game.session.platform.touchBegan({240, 240});
-    EXPECT_EQ(cleared->highlighted, 1);
-    EXPECT_EQ(live->highlighted, 0);
+    EXPECT_EQ(cleared->highlighted, 0);
+    EXPECT_EQ(live->highlighted, 1);
     game.session.platform.touchEnded({240, 240});
     EXPECT_EQ(cleared_clicks, 0);
     EXPECT_EQ(live_clicks, 1);

@@ -9,7 +9,8 @@
 struct InputState {
     std::vector<engine::KeyCode> pressed_keys;
     Vec2f touch_point;
-    bool dragging = false;
+    bool dragging = false;  // the ship follows the finger
+    bool steering_touch = false;  // the finger down has steered: its release clicks nothing
     bool pause_touch = false;
     std::shared_ptr<engine::EventListenerKeyboard> key_listener;
     std::shared_ptr<engine::EventListenerTouchOneByOne> touch_listener;

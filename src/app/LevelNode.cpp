@@ -92,6 +92,8 @@ void LevelNode::link_world() {
 
 void LevelNode::change_state(int code) {
     state_ = code;
+    // when play stops the ship stays where the drag left it, free for the screen that follows
+    if (code != STATE_PLAYING) input.dragging = false;
     if (!level) return;
     level->scene.hold_player_in_field = code == STATE_PLAYING;
     // the shop's preview ship fires inside its window only

@@ -71,6 +71,7 @@ public:
     void update(float dt) override;
     void nextWave(bool advance);
     void finish();
+    void abandon_run(int wave_number);
     void update_wave();
     void restart_level();
     void clear(bool keep_widgets);

@@ -103,6 +103,9 @@ void LevelNode::nextWave(bool advance) {
     reseed_for_wave();
     level->wave_running = 0;
     level->cleanup(false);
+    // kept to take back the pay if the next wave has nothing to fly
+    const int before_wave_id = level->wave_id, before_waves = level->waves;
+    const int before_score = level->score, before_cash = level->cash;
     if (advance) pay_wave_rewards();
     run.wave_time = 0;
     level->kills = 0;
@@ -113,12 +116,36 @@ void LevelNode::nextWave(bool advance) {
     update_wave();
     if (level->player && level->player->active && level->wave_id <= level->waves) {
         level->wave = Wave::generate(level);
+        if (!level->wave->path) {
+            const int empty_wave = level->wave_id;
+            level->wave_id = before_wave_id;
+            level->waves = before_waves;
+            level->score = before_score;
+            level->cash = before_cash;
+            abandon_run(empty_wave);
+            return;
+        }
         level->wave->init(level);
         level->wave_running = 1;
     } else {
         level->remove_special_powerup();
         finish();
     }
+}
+
+// The formation catalogue is broken or missing: a wave with nothing to fly would be won at once,
+// for ever. The run ends to the menu with a message instead; it is neither scored nor saved, and
+// whatever was stored before stays as it was.
+void LevelNode::abandon_run(int wave_number) {
+    level->wave_running = 0;
+    level->wave.reset();
+    level->cleanup(true);
+    level->player.reset();
+    run.can_continue = false;
+    input.dragging = input.steering_touch = false;
+    clear(false);
+    show_menu();
+    hud.message_label->setString(string_format("No formation for wave %d", wave_number));
 }
 
 void LevelNode::finish() {

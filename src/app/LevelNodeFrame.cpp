@@ -74,9 +74,10 @@ void LevelNode::step_play(float dt) {
     }
 }
 
-// The enemies still on screen go down with the run.
+// The enemies still in play go down with the run; the wrecks were counted when they fell.
 void LevelNode::open_gameover() {
     for (auto& ship : level->ships) {
+        if (!ship->active) continue;
         ship->hp = -1;
         ship->die(true);
     }
@@ -123,11 +124,14 @@ void LevelNode::show_score() {
 }
 
 // The world's frame, with the next wave started between its two halves when the last one is over.
+// A wave that ends as the player's ship is destroyed is counted only once the ship flies again
+// (the wave raises the flag every frame while it is over): a revive then goes on with the next
+// wave, and a run that ends pays nothing for it.
 void LevelNode::tick_world(float dt, bool frozen) {
     level->step(dt, frozen);
     if (level->scene.wave_finished) {
         level->scene.wave_finished = false;
-        nextWave(true);
+        if (level->player && level->player->active) nextWave(true);
     }
     level->settle(dt, frozen);
 }

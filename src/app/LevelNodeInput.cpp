@@ -14,8 +14,10 @@ static bool in_pause_strip(Vec2f p) { return p.x >= 0 && p.x <= 480 && p.y >= 75
 bool LevelNode::onTouchBegan(engine::Touch* touch) {
     Vec2f p = touch->location;
     input.pause_touch = false;
+    input.steering_touch = false;
+    // a widget a screen change cleared is gone for the player: it takes no press
     for (auto& button : buttons)
-        if (button->contains(p)) {
+        if (!button->cleared && button->contains(p)) {
             button->hover();
             break;
         }
@@ -27,7 +29,7 @@ bool LevelNode::onTouchBegan(engine::Touch* touch) {
         return true;
     }
     input.touch_point = p;
-    input.dragging = true;
+    input.dragging = input.steering_touch = true;
     auto& player = level->player;
     if (player && p.distance({player->x, player->y}) > 96) teleport_to(p);
     return true;
@@ -48,14 +50,14 @@ void LevelNode::onTouchMoved(engine::Touch* touch) {
         if (!button->cleared) button->unhover();
     if (!input.pause_touch && state() == STATE_PLAYING) {
         input.touch_point = touch->location;
-        input.dragging = true;
+        input.dragging = input.steering_touch = true;
     }
 }
 
 void LevelNode::onTouchEnded(engine::Touch* touch) {
     for (auto& button : buttons)
         if (!button->cleared) button->unhover();
-    if (!input.dragging) {
+    if (!input.steering_touch) {
         engine::out() << buttons.size() << " buttons." << std::endl;
         for (size_t i = 0; i < buttons.size(); ++i) {
             auto button = buttons[i];  // held: the click may rebuild the whole widget list
@@ -71,7 +73,7 @@ void LevelNode::onTouchEnded(engine::Touch* touch) {
             }
         }
     }
-    input.dragging = false;
+    input.dragging = input.steering_touch = false;
 }
 
 void LevelNode::onTouchCancelled(engine::Touch*) {}

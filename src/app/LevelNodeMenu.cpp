@@ -183,8 +183,10 @@ void LevelNode::click_volume() {
     audio->volume(overlays.volume_levels[overlays.volume]);
     if (overlays.volume == 0)
         audio->stopAll();
-    else if (old_volume == 0)
+    else if (old_volume == 0) {
         audio->playBgm(true);
+        run.music_started = 1;  // the next wave must not start a second track
+    }
     auto& settings = engine::settings();
     settings.setInt("volume", overlays.volume);
     settings.flush();

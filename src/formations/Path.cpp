@@ -140,7 +140,12 @@ void Path::fly(Ship& ship) {
         if (ship.wait_timer > ship.wait_time) ship.waiting = 0;
         return;
     }
-    if (ship.path_target.x == 0 && ship.path_target.y == 0) return;
+    if (ship.path_target.x == 0 && ship.path_target.y == 0) {
+        // (0, 0) is "no target": a single waypoint, or one that works out to the corner.
+        // Parked there it would hold the wave open for ever, so it leaves as at its path's end.
+        ship.die(false);
+        return;
+    }
     float dx = ship.path_target.x - ship.x, dy = ship.path_target.y - ship.y;
     int distance = static_cast<int>(std::sqrt(dx * dx + dy * dy));
     if (distance > ship.size_x)

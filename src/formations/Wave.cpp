@@ -19,7 +19,7 @@ std::shared_ptr<Wave> Wave::generate(const std::shared_ptr<Level>& level) {
 
     auto first = wave->pick_path(level);
     if (!first) {
-        // nothing to fly: the wave is over on its first tick, so play goes on (or the stage ends)
+        // nothing to fly: the scene node sees the empty wave and ends the run
         engine::log("No formation for wave %i (kind %i)", wave->power, wave->kind);
         return wave;
     }

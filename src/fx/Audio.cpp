@@ -18,6 +18,7 @@ void Audio::playBgm(bool) {
     track_counter += 1;
     if (music_volume == 0) return;  // the counter still moves on, so the playlist advances while muted
     track_counter = track_counter % static_cast<int>(tracks.size());
+    stopBgm();  // one track at a time
     music_id = engine::audio().play2d(tracks[track_counter], false, music_volume * master);
     engine::audio().setFinishCallback(music_id, [this](int id, const std::string& file) { done(id, file); });
 }

@@ -22,11 +22,11 @@ void jitter_colours(Vec3f& colour, Vec3f& target) {
     target.z += irand(0, static_cast<int>(colour.z / 6 + 1)) - (colour.z / 12 + 1);
 }
 
-// A channel that drifts past 255 stays at full brightness instead of wrapping to black.
+// The integer part modulo 256: a channel that drifts past 255 wraps to a dark value. Negative
+// (and not-a-number) channels show as 0.
 uint8_t channel(float c) {
-    if (!(c > 0)) return 0;
-    if (c >= 255) return 255;
-    return static_cast<uint8_t>(c);
+    if (!(c > 0) || !std::isfinite(c)) return 0;
+    return static_cast<uint8_t>(std::fmod(std::trunc(c), 256.0f));
 }
 
 engine::Color3B tint(Vec3f c) { return {channel(c.x), channel(c.y), channel(c.z)}; }

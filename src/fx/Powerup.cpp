@@ -84,6 +84,8 @@ void Powerup::init(const std::shared_ptr<Level>& world, int new_kind) {
     direction = Vec2f(0, -1);
     sprite = engine::Sprite::create("sprites.png", cell_of(kind));
     sprite->getTexture()->setAliasTexParameters();
+    // placed now: the first tick tests contact before it moves the sprite
+    sprite->setPosition(position);
     if (level && level->layer()) level->layer()->addChild(sprite, 10);
 }
 

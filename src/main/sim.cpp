@@ -22,6 +22,7 @@
 #include "formations/PathType.h"
 #include "formations/Wave.h"
 #include "main/SimBot.h"
+#include "main/SimTally.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayStore.h"
 #include "replay/Verifier.h"
@@ -40,6 +41,7 @@ struct Options {
     int max_waves = 0;  // 0: no limit
     int total_waves = 0;  // 0: play `runs` runs; else runs until this many waves were flown
     int report_memory = 0;  // 0: never; else resident memory every this many runs
+    int player_weapon = -1;  // -1: the ship's own weapons; else this weapon on every mount
     bool wave_lines = false;
     bool quiet = false;
     std::string record_dir;  // every run's replay is written here
@@ -49,6 +51,8 @@ struct Options {
 struct Summary {
     int wave = 0, score = 0, cash = 0, deaths = 0;
     int flown = 0;  // waves actually started (wave numbers skipped by bonuses are not flown)
+    int kills = 0;  // the game's own kill counter over the run
+    SimTally tally;
     long long frames = 0;
     double seconds = 0;
     const char* end = "";
@@ -127,13 +131,17 @@ protected:
 
 const char* usage =
     "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--total-waves N]\n"
-    "                   [--report-memory K] [--wave-lines] [--quiet] [--record DIR]\n"
+    "                   [--report-memory K] [--player-weapon ID] [--wave-lines] [--quiet]\n"
+    "                   [--record DIR]\n"
     "       halcyra-sim --verify FILE | --verify-dir DIR\n"
     "Plays N runs of the game headless with a bot and prints one summary line per run.\n"
     "--total-waves N keeps starting runs until N waves have been flown in all; --report-memory K\n"
-    "prints the resident memory every K runs; --wave-lines adds a line per flown wave (formation,\n"
-    "time, kills, hit points lost); --quiet leaves out the lines of single runs; --record DIR\n"
-    "writes every run's replay into DIR.\n"
+    "prints the resident memory every K runs; --player-weapon ID fits catalogue weapon ID to every\n"
+    "mount of the player's ship at the level it had; --wave-lines adds a line per flown wave\n"
+    "(formation, time, kills, hit points lost); --quiet leaves out the lines of single runs;\n"
+    "--record DIR writes every run's replay into DIR.\n"
+    "Each run line sets the game's kill counter beside the enemy deaths the bot counted itself,\n"
+    "and, with an aiming weapon, how often it was turned on a wreck dead for over 20 frames.\n"
     "--verify re-simulates a replay and prints \"verified: waves W score S\" or where it diverged;\n"
     "--verify-dir does so for every .hcr file in DIR. Exit 0 all verified, 1 one diverged, 2 one\n"
     "unreadable.\n";
@@ -175,6 +183,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->total_waves = static_cast<int>(v);
         else if (arg == "--report-memory" && value(&v) && v > 0)
             options->report_memory = static_cast<int>(v);
+        else if (arg == "--player-weapon" && value(&v) && v >= 0)
+            options->player_weapon = static_cast<int>(v);
         else if (arg == "--wave-lines")
             options->wave_lines = true;
         else if (arg == "--quiet")
@@ -214,6 +224,17 @@ long resident_kb() {
     return -1;
 }
 
+// Every mount of the ship gets catalogue weapon `id` at the level its weapon had.
+void fit_weapon(Ship& ship, int id) {
+    for (auto& mount : ship.hardpoints) {
+        int upgrade = mount->weapon ? mount->weapon->upgrade_level : 0;
+        mount->load(id);
+        mount->weapon->hardpoint = mount;
+        mount->weapon->load(id, upgrade);
+    }
+    ship.update_value();
+}
+
 // A run goes on through the shops until it is over or reaches a limit.
 const char* end_reason(const LevelNode& node, int wave_id, const Options& options) {
     if (node.state() == STATE_GAME_OVER) return "game over";
@@ -245,10 +266,16 @@ Summary run_once(const Options& options, long long seed) {
     auto start = std::chrono::steady_clock::now();
     bool played = false;
     WaveRecord record;
+    const Ship* fitted = nullptr;
     for (frame = 0; frame < options.frames; ++frame) {
         bot.act();
         platform.step();
         settle_audio(*platform.audio);
+        if (options.player_weapon >= 0 && level.player && level.player.get() != fitted) {
+            fit_weapon(*level.player, options.player_weapon);
+            fitted = level.player.get();
+        }
+        summary.tally.follow(level, frame);
         if (level.wave && level.wave.get() != record.wave) {
             if (options.wave_lines && summary.flown == 0) print_ship(level);
             if (options.wave_lines) record.print();
@@ -266,6 +293,7 @@ Summary run_once(const Options& options, long long seed) {
     summary.wave = level.wave_id;
     summary.score = level.score;
     summary.cash = level.cash;
+    summary.kills = level.kills_in_run;
     summary.deaths = level.lives_used + (node.state() == STATE_GAME_OVER ? 1 : 0);
     summary.end = end_reason(node, level.wave_id, options);
     bot.release();
@@ -274,6 +302,15 @@ Summary run_once(const Options& options, long long seed) {
     node.recorder.reset();
     engine::setWallClock(nullptr);
     return summary;
+}
+
+// The game's kill counter beside the enemy deaths the bot saw, and the aim at wrecks.
+void print_tally(int kills, int enemy_deaths, long long wreck_frames, long long aiming_frames) {
+    std::printf("  kills %d, enemy deaths %d", kills, enemy_deaths);
+    if (aiming_frames > 0)
+        std::printf(", aimed at a wreck in %lld of %lld frames with a live enemy (%.1f %%)", wreck_frames,
+                    aiming_frames, 100.0 * static_cast<double>(wreck_frames) / static_cast<double>(aiming_frames));
+    std::printf("\n");
 }
 
 // One line per file; the worst outcome is the exit code (diverged 1, unreadable 2).
@@ -318,8 +355,8 @@ int main(int argc, char** argv) {
     }
     if (!options.verify.empty()) return verify_files(options.verify);
     double total_seconds = 0;
-    long long total_frames = 0, total_flown = 0;
-    int runs = 0, deaths = 0;
+    long long total_frames = 0, total_flown = 0, aiming_frames = 0, wreck_frames = 0;
+    int runs = 0, deaths = 0, kills = 0, enemy_deaths = 0;
     auto more = [&] { return options.total_waves > 0 ? total_flown < options.total_waves : runs < options.runs; };
     for (; more(); ++runs) {
         Summary s = run_once(options, options.seed + runs * 100000LL);
@@ -327,6 +364,10 @@ int main(int argc, char** argv) {
         total_frames += s.frames;
         total_flown += s.flown;
         deaths += s.deaths;
+        kills += s.kills;
+        enemy_deaths += s.tally.enemy_deaths;
+        aiming_frames += s.tally.frames_with_enemies;
+        wreck_frames += s.tally.frames_aiming_at_wrecks;
         double per_frame_us = s.frames ? s.seconds * 1e6 / static_cast<double>(s.frames) : 0;
         if (!options.quiet)
             std::printf(
@@ -334,6 +375,8 @@ int main(int argc, char** argv) {
                 "%.0fx real time, %s\n",
                 runs + 1, s.wave, s.flown, s.score, s.cash, s.deaths, s.frames, per_frame_us,
                 per_frame_us > 0 ? (1e6 / 60) / per_frame_us : 0.0, s.end);
+        if (!options.quiet)
+            print_tally(s.kills, s.tally.enemy_deaths, s.tally.frames_aiming_at_wrecks, s.tally.frames_with_enemies);
         if (options.report_memory > 0 && (runs + 1) % options.report_memory == 0)
             std::printf("memory after run %d (%lld waves flown): VmRSS %ld kB\n", runs + 1, total_flown, resident_kb());
         std::fflush(stdout);
@@ -342,6 +385,7 @@ int main(int argc, char** argv) {
         double per_frame_us = total_seconds * 1e6 / static_cast<double>(total_frames);
         std::printf("all: %d runs, %lld waves flown, %d deaths, %lld frames, %.1f us/frame, %.0fx real time\n", runs,
                     total_flown, deaths, total_frames, per_frame_us, (1e6 / 60) / per_frame_us);
+        print_tally(kills, enemy_deaths, wreck_frames, aiming_frames);
     }
     return 0;
 }

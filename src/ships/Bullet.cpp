@@ -53,7 +53,8 @@ void Bullet::init(const std::weak_ptr<Hardpoint>& weak_mount) {
     float r0 = (ship->rotation + (mount->angle % 360)) * degrees;
     Vec2f launch = Vec2f(static_cast<float>(mount->x), static_cast<float>(mount->y)).rotated(r0);
     x = static_cast<int>(launch.x + ship->x);
-    y = static_cast<int>(launch.y + ship->y - ship->size_y / 2);
+    // half the bullet's own height: half the ship's would start a shot at its tail
+    y = static_cast<int>(launch.y + ship->y - type->size_y / 2);
     make_sprite(*ship);
     alive = 1;
     direction = Vec2f(0, 1).rotated(launch_course(r0));

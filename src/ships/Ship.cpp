@@ -152,20 +152,21 @@ void Ship::fire() {
     for (auto& hardpoint : hardpoints) hardpoint->fire();
 }
 
+// A ship out of play takes no hit: a wreck (or a ship that left) never dies a second time.
 void Ship::hit(int damage) {
-    if (shield_timer > 0) return;
+    if (!active || shield_timer > 0) return;
     hp -= damage;
     if (hp < 1) die(true);
 }
 
 void Ship::hit(Bullet* bullet) {
-    if (shield_timer > 0 || !bullet || !bullet->type) return;
+    if (!active || shield_timer > 0 || !bullet || !bullet->type) return;
     hp -= bullet->type->damage;
     if (hp < 1) die(true);
 }
 
 void Ship::hit(const std::shared_ptr<Ship>& other) {
-    if (shield_timer > 0) return;
+    if (!active || shield_timer > 0) return;
     int d = std::min(tier <= 1 ? max_hp / 10 : max_hp / 50, 100);
     hp -= d;
     // a shielded player (or one whose shield just ran out) destroys anything but a boss
@@ -212,9 +213,13 @@ void Ship::die(bool force) {
 }
 
 void Ship::reward_kill() {
-    level->kills += 1;
-    int chance = std::max(1, 500 - (level->waves + 1));
-    if (DRandom::getInstance()->getRand(1, 10025) >= 10000 - chance && level->player)
-        Powerup::generate(level, Vec2f(x, y), Powerup::pick(level->player));
+    // only an enemy's death is a kill: the player's own ship counts nothing and drops nothing
+    if (faction != 0) {
+        level->kills += 1;
+        level->kills_in_run += 1;
+        int chance = std::max(1, 500 - (level->waves + 1));
+        if (DRandom::getInstance()->getRand(1, 10025) >= 10000 - chance && level->player)
+            Powerup::generate(level, Vec2f(x, y), Powerup::pick(level->player));
+    }
     if (tier == 0 || tier == 3) level->play_sound("sfx/explosion3.mp3", 0.8f);
 }

@@ -60,6 +60,7 @@ void ButtonManager::daily_challenge() {
     random->seed(scene->run.seed);
     level->player = Ship::generate(1100, level, 0, random->getRand(1, 3));
     scene->restart_level();
+    if (!level->player) return;  // the run could not start: nothing to fly
     // the same seed again gives the same ship, now built after the first wave's set-up
     random->seed(scene->run.seed);
     level->player = Ship::generate(1100, level, 0, random->getRand(1, 3));

@@ -96,7 +96,8 @@ void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
 void Level::check_collision(const std::shared_ptr<Particle>& particle, int damage) {
     if (!wave_running || !particle || !particle->sprite) return;
     for (auto& ship : ships) {
-        if (!ship || !ship->sprite || !touching(particle->sprite, ship->sprite)) continue;
+        // a wreck takes no hit, so it does not soak up the blast either
+        if (!ship || !ship->active || !ship->sprite || !touching(particle->sprite, ship->sprite)) continue;
         ship->hit(damage);
         add_shake(damage * 0.00015f);
         break;

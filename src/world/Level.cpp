@@ -46,6 +46,8 @@ void Level::restart() {
     wave_id = 0;
     score = 0;
     cash = 0;
+    lives_used = 0;  // a new run is offered spare lives again
+    kills_in_run = 0;
     // a boost still fitted belonged to the last run's ship: the stage end must not take it off the new one
     special_powerup = 0;
     special_mounts.clear();
@@ -158,6 +160,7 @@ std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
     int best_score = 999999999;
     Vec2f to(from->x, from->y);
     for (auto& ship : ships) {
+        if (!ship->active) continue;  // a wreck keeps its place but is no target
         Vec2f at(ship->x, ship->y);
         Vec2f d = to - at;
         int score = static_cast<int>(d.x * d.x + d.y * d.y);

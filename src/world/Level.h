@@ -35,6 +35,7 @@ public:
     std::vector<std::weak_ptr<Hardpoint>> special_mounts;
     int spawned = 0;
     int kills = 0;
+    int kills_in_run = 0;  // the same count over the whole run, for tools that follow a run
     std::shared_ptr<Wave> wave;
     std::shared_ptr<Ship> player;
     std::shared_ptr<Starmap> starmap;

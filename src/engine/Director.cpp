@@ -83,8 +83,7 @@ void Director::unschedule(Node* node) {
 }
 
 void Director::reset() {
-    dispatcher_.removeAllEventListeners();
-    dispatcher_.setAccelerometerEnabled(false);
+    dispatcher_.reset();
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard<std::mutex> lock(posted_mutex_);

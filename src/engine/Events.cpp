@@ -16,6 +16,12 @@ std::shared_ptr<EventListenerKeyboard> EventListenerKeyboard::create() {
     return std::make_shared<EventListenerKeyboard>();
 }
 
+std::shared_ptr<EventListenerMouse> EventListenerMouse::create() { return std::make_shared<EventListenerMouse>(); }
+
+std::shared_ptr<EventListenerGamepad> EventListenerGamepad::create() {
+    return std::make_shared<EventListenerGamepad>();
+}
+
 std::shared_ptr<EventListenerAcceleration> EventListenerAcceleration::create(
     std::function<void(const Acceleration&)> callback) {
     auto listener = std::make_shared<EventListenerAcceleration>();
@@ -63,6 +69,12 @@ void EventDispatcher::removeAllEventListeners() {
     for (auto& listener : listeners_) listener->removed = true;
     active_touch_.reset();
     prune();
+}
+
+void EventDispatcher::reset() {
+    removeAllEventListeners();
+    accelerometer_enabled_ = false;
+    last_device_ = InputDevice::Touch;
 }
 
 void EventDispatcher::prune() {
@@ -113,9 +125,10 @@ void EventDispatcher::each(F deliver) {
     prune();
 }
 
-void EventDispatcher::touchBegan(int id, Vec2f p) {
+void EventDispatcher::touchBegan(int id, Vec2f p, InputDevice device) {
     if (active_touch_) return;  // one touch at a time
-    touch_ = Touch{id, p, p, p};
+    last_device_ = device;
+    touch_ = Touch{id, p, p, p, device};
     each<EventListenerTouchOneByOne>([&](const std::shared_ptr<EventListenerTouchOneByOne>& l) {
         if (!l->onTouchBegan || !l->onTouchBegan(&touch_)) return false;
         if (!l->removed) active_touch_ = l;
@@ -153,6 +166,7 @@ void EventDispatcher::deliverTouch(std::function<void(Touch*)> EventListenerTouc
 }
 
 void EventDispatcher::keyPressed(KeyCode code) {
+    last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyPressed) l->onKeyPressed(code);
         return false;
@@ -160,8 +174,42 @@ void EventDispatcher::keyPressed(KeyCode code) {
 }
 
 void EventDispatcher::keyReleased(KeyCode code) {
+    last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyReleased) l->onKeyReleased(code);
+        return false;
+    });
+}
+
+void EventDispatcher::mouseMoved(Vec2f p) {
+    last_device_ = InputDevice::Mouse;
+    each<EventListenerMouse>([&](const std::shared_ptr<EventListenerMouse>& l) {
+        if (l->onMouseMoved) l->onMouseMoved(p);
+        return false;
+    });
+}
+
+void EventDispatcher::gamepadPressed(GamepadButton button) {
+    last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onButtonPressed) l->onButtonPressed(button);
+        return false;
+    });
+}
+
+void EventDispatcher::gamepadReleased(GamepadButton button) {
+    last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onButtonReleased) l->onButtonReleased(button);
+        return false;
+    });
+}
+
+// A stick at rest says so once; it becomes the device in use only when it is pushed.
+void EventDispatcher::gamepadStick(Vec2f stick) {
+    if (stick.x != 0 || stick.y != 0) last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onStick) l->onStick(stick);
         return false;
     });
 }

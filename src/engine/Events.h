@@ -1,5 +1,6 @@
 #pragma once
-// Input: one-touch-at-a-time touches in design units, keyboard, tilt.
+// Input: one-touch-at-a-time touches in design units, keyboard, tilt, the mouse pointer's
+// hover and a gamepad.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,7 +71,26 @@ enum class KeyCode {
     Num7,
     Num8,
     Num9,
+    BackTab,  // Tab with Shift held
     Other,
+};
+
+// The kind of device an event came from, so the game can show the matching controls.
+enum class InputDevice { Touch, Mouse, Keyboard, Gamepad };
+
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
 };
 
 struct Touch {
@@ -78,6 +98,7 @@ struct Touch {
     Vec2f location;  // design units
     Vec2f start_location;  // where the touch began
     Vec2f previous_location;
+    InputDevice device = InputDevice::Touch;  // a finger, or the mouse's left button
 };
 
 struct Acceleration {
@@ -114,6 +135,22 @@ public:
     std::function<void(KeyCode)> onKeyReleased;
 };
 
+// The pointer moving with no button held (a mouse hovering), in design units.
+class EventListenerMouse : public EventListener {
+public:
+    static std::shared_ptr<EventListenerMouse> create();
+    std::function<void(Vec2f)> onMouseMoved;
+};
+
+class EventListenerGamepad : public EventListener {
+public:
+    static std::shared_ptr<EventListenerGamepad> create();
+    std::function<void(GamepadButton)> onButtonPressed;
+    std::function<void(GamepadButton)> onButtonReleased;
+    // The left stick, each axis -1..1 with y up, the dead zone already taken out.
+    std::function<void(Vec2f)> onStick;
+};
+
 class EventListenerAcceleration : public EventListener {
 public:
     static std::shared_ptr<EventListenerAcceleration> create(std::function<void(const Acceleration&)> callback);
@@ -132,18 +169,26 @@ public:
     void removeEventListener(const std::shared_ptr<EventListener>& listener);
     void removeEventListenersForNode(Node* node);
     void removeAllEventListeners();
+    // No listeners, no tilt, and the device in use forgotten: as at start.
+    void reset();
     void setAccelerometerEnabled(bool on) { accelerometer_enabled_ = on; }
     bool isAccelerometerEnabled() const { return accelerometer_enabled_; }
 
     // Fed by the backends (and by tests), in design units.
-    void touchBegan(int id, Vec2f p);
+    void touchBegan(int id, Vec2f p, InputDevice device = InputDevice::Touch);
     void touchMoved(int id, Vec2f p);
     void touchEnded(int id, Vec2f p);
     void touchCancelled(int id);
     void keyPressed(KeyCode code);
     void keyReleased(KeyCode code);
+    void mouseMoved(Vec2f p);
+    void gamepadPressed(GamepadButton button);
+    void gamepadReleased(GamepadButton button);
+    void gamepadStick(Vec2f stick);
     void acceleration(const Acceleration& a);
     bool touchActive() const { return active_touch_ != nullptr; }
+    // The device of the latest touch, key, hover or gamepad event (touch until there is one).
+    InputDevice lastDevice() const { return last_device_; }
 
 private:
     std::vector<std::shared_ptr<EventListener>> ordered() const;
@@ -160,6 +205,7 @@ private:
     Touch touch_;
     uint64_t next_order_ = 0;
     bool accelerometer_enabled_ = false;
+    InputDevice last_device_ = InputDevice::Touch;
     int dispatching_ = 0;  // nesting depth: removal only marks while above 0
 };
 

@@ -53,6 +53,8 @@ bool SdlPlatform::init() {
         return false;
     }
     sdl_ready_ = true;
+    // Gamepads are welcome, not needed: controllers plugged in now or later announce themselves.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log("gamepad: no controller support: %s", SDL_GetError());
     Director::instance().setMainThread();
     createWindow();
     if (!window_ || !renderer_) return false;
@@ -167,8 +169,9 @@ bool SdlPlatform::frame(Application& app) {
         backgroundAndEnd(app);
         return false;
     }
-    // Typing goes to a text field only while one has focus (the on-screen keyboard, where there is one).
-    bool typing = TextField::focused() != nullptr;
+    // Typing is on while a text field has focus or waits for the first key (the on-screen
+    // keyboard, where there is one).
+    bool typing = TextField::focused() != nullptr || TextField::typingTarget() != nullptr;
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
 
     director.step();
@@ -202,20 +205,26 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimised_) {
                 minimised_ = true;
-                log("sdl: minimised, the frame loop stops and sound pauses");
+                log("sdl: minimised, the frame loop stops");
+                loseFocus(app, event.window.timestamp);
                 director.stopAnimation();
-                audio().pauseAll();
             }
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             if (minimised_) {
                 minimised_ = false;
-                log("sdl: restored, the frame loop and sound go on");
+                log("sdl: restored, the frame loop goes on");
                 app.applicationWillEnterForeground();
                 director.startAnimation();
-                audio().resumeAll();
+                gainFocus(app, event.window.timestamp);
             }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            loseFocus(app, event.window.timestamp);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!minimised_) gainFocus(app, event.window.timestamp);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateGeometry();
@@ -237,6 +246,24 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
         break;
     }
     input_.handle(event);
+}
+
+// Away from the window the game pauses and the sound with it; back, the sound goes on and the
+// game waits on its pause screen for the player.
+void SdlPlatform::loseFocus(Application& app, Uint32 ticks) {
+    input_.setFocus(false, ticks);
+    if (!has_focus_) return;
+    has_focus_ = false;
+    audio().pauseAll();
+    app.applicationDidLoseFocus();
+}
+
+void SdlPlatform::gainFocus(Application& app, Uint32 ticks) {
+    input_.setFocus(true, ticks);
+    if (has_focus_) return;
+    has_focus_ = true;
+    audio().resumeAll();
+    app.applicationDidGainFocus();
 }
 
 void SdlPlatform::toggleFullscreen() {

@@ -51,6 +51,7 @@ public:
     const std::shared_ptr<FileSettings>& settings() const { return settings_; }
     bool bannerVisible() const { return banner_visible_; }
     bool minimised() const { return minimised_; }
+    bool hasFocus() const { return has_focus_; }
     void toggleFullscreen();
 
 private:
@@ -60,6 +61,8 @@ private:
     void updateGeometry();
     void draw();
     void backgroundAndEnd(Application& app);
+    void loseFocus(Application& app, Uint32 ticks);
+    void gainFocus(Application& app, Uint32 ticks);
     void waitForNextFrame();
 
     DesktopOptions options_;
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;
     bool minimised_ = false;
+    bool has_focus_ = true;
     bool banner_visible_ = false;
     bool quitting_ = false;
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due

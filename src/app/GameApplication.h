@@ -16,6 +16,8 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationDidLoseFocus() override;
+    void applicationDidGainFocus() override;
 
     std::shared_ptr<Level> level;
     // The scene's game node while its scene runs, else null.

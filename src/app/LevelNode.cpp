@@ -19,6 +19,8 @@ LevelNode::~LevelNode() {
     if (input.key_listener) dispatcher.removeEventListener(input.key_listener);
     if (input.touch_listener) dispatcher.removeEventListener(input.touch_listener);
     if (input.tilt_listener) dispatcher.removeEventListener(input.tilt_listener);
+    if (input.mouse_listener) dispatcher.removeEventListener(input.mouse_listener);
+    if (input.pad_listener) dispatcher.removeEventListener(input.pad_listener);
     engine::ads().setListener(nullptr);
     if (level && level->scene.layer == this) level->scene = SceneLink{};
 }
@@ -130,6 +132,17 @@ void LevelNode::register_input() {
     input.tilt_listener = engine::EventListenerAcceleration::create(
         [this](const engine::Acceleration& acceleration) { onAcceleration(acceleration); });
     dispatcher.addEventListenerWithFixedPriority(input.tilt_listener, 1);
+
+    input.mouse_listener = engine::EventListenerMouse::create();
+    input.mouse_listener->onMouseMoved = [this](Vec2f p) { onMouseMoved(p); };
+    dispatcher.addEventListenerWithFixedPriority(input.mouse_listener, 1);
+
+    input.pad_listener = engine::EventListenerGamepad::create();
+    input.pad_listener->onButtonPressed = [this](engine::GamepadButton b) { onGamepadPressed(b); };
+    input.pad_listener->onButtonReleased = [this](engine::GamepadButton b) { onGamepadReleased(b); };
+    input.pad_listener->onStick = [this](Vec2f stick) { onGamepadStick(stick); };
+    dispatcher.addEventListenerWithFixedPriority(input.pad_listener, 1);
+    input.focus.attach(this);
 }
 
 static std::shared_ptr<engine::Label> make_label(const char* font, const char* text, float x, float y,

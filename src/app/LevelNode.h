@@ -79,6 +79,13 @@ public:
     void onKeyReleased(engine::KeyCode code);
     void onAcceleration(const engine::Acceleration& acceleration);
     bool isPressed(engine::KeyCode code) const;
+    // desktop input: the mouse hovering, a gamepad, the window losing and regaining focus
+    void onMouseMoved(Vec2f point);
+    void onGamepadPressed(engine::GamepadButton button);
+    void onGamepadReleased(engine::GamepadButton button);
+    void onGamepadStick(Vec2f stick);
+    void window_lost_focus();
+    void window_regained_focus();
 
     // heads-up display
     void status_message(const std::string& text, float time, float on, float off);
@@ -172,7 +179,15 @@ private:
     void reseed_for_wave();
     void pay_wave_rewards();
     void steer_with_keys();
-    void teleport_to(Vec2f p);
+    void steer_with_stick();
+    void teleport_to(Vec2f lands_at);
+    // the widgets by keyboard and gamepad
+    void go_back();
+    void toggle_pause();
+    void navigate(FocusRing::Direction direction);
+    void activate_focused();
+    void click_widget(const std::shared_ptr<Button>& button);
+    void follow_device();
     void flash_step();
     void add_labels();
     void add_sprites();

@@ -146,6 +146,9 @@ void LevelNode::draw_config(bool name_only) {
     overlays.name_field->setTextColor({255, 255, 255, 255});
     overlays.name_field->setTouchSize({160, 30});
     overlays.name_field->setPosition(240, 565);
+    // the first key typed on this screen starts the name; Enter keeps it and closes the screen
+    overlays.name_field->setOpensOnTyping(true);
+    overlays.name_field->onReturn = [this] { button_manager->handle_continue(); };
     addChild(overlays.name_field, 100);
 }
 

@@ -30,6 +30,7 @@ public:
     std::shared_ptr<Level> level;
     std::shared_ptr<engine::Sprite> sprite;
     std::function<void()> action;
+    const char* click_sound = "sfx/press.mp3";  // played when it is pressed
 
     Button() = default;
     virtual ~Button();

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
+#include "engine/Director.h"
+#include "engine/DrawList.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/TextField.h"
+#include "fx/Particle.h"
+#include "ships/Bullet.h"
 #include "ships/Ship.h"
 #include "support/SdlGame.h"
 
@@ -137,6 +142,59 @@ TEST_F(SdlControls, TypingOpensTheNameFieldEnterKeepsTheNameEscapeDropsIt) {
     press(SDLK_ESCAPE);
     EXPECT_EQ(state(), STATE_MENU);
     EXPECT_EQ(node().overlays.name, "ZED");
+}
+
+TEST_F(SdlControls, TheHelpPagesShowTheControlsOfTheDeviceInUse) {
+    auto page = [&] { return node().hud.panel->getTexture()->name(); };
+    click(kHelp.x, kHelp.y);
+    ASSERT_EQ(state(), STATE_HELP);
+    EXPECT_NE(page().find("help-mouse.png"), std::string::npos) << page();
+    press(SDLK_DOWN);
+    EXPECT_NE(page().find("help-keys.png"), std::string::npos) << "a key turns the open page: " << page();
+    shot("help-keys.png");
+    press(SDLK_ESCAPE);
+    ASSERT_EQ(state(), STATE_MENU);
+
+    ASSERT_EQ(focused(), widget_at(kNewGame)) << "back on the menu, the cursor starts on its first entry";
+    press(SDLK_RETURN);  // the first run opens on the quick help
+    ASSERT_EQ(state(), STATE_HELP);
+    EXPECT_NE(page().find("quickhelp-keys.png"), std::string::npos) << page();
+}
+
+TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
+    start_with_keys();
+    frames(400);  // mid-wave: enemies and bullets on screen
+    press(SDLK_ESCAPE);
+    ASSERT_EQ(state(), STATE_PAUSED);
+    std::set<const engine::Node*> world;
+    auto& level = *app_.level;
+    for (auto& ship : level.ships) world.insert(ship->sprite.get());
+    for (auto& bullet : level.bullets) world.insert(bullet->sprite.get());
+    for (auto& particle : level.particles) world.insert(particle->sprite.get());
+    ASSERT_GT(world.size(), 5u) << "the wave is under way";
+
+    engine::DrawList list;
+    engine::collectScene(engine::Director::instance().getRunningScene(), list);
+    auto& commands = list.commands();
+    auto index_of = [&](const engine::Node* node) {
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].node == node) return static_cast<long>(i);
+        return -1L;
+    };
+    long veil = index_of(node().hud.veil.get()), panel = index_of(node().hud.panel.get());
+    ASSERT_GE(veil, 0) << "the world is dimmed";
+    EXPECT_GT(panel, veil);
+    long last_world = -1;
+    for (size_t i = 0; i < commands.size(); ++i)
+        if (world.count(commands[i].node)) last_world = static_cast<long>(i);
+    EXPECT_GE(last_world, 0);
+    EXPECT_LT(last_world, veil) << "nothing of the world is drawn over the pause panel";
+    shot("pause-mid-wave.png");
+
+    press(SDLK_ESCAPE);
+    EXPECT_EQ(state(), STATE_PLAYING);
+    engine::collectScene(engine::Director::instance().getRunningScene(), list);
+    EXPECT_EQ(index_of(node().hud.veil.get()), -1) << "play is not dimmed";
 }
 
 TEST_F(SdlControls, TheMouseHoversSteersFromUnderThePointerAndAFocusingClickIsFree) {

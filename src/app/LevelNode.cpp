@@ -69,7 +69,15 @@ void LevelNode::level_init() {
         hud.panel = engine::Sprite::create("empty.png");
         if (auto texture = hud.panel->getTexture()) texture->setAliasTexParameters();
         hud.panel->setPosition(240, 400);
-        addChild(hud.panel, 9);
+        addChild(hud.panel, draw_order::kPanel);
+    }
+    if (!hud.veil) {
+        hud.veil = engine::Sprite::create("frame.png");
+        hud.veil->setPosition(240, 400);
+        hud.veil->setColor({0, 0, 0});
+        hud.veil->setOpacity(150);
+        hud.veil->setVisible(false);
+        addChild(hud.veil, draw_order::kVeil);
     }
     read_settings();
     register_input();
@@ -92,8 +100,16 @@ void LevelNode::link_world() {
     level->scene.shake = [this](float seconds) { hud.shake_time += seconds; };
 }
 
+// The menu and the overlays stop the world and cover it; the other screens show it.
+static bool covers_world(int code) {
+    return code == STATE_MENU || code == STATE_PAUSED || code == STATE_ABOUT || code == STATE_HELP ||
+           code == STATE_CONFIG;
+}
+
 void LevelNode::change_state(int code) {
     state_ = code;
+    if (hud.panel) hud.panel->setLocalZOrder(covers_world(code) ? draw_order::kOverlayPanel : draw_order::kPanel);
+    if (hud.veil) hud.veil->setVisible(covers_world(code));
     if (!level) return;
     level->scene.hold_player_in_field = code == STATE_PLAYING;
     // the shop's preview ship fires inside its window only
@@ -154,7 +170,7 @@ static std::shared_ptr<engine::Label> make_label(const char* font, const char* t
 
 void LevelNode::add_labels() {
     hud.message_label = make_label("fonts/pressstart-small.fnt", "", 240, 760, 460);
-    addChild(hud.message_label, 101);
+    addChild(hud.message_label, draw_order::kOverlayText);  // the menu's, over its picture
     hud.score_label = make_label("fonts/score.fnt", "0000000000\n$000000000", 130, 770);
     addChild(hud.score_label, 90);
     hud.waves_left_label = make_label("fonts/score.fnt", "000", 422, 758);

@@ -111,6 +111,8 @@ public:
     void click_volume();
     void hide();
     void show();
+    // A help page ("help", "quickhelp") with the controls of the device in use.
+    void show_controls(const std::string& page);
 
     // menus and overlays (widgets)
     void do_video_ad();  // the shop's rewarded-video offer

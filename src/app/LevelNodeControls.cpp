@@ -6,6 +6,7 @@
 
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Sprite.h"
 #include "fx/Audio.h"
 #include "ships/Ship.h"
 #include "ui/Button.h"
@@ -32,6 +33,19 @@ void steer_axis(Ship& ship, float share, bool horizontal) {
     }
     if (velocity * direction > limit) velocity = direction * limit;
     (horizontal ? ship.moving_x : ship.moving_y) = 1;  // held: no friction at the pushed speed
+}
+
+const char* device_suffix(engine::InputDevice device) {
+    switch (device) {
+    case engine::InputDevice::Mouse:
+        return "-mouse";
+    case engine::InputDevice::Keyboard:
+        return "-keys";
+    case engine::InputDevice::Gamepad:
+        return "-pad";
+    default:
+        return "";
+    }
 }
 
 bool overlay_or_page(int state) {
@@ -137,9 +151,18 @@ void LevelNode::onGamepadStick(Vec2f stick) {
         navigate(stick.y > 0 ? FocusRing::Direction::Up : FocusRing::Direction::Down);
 }
 
-// The cursor shows while keys or a pad are in use, and follows the screen as it changes.
+void LevelNode::show_controls(const std::string& page) {
+    overlays.help_page = page;
+    overlays.help_device = engine::Director::instance().getEventDispatcher().lastDevice();
+    hud.panel->setTexture(page + device_suffix(overlays.help_device) + ".png");
+}
+
+// The cursor shows while keys or a pad are in use, and follows the screen as it changes; a
+// help page turns to the controls of the device just picked up.
 void LevelNode::follow_device() {
     auto device = engine::Director::instance().getEventDispatcher().lastDevice();
+    if (state() == STATE_HELP && !overlays.help_page.empty() && device != overlays.help_device)
+        show_controls(overlays.help_page);
     bool keys = device == engine::InputDevice::Keyboard || device == engine::InputDevice::Gamepad;
     if (!keys && input.focus.visible()) input.focus.hide();
     if (keys && !input.focus.visible())

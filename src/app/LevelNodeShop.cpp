@@ -165,7 +165,7 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
         const Ship& priced =
             ship == shop.preview_ship && place < static_cast<int>(shop.offers.size()) ? *shop.offers[place] : *ship;
         int asking = 3 * priced.value - (level->player ? level->player->value : 0);
-        add(*this, kTiny, "$" + std::to_string(asking), {static_cast<float>(80 + 107 * place), 593});
+        add(*this, kTiny, std::string("$").append(std::to_string(asking)), {static_cast<float>(80 + 107 * place), 593});
     }
     if (ship->sprite) {
         ship->sprite->setPosition(ship->x, ship->y);

@@ -68,6 +68,8 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
             o.fullscreen = false;
         } else if (arg == "--integer-scale") {
             o.integer_scale = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            o.verbose = true;
         } else if (arg == "--no-sound") {
             o.sound = false;
         } else if (arg == "--scale") {
@@ -119,6 +121,8 @@ std::string desktopUsage(const std::string& program) {
            "  --size WxH         window size in pixels (overrides --scale)\n"
            "  --integer-scale    scale the picture by whole numbers only, for crisp pixels\n"
            "  --no-sound         play no sound\n"
+           "  --verbose          print the whole log on the terminal too (it is always kept\n"
+           "                     in $XDG_STATE_HOME/halcyra/halcyra.log)\n"
            "  --data-dir DIR     read the assets from DIR (also HALCYRA_DATA_DIR)\n"
            "  --save-dir DIR     keep settings.json in DIR (also HALCYRA_SAVE_DIR)\n"
            "  --server URL       score server address (also HALCYRA_SERVER;\n"

@@ -49,7 +49,7 @@ bool SdlPlatform::init() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log("sdl: cannot start the video system: %s", SDL_GetError());
+        notice("sdl: cannot start the video system: %s", SDL_GetError());
         return false;
     }
     sdl_ready_ = true;
@@ -83,19 +83,19 @@ void SdlPlatform::createWindow() {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
-        log("sdl: cannot open a window: %s", SDL_GetError());
+        notice("sdl: cannot open a window: %s", SDL_GetError());
         return;
     }
     SDL_SetWindowMinimumSize(window_, 120, 200);
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        log("sdl: cannot create a renderer: %s", SDL_GetError());
+        notice("sdl: cannot create a renderer: %s", SDL_GetError());
         return;
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        log("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
+        notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
 }
 
 void SdlPlatform::installServices() {
@@ -106,7 +106,7 @@ void SdlPlatform::installServices() {
         services.audio = mixer;
     else
         services.audio = std::make_shared<SilentAudio>();
-    if (!options_.sound) log("audio: --no-sound, sound is off");
+    if (!options_.sound) notice("audio: --no-sound, sound is off");
 
     std::string dir = FileSettings::defaultDirectory(options_.save_dir);
     std::error_code ec;
@@ -149,7 +149,7 @@ void SdlPlatform::setIcon() {
 
 int SdlPlatform::run(Application& app) {
     if (!app.applicationDidFinishLaunching()) {
-        log("halcyra: the game could not start");
+        notice("halcyra: the game could not start");
         return 1;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -182,7 +182,7 @@ bool SdlPlatform::frame(Application& app) {
     if (!minimised_ || capture) draw();
     if (capture) {
         bool written = screenshot(options_.screenshot);
-        log(written ? "sdl: wrote %s" : "sdl: cannot write %s", options_.screenshot.c_str());
+        notice(written ? "sdl: wrote %s" : "sdl: cannot write %s", options_.screenshot.c_str());
         SDL_RenderPresent(renderer_);
         return false;
     }

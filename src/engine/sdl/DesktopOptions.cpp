@@ -63,9 +63,10 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
         } else if (arg == "--version") {
             o.version = true;
         } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
+            o.fullscreen = o.window_given = true;
         } else if (arg == "--windowed") {
             o.fullscreen = false;
+            o.window_given = true;
         } else if (arg == "--integer-scale") {
             o.integer_scale = true;
         } else if (arg == "--verbose" || arg == "-v") {
@@ -73,6 +74,7 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
         } else if (arg == "--no-sound") {
             o.sound = false;
         } else if (arg == "--scale") {
+            o.window_given = true;
             if (!value(&text)) return false;
             if (!parseFloat(text, &o.scale) || !(o.scale > 0) || o.scale > 16) {
                 *error = "--scale needs a number above 0, got '" + text + "'";
@@ -85,6 +87,7 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
                 return false;
             }
         } else if (arg == "--size") {
+            o.window_given = true;
             if (!value(&text)) return false;
             size_t x = text.find('x');
             if (x == std::string::npos || !parseInt(text.substr(0, x), &o.window_width) ||
@@ -117,7 +120,8 @@ std::string desktopUsage(const std::string& program) {
            "  --version          show the version and exit\n"
            "  --fullscreen       start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --windowed         start in a window (the default)\n"
-           "  --scale N          window size as N times 480 x 800 (default: fit the screen)\n"
+           "  --scale N          window size as N times 480 x 800, held to the screen\n"
+           "                     (default: the last window, or the largest that fits)\n"
            "  --size WxH         window size in pixels (overrides --scale)\n"
            "  --integer-scale    scale the picture by whole numbers only, for crisp pixels\n"
            "  --no-sound         play no sound\n"

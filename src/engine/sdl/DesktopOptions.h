@@ -9,6 +9,7 @@ struct DesktopOptions {
     bool help = false;
     bool version = false;
     bool fullscreen = false;
+    bool window_given = false;  // --fullscreen, --windowed, --scale or --size: not the remembered window
     float scale = 0;  // window size as a multiple of the design size; 0 fits the display
     bool integer_scale = false;
     bool sound = true;

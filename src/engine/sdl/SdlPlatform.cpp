@@ -56,6 +56,7 @@ bool SdlPlatform::init() {
     // Gamepads are welcome, not needed: controllers plugged in now or later announce themselves.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log("gamepad: no controller support: %s", SDL_GetError());
     Director::instance().setMainThread();
+    openSettings();
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
@@ -65,28 +66,36 @@ bool SdlPlatform::init() {
     return true;
 }
 
+void SdlPlatform::openSettings() {
+    std::string dir = FileSettings::defaultDirectory(options_.save_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) log("settings: cannot create '%s': %s", dir.c_str(), ec.message().c_str());
+    settings_ = std::make_shared<FileSettings>(dir + "/settings.json");
+}
+
 void SdlPlatform::createWindow() {
-    int width = options_.window_width, height = options_.window_height;
-    if (width <= 0 || height <= 0) {
-        float scale = options_.scale;
-        if (scale <= 0) {
-            // The design size, scaled down (never up) to fit the screen with room for decorations.
-            SDL_Rect usable{0, 0, 480, 800};
-            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 480, 800};
-            scale = std::min({1.0f, (usable.w - 16) / 480.0f, (usable.h - 48) / 800.0f});
-            scale = std::max(scale, 0.25f);
-        }
-        width = static_cast<int>(480 * scale);
-        height = static_cast<int>(800 * scale);
+    SDL_Rect usable{0, 0, 480, 800};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 480, 800};
+    WindowSize size{options_.window_width, options_.window_height};
+    bool fullscreen = options_.fullscreen;
+    bool given = options_.window_given || options_.fullscreen || options_.scale > 0 || size.width > 0;
+    if (!given) {
+        // the window as the player left it last time, if it still fits this screen
+        size = {settings_->getInt(kWidthKey, 0), settings_->getInt(kHeightKey, 0)};
+        if (size.width > 0 && size.height > 0) size = holdToScreen(size, usable.w, usable.h);
+        fullscreen = settings_->getInt(kFullscreenKey, 0) != 0;
     }
+    if (size.width <= 0 || size.height <= 0) size = fitWindow(options_.scale, 480, 800, usable.w, usable.h);
+    int width = size.width, height = size.height;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         notice("sdl: cannot open a window: %s", SDL_GetError());
         return;
     }
     SDL_SetWindowMinimumSize(window_, 120, 200);
+    if (fullscreen) setFullscreen(true);
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -108,11 +117,6 @@ void SdlPlatform::installServices() {
         services.audio = std::make_shared<SilentAudio>();
     if (!options_.sound) notice("audio: --no-sound, sound is off");
 
-    std::string dir = FileSettings::defaultDirectory(options_.save_dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) log("settings: cannot create '%s': %s", dir.c_str(), ec.message().c_str());
-    settings_ = std::make_shared<FileSettings>(dir + "/settings.json");
     services.settings = settings_;
 
     ads_ = std::make_shared<DesktopAds>();
@@ -228,6 +232,7 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateGeometry();
+            rememberWindow();
             break;
         default:
             break;
@@ -266,11 +271,52 @@ void SdlPlatform::gainFocus(Application& app, Uint32 ticks) {
     app.applicationDidGainFocus();
 }
 
+bool SdlPlatform::fullscreen() const {
+    return borderless_full_ ||
+           (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 void SdlPlatform::toggleFullscreen() {
-    bool full = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        log("sdl: cannot switch fullscreen: %s", SDL_GetError());
+    setFullscreen(!fullscreen());
+    settings_->setInt(kFullscreenKey, fullscreen() ? 1 : 0);
     updateGeometry();
+}
+
+void SdlPlatform::setFullscreen(bool on) {
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return;
+        // no window manager to ask: a borderless window over the whole screen does the same
+        log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        borderless_full_ = true;
+        return;
+    }
+    if (borderless_full_) {
+        borderless_full_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+        log("sdl: cannot leave fullscreen: %s", SDL_GetError());
+    }
+    if (windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+}
+
+// A window the player sized stays that size next time (a fullscreen one keeps the size it had).
+void SdlPlatform::rememberWindow() {
+    if (fullscreen() || !settings_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    settings_->setInt(kWidthKey, w);
+    settings_->setInt(kHeightKey, h);
 }
 
 void SdlPlatform::updateGeometry() {

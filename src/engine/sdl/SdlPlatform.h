@@ -14,6 +14,7 @@
 #include "engine/sdl/DesktopOptions.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/WindowFit.h"
 
 namespace engine {
 class FileSettings;
@@ -53,11 +54,20 @@ public:
     bool minimised() const { return minimised_; }
     bool hasFocus() const { return has_focus_; }
     void toggleFullscreen();
+    bool fullscreen() const;
+
+    // where the window's size and fullscreen are remembered between runs
+    static constexpr const char* kWidthKey = "window_width";
+    static constexpr const char* kHeightKey = "window_height";
+    static constexpr const char* kFullscreenKey = "window_fullscreen";
 
 private:
     void installServices();
     void setIcon();
+    void openSettings();
     void createWindow();
+    void setFullscreen(bool on);
+    void rememberWindow();
     void updateGeometry();
     void draw();
     void backgroundAndEnd(Application& app);
@@ -78,6 +88,8 @@ private:
     bool has_focus_ = true;
     bool banner_visible_ = false;
     bool quitting_ = false;
+    bool borderless_full_ = false;  // fullscreen without a window manager
+    SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before it went fullscreen
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame

@@ -8,12 +8,14 @@
 
 #include "engine/Director.h"
 #include "engine/DrawList.h"
+#include "engine/Files.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/TextField.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/Ship.h"
+#include "ships/Weapon.h"
 #include "support/SdlGame.h"
 
 using namespace sdltest;
@@ -195,6 +197,17 @@ TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
     EXPECT_EQ(state(), STATE_PLAYING);
     engine::collectScene(engine::Director::instance().getRunningScene(), list);
     EXPECT_EQ(index_of(node().hud.veil.get()), -1) << "play is not dimmed";
+}
+
+TEST_F(SdlControls, ThePlayersShotsAreHeardAtAnEvenPaceAndEverySoundPlayedIsShipped) {
+    start_with_keys();
+    frames(300);
+    int shots = plays_of(kShotSound);
+    EXPECT_GT(shots, 10) << "the guns fire by themselves";
+    EXPECT_LE(shots, 300 / static_cast<int>(LevelNode::kShotSoundGap) + 1) << "several guns, one chirp at a time";
+    for (auto& call : audio_->plays())
+        EXPECT_TRUE(engine::files().isFileExist(call.file)) << call.file << " is played but not among the assets";
+    EXPECT_GT(plays_of("sfx/confirm.mp3") + plays_of("sfx/press.mp3"), 0) << "the menu's keys were heard";
 }
 
 TEST_F(SdlControls, TheMouseHoversSteersFromUnderThePointerAndAFocusingClickIsFree) {

@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "fx/Audio.h"
 #include "fx/Starmap.h"
+#include "ships/Weapon.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
@@ -95,7 +96,13 @@ void LevelNode::level_init() {
 void LevelNode::link_world() {
     level->scene.layer = this;
     level->scene.play_sound = [this](const std::string& file, float loudness) {
-        if (audio) audio->play(file, loudness);
+        if (!audio) return;
+        if (file == kShotSound) {
+            uint64_t frame = engine::Director::instance().frames();
+            if (last_shot_sound != 0 && frame - last_shot_sound < kShotSoundGap) return;
+            last_shot_sound = frame;
+        }
+        audio->play(file, loudness);
     };
     level->scene.shake = [this](float seconds) { hud.shake_time += seconds; };
 }

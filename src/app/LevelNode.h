@@ -34,6 +34,8 @@ public:
     // world and services
     std::shared_ptr<Level> level;
     std::shared_ptr<Audio> audio;
+    static constexpr uint64_t kShotSoundGap = 5;  // frames between two of the player's shot sounds
+    uint64_t last_shot_sound = 0;  // frame of the player's last shot heard: several guns, one chirp
     std::unique_ptr<ButtonManager> button_manager;
     std::vector<std::shared_ptr<Button>> buttons;
     std::vector<std::shared_ptr<engine::Node>> screen_nodes;  // removed by clear()

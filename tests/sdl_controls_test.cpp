@@ -166,8 +166,6 @@ TEST_F(SdlControls, TheHelpPagesShowTheControlsOfTheDeviceInUse) {
 TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
     start_with_keys();
     frames(400);  // mid-wave: enemies and bullets on screen
-    press(SDLK_ESCAPE);
-    ASSERT_EQ(state(), STATE_PAUSED);
     std::set<const engine::Node*> world;
     auto& level = *app_.level;
     for (auto& ship : level.ships) world.insert(ship->sprite.get());
@@ -176,27 +174,39 @@ TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
     ASSERT_GT(world.size(), 5u) << "the wave is under way";
 
     engine::DrawList list;
-    engine::collectScene(engine::Director::instance().getRunningScene(), list);
-    auto& commands = list.commands();
     auto index_of = [&](const engine::Node* node) {
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i].node == node) return static_cast<long>(i);
+        for (size_t i = 0; i < list.commands().size(); ++i)
+            if (list.commands()[i].node == node) return static_cast<long>(i);
         return -1L;
     };
-    long veil = index_of(node().hud.veil.get()), panel = index_of(node().hud.panel.get());
-    ASSERT_GE(veil, 0) << "the world is dimmed";
-    EXPECT_GT(panel, veil);
-    long last_world = -1;
-    for (size_t i = 0; i < commands.size(); ++i)
-        if (world.count(commands[i].node)) last_world = static_cast<long>(i);
-    EXPECT_GE(last_world, 0);
-    EXPECT_LT(last_world, veil) << "nothing of the world is drawn over the pause panel";
-    shot("pause-mid-wave.png");
-
+    auto expect_covered = [&](const char* picture) {
+        SCOPED_TRACE(picture);
+        engine::collectScene(engine::Director::instance().getRunningScene(), list);
+        long veil = index_of(node().hud.veil.get()), panel = index_of(node().hud.panel.get());
+        ASSERT_GE(veil, 0) << "the world is dimmed";
+        EXPECT_GT(panel, veil);
+        long last_world = -1;
+        for (size_t i = 0; i < list.commands().size(); ++i)
+            if (world.count(list.commands()[i].node)) last_world = static_cast<long>(i);
+        EXPECT_GE(last_world, 0) << "the world is still there, behind";
+        EXPECT_LT(last_world, veil) << "nothing of the world is drawn over the panel";
+        shot(picture);
+    };
     press(SDLK_ESCAPE);
-    EXPECT_EQ(state(), STATE_PLAYING);
+    ASSERT_EQ(state(), STATE_PAUSED);
+    expect_covered("pause-mid-wave.png");
+    click(240, 277);  // SETTINGS
+    ASSERT_EQ(state(), STATE_CONFIG);
+    expect_covered("settings-from-pause.png");
+    press(SDLK_ESCAPE);  // as the settings' Continue does, back to play
+    ASSERT_EQ(state(), STATE_PLAYING);
     engine::collectScene(engine::Director::instance().getRunningScene(), list);
     EXPECT_EQ(index_of(node().hud.veil.get()), -1) << "play is not dimmed";
+
+    press(SDLK_ESCAPE);
+    click(240, 399);  // MENU
+    ASSERT_EQ(state(), STATE_MENU);
+    expect_covered("menu-from-pause.png");
 }
 
 TEST_F(SdlControls, ThePlayersShotsAreHeardAtAnEvenPaceAndEverySoundPlayedIsShipped) {

@@ -21,6 +21,10 @@ namespace engine {
 class Node;
 }
 
+namespace replay {
+class Recorder;
+}
+
 class Audio;
 class Button;
 class ButtonManager;
@@ -49,6 +53,8 @@ public:
     RunState run;
     InputState input;
     float state_timer = 0;  // seconds in the current timed screen
+    // Records every run while it is played, when set (the desktop game and the simulation do).
+    std::shared_ptr<replay::Recorder> recorder;
 
     LevelNode();
     ~LevelNode() override;

@@ -8,6 +8,7 @@
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
+#include "replay/Recorder.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
 #include "world/JsonRead.h"
@@ -80,6 +81,7 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 }
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    if (recorder) recorder->reply(replay::HttpReply::Handler::Scores, response);
     // a reply that comes after the screen was left must not draw on another one
     if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
     scores.weekly_scroll = scores.alltime_scroll = scores.daily_scroll = 1.0f;
@@ -113,6 +115,7 @@ static void apply_config(LevelNode& node, const Json::Value& reply) {
 }
 
 void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    if (recorder) recorder->reply(replay::HttpReply::Handler::Config, response);
     engine::out() << "config received" << std::endl;
     if (!response) return;
     engine::out() << "response code: " << response->code << std::endl;

@@ -5,6 +5,7 @@
 #include "engine/Platform.h"
 #include "formations/Wave.h"
 #include "fx/Audio.h"
+#include "replay/Recorder.h"
 #include "ships/Ship.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
@@ -22,6 +23,7 @@ static SavedRun saved_run(const LevelNode& node) {
 }
 
 void LevelNode::save() {
+    if (recorder) recorder->finish(*this, replay::EndReason::Saved);
     if (level->player) {
         level->remove_special_powerup();
         if (level->waves >= 0 && state() != STATE_GAME_OVER && level->player->hp >= 1) {

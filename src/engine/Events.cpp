@@ -125,7 +125,41 @@ void EventDispatcher::each(F deliver) {
     prune();
 }
 
-void EventDispatcher::touchBegan(int id, Vec2f p, InputDevice device) {
+void EventDispatcher::feed(const InputEvent& event) {
+    if (interceptor_) {
+        interceptor_(event);
+        return;
+    }
+    deliver(event);
+}
+
+void EventDispatcher::deliver(const InputEvent& event) {
+    if (observer_) observer_(event);
+    switch (event.kind) {
+    case InputEvent::Kind::TouchBegan:
+        return beginTouch(event.touch_id, event.point, event.device);
+    case InputEvent::Kind::TouchMoved:
+        return moveTouch(event.touch_id, event.point);
+    case InputEvent::Kind::TouchEnded:
+        return endTouch(event.touch_id, event.point);
+    case InputEvent::Kind::TouchCancelled:
+        return cancelTouch(event.touch_id);
+    case InputEvent::Kind::KeyPressed:
+        return pressKey(event.key);
+    case InputEvent::Kind::KeyReleased:
+        return releaseKey(event.key);
+    case InputEvent::Kind::MouseMoved:
+        return hover(event.point);
+    case InputEvent::Kind::GamepadPressed:
+        return pressButton(event.button);
+    case InputEvent::Kind::GamepadReleased:
+        return releaseButton(event.button);
+    case InputEvent::Kind::GamepadStick:
+        return pushStick(event.point);
+    }
+}
+
+void EventDispatcher::beginTouch(int id, Vec2f p, InputDevice device) {
     if (active_touch_) return;  // one touch at a time
     last_device_ = device;
     touch_ = Touch{id, p, p, p, device};
@@ -136,21 +170,21 @@ void EventDispatcher::touchBegan(int id, Vec2f p, InputDevice device) {
     });
 }
 
-void EventDispatcher::touchMoved(int id, Vec2f p) {
+void EventDispatcher::moveTouch(int id, Vec2f p) {
     if (!active_touch_ || id != touch_.id) return;
     touch_.previous_location = touch_.location;
     touch_.location = p;
     deliverTouch(&EventListenerTouchOneByOne::onTouchMoved, false);
 }
 
-void EventDispatcher::touchEnded(int id, Vec2f p) {
+void EventDispatcher::endTouch(int id, Vec2f p) {
     if (!active_touch_ || id != touch_.id) return;
     touch_.previous_location = touch_.location;
     touch_.location = p;
     deliverTouch(&EventListenerTouchOneByOne::onTouchEnded, true);
 }
 
-void EventDispatcher::touchCancelled(int id) {
+void EventDispatcher::cancelTouch(int id) {
     if (!active_touch_ || id != touch_.id) return;
     deliverTouch(&EventListenerTouchOneByOne::onTouchCancelled, true);
 }
@@ -165,7 +199,7 @@ void EventDispatcher::deliverTouch(std::function<void(Touch*)> EventListenerTouc
     prune();
 }
 
-void EventDispatcher::keyPressed(KeyCode code) {
+void EventDispatcher::pressKey(KeyCode code) {
     last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyPressed) l->onKeyPressed(code);
@@ -173,7 +207,7 @@ void EventDispatcher::keyPressed(KeyCode code) {
     });
 }
 
-void EventDispatcher::keyReleased(KeyCode code) {
+void EventDispatcher::releaseKey(KeyCode code) {
     last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyReleased) l->onKeyReleased(code);
@@ -181,7 +215,7 @@ void EventDispatcher::keyReleased(KeyCode code) {
     });
 }
 
-void EventDispatcher::mouseMoved(Vec2f p) {
+void EventDispatcher::hover(Vec2f p) {
     last_device_ = InputDevice::Mouse;
     each<EventListenerMouse>([&](const std::shared_ptr<EventListenerMouse>& l) {
         if (l->onMouseMoved) l->onMouseMoved(p);
@@ -189,7 +223,7 @@ void EventDispatcher::mouseMoved(Vec2f p) {
     });
 }
 
-void EventDispatcher::gamepadPressed(GamepadButton button) {
+void EventDispatcher::pressButton(GamepadButton button) {
     last_device_ = InputDevice::Gamepad;
     each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
         if (l->onButtonPressed) l->onButtonPressed(button);
@@ -197,7 +231,7 @@ void EventDispatcher::gamepadPressed(GamepadButton button) {
     });
 }
 
-void EventDispatcher::gamepadReleased(GamepadButton button) {
+void EventDispatcher::releaseButton(GamepadButton button) {
     last_device_ = InputDevice::Gamepad;
     each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
         if (l->onButtonReleased) l->onButtonReleased(button);
@@ -206,7 +240,7 @@ void EventDispatcher::gamepadReleased(GamepadButton button) {
 }
 
 // A stick at rest says so once; it becomes the device in use only when it is pushed.
-void EventDispatcher::gamepadStick(Vec2f stick) {
+void EventDispatcher::pushStick(Vec2f stick) {
     if (stick.x != 0 || stick.y != 0) last_device_ = InputDevice::Gamepad;
     each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
         if (l->onStick) l->onStick(stick);
@@ -215,7 +249,7 @@ void EventDispatcher::gamepadStick(Vec2f stick) {
 }
 
 void EventDispatcher::acceleration(const Acceleration& a) {
-    if (!accelerometer_enabled_) return;
+    if (!accelerometer_enabled_ || interceptor_) return;
     each<EventListenerAcceleration>([&](const std::shared_ptr<EventListenerAcceleration>& l) {
         if (l->onAcceleration) l->onAcceleration(a);
         return false;

@@ -101,6 +101,29 @@ struct Touch {
     InputDevice device = InputDevice::Touch;  // a finger, or the mouse's left button
 };
 
+// One input event as a backend feeds it: what a replay records and plays back.
+struct InputEvent {
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyPressed,
+        KeyReleased,
+        MouseMoved,
+        GamepadPressed,
+        GamepadReleased,
+        GamepadStick
+    };
+    Kind kind = Kind::TouchBegan;
+    int touch_id = 0;
+    Vec2f point;  // design units (touches, the hovering pointer), or the stick's -1..1 (stick)
+    KeyCode key = KeyCode::None;  // keys only
+    InputDevice device = InputDevice::Touch;  // what began a touch: a finger or the mouse
+    GamepadButton button = GamepadButton::A;  // gamepad buttons only
+    bool operator==(const InputEvent&) const = default;
+};
+
 struct Acceleration {
     double x = 0, y = 0, z = 0, timestamp = 0;
 };
@@ -175,22 +198,50 @@ public:
     bool isAccelerometerEnabled() const { return accelerometer_enabled_; }
 
     // Fed by the backends (and by tests), in design units.
-    void touchBegan(int id, Vec2f p, InputDevice device = InputDevice::Touch);
-    void touchMoved(int id, Vec2f p);
-    void touchEnded(int id, Vec2f p);
-    void touchCancelled(int id);
-    void keyPressed(KeyCode code);
-    void keyReleased(KeyCode code);
-    void mouseMoved(Vec2f p);
-    void gamepadPressed(GamepadButton button);
-    void gamepadReleased(GamepadButton button);
-    void gamepadStick(Vec2f stick);
+    void touchBegan(int id, Vec2f p, InputDevice device = InputDevice::Touch) {
+        InputEvent event{InputEvent::Kind::TouchBegan, id, p, KeyCode::None};
+        event.device = device;
+        feed(event);
+    }
+    void touchMoved(int id, Vec2f p) { feed({InputEvent::Kind::TouchMoved, id, p, KeyCode::None}); }
+    void touchEnded(int id, Vec2f p) { feed({InputEvent::Kind::TouchEnded, id, p, KeyCode::None}); }
+    void touchCancelled(int id) { feed({InputEvent::Kind::TouchCancelled, id, {}, KeyCode::None}); }
+    void keyPressed(KeyCode code) { feed({InputEvent::Kind::KeyPressed, 0, {}, code}); }
+    void keyReleased(KeyCode code) { feed({InputEvent::Kind::KeyReleased, 0, {}, code}); }
+    void mouseMoved(Vec2f p) { feed({InputEvent::Kind::MouseMoved, 0, p, KeyCode::None}); }
+    void gamepadPressed(GamepadButton button) { feedButton(InputEvent::Kind::GamepadPressed, button); }
+    void gamepadReleased(GamepadButton button) { feedButton(InputEvent::Kind::GamepadReleased, button); }
+    void gamepadStick(Vec2f stick) { feed({InputEvent::Kind::GamepadStick, 0, stick, KeyCode::None}); }
     void acceleration(const Acceleration& a);
     bool touchActive() const { return active_touch_ != nullptr; }
     // The device of the latest touch, key, hover or gamepad event (touch until there is one).
     InputDevice lastDevice() const { return last_device_; }
 
+    // Hears every event just before the listeners do (a replay recorder); empty: nobody.
+    void setObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
+    // While set, what the backends feed goes here instead of to the game (a replay being
+    // watched takes the keys and the mouse for its own controls); deliver() still reaches it.
+    void setInterceptor(std::function<void(const InputEvent&)> interceptor) { interceptor_ = std::move(interceptor); }
+    // Hands one event to the listeners, past any interceptor.
+    void deliver(const InputEvent& event);
+
 private:
+    void feed(const InputEvent& event);
+    void feedButton(InputEvent::Kind kind, GamepadButton button) {
+        InputEvent event{kind, 0, {}, KeyCode::None};
+        event.button = button;
+        feed(event);
+    }
+    void beginTouch(int id, Vec2f p, InputDevice device);
+    void moveTouch(int id, Vec2f p);
+    void endTouch(int id, Vec2f p);
+    void cancelTouch(int id);
+    void pressKey(KeyCode code);
+    void releaseKey(KeyCode code);
+    void hover(Vec2f p);
+    void pressButton(GamepadButton button);
+    void releaseButton(GamepadButton button);
+    void pushStick(Vec2f stick);
     std::vector<std::shared_ptr<EventListener>> ordered() const;
     // Calls `deliver` on every live listener of type L in dispatch order; listeners removed
     // meanwhile are skipped and swept afterwards.
@@ -207,6 +258,8 @@ private:
     bool accelerometer_enabled_ = false;
     InputDevice last_device_ = InputDevice::Touch;
     int dispatching_ = 0;  // nesting depth: removal only marks while above 0
+    std::function<void(const InputEvent&)> observer_;
+    std::function<void(const InputEvent&)> interceptor_;
 };
 
 }  // namespace engine

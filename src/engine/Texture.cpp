@@ -68,6 +68,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
 
 void TextureCache::clear() { cache_.clear(); }
 
+void TextureCache::adopt(const TextureCache& other) { cache_.insert(other.cache_.begin(), other.cache_.end()); }
+
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height) {
     if (!rgba || !validSize(width, height)) return false;
     png_image image;

@@ -58,6 +58,9 @@ class TextureCache {
 public:
     std::shared_ptr<Texture> get(const std::string& file);
     void clear();
+    // Takes the textures `other` holds that this one lacks, so a second game launched in the
+    // same process need not decode them again.
+    void adopt(const TextureCache& other);
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;

@@ -178,7 +178,7 @@ bool SdlPlatform::frame(Application& app) {
     bool typing = TextField::focused() != nullptr || TextField::typingTarget() != nullptr;
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
 
-    director.step();
+    stepper ? stepper() : director.step();
     ads_->update(SDL_GetTicks64() / 1000.0);
     if (director.hasEnded()) return false;
     ++frames_run_;

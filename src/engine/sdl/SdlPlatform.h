@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     bool hasFocus() const { return has_focus_; }
     void toggleFullscreen();
     bool fullscreen() const;
+    // Replaces each frame's one fixed step when set (a replay being watched steps at its own speed).
+    std::function<void()> stepper;
 
     // where the window's size and fullscreen are remembered between runs
     static constexpr const char* kWidthKey = "window_width";

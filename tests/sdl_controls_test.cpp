@@ -166,12 +166,6 @@ TEST_F(SdlControls, TheHelpPagesShowTheControlsOfTheDeviceInUse) {
 TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
     start_with_keys();
     frames(400);  // mid-wave: enemies and bullets on screen
-    std::set<const engine::Node*> world;
-    auto& level = *app_.level;
-    for (auto& ship : level.ships) world.insert(ship->sprite.get());
-    for (auto& bullet : level.bullets) world.insert(bullet->sprite.get());
-    for (auto& particle : level.particles) world.insert(particle->sprite.get());
-    ASSERT_GT(world.size(), 5u) << "the wave is under way";
 
     engine::DrawList list;
     auto index_of = [&](const engine::Node* node) {
@@ -181,6 +175,16 @@ TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
     };
     auto expect_covered = [&](const char* picture) {
         SCOPED_TRACE(picture);
+        // the world as it stands now, held, so no address of a gone sprite can come back as a widget's
+        std::set<std::shared_ptr<engine::Node>> held;
+        std::set<const engine::Node*> world;
+        auto& level = *app_.level;
+        for (auto& ship : level.ships) held.insert(ship->sprite);
+        for (auto& bullet : level.bullets) held.insert(bullet->sprite);
+        for (auto& particle : level.particles) held.insert(particle->sprite);
+        for (auto& node : held)
+            if (node) world.insert(node.get());
+        ASSERT_GT(world.size(), 5u) << "the wave is under way";
         engine::collectScene(engine::Director::instance().getRunningScene(), list);
         long veil = index_of(node().hud.veil.get()), panel = index_of(node().hud.panel.get());
         ASSERT_GE(veil, 0) << "the world is dimmed";
@@ -189,7 +193,8 @@ TEST_F(SdlControls, OverlaysCoverTheWorldWhichIsDimmedBehindThem) {
         for (size_t i = 0; i < list.commands().size(); ++i)
             if (world.count(list.commands()[i].node)) last_world = static_cast<long>(i);
         EXPECT_GE(last_world, 0) << "the world is still there, behind";
-        EXPECT_LT(last_world, veil) << "nothing of the world is drawn over the panel";
+        EXPECT_LT(last_world, veil) << "nothing of the world is drawn over the panel: z "
+                                    << (last_world >= 0 ? list.commands()[last_world].node->getLocalZOrder() : 0);
         shot(picture);
     };
     press(SDLK_ESCAPE);

@@ -23,7 +23,7 @@ ASSETS = os.path.join(HERE, "..", "assets")
 RATE = cs.RATE
 MUSIC_PEAK_DB = -7.0
 SFX_PEAK_DB = -1.0
-QUIET_PEAK_DB = {"press": -12.0, "confirm": -10.0, "deny": -10.0, "shot": -20.0}
+QUIET_PEAK_DB = {"press": -12.0, "confirm": -10.0, "shot": -20.0}
 # fixed encoder settings; no ID3 tag is written, so the files carry no dates
 LAME = ["lame", "--silent", "-m", "m", "--cbr", "-q", "2", "--noreplaygain"]
 
@@ -243,9 +243,14 @@ def sfx_confirm():
 
 
 def sfx_deny():
-    """A low buzz falling a little: nothing happens, and the player hears why."""
-    n = int(0.16 * RATE)
-    return cs.pulse(cs.glide(n, 220.0, 180.0), 0.5) * cs.envelope(n, 0.002, 0.05, 0.4, n - int(0.04 * RATE), 0.04)
+    """Two short low buzzes, the second a fourth lower: a refusal, unlike any hit or pickup."""
+    step = int(0.1 * RATE)
+    k = int(0.08 * RATE)
+    out = np.zeros(2 * step)
+    for i, m in enumerate((50, 45)):
+        tone = cs.pulse(np.full(k, cs.freq(m)), 0.5) * cs.envelope(k, 0.002, 0.04, 0.5, k - int(0.02 * RATE), 0.02)
+        out[i * step:i * step + k] += tone
+    return out
 
 
 def sfx_shot():
@@ -262,9 +267,9 @@ SFX = {
     "explosion3": sfx_explosion3,
     "teleport": sfx_teleport,
     "powerup": sfx_powerup,
+    "deny": sfx_deny,
     "press": sfx_press,
     "confirm": sfx_confirm,
-    "deny": sfx_deny,
     "shot": sfx_shot,
 }
 

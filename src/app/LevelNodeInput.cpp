@@ -76,9 +76,16 @@ void LevelNode::onTouchEnded(engine::Touch* touch) {
                 refused = false;
                 break;
             }
+            if (button->refused) {
+                auto refused_by = button->refused;  // says why itself; may rebuild the widget list too
+                refused_by();
+                refused = false;
+                break;
+            }
             refused = refused || button->action != nullptr;
         }
-        if (refused && audio) audio->play("sfx/deny.mp3", 1.0f);
+        // the shop says why itself where it refuses, and a weapon locked for later says nothing
+        if (refused && audio && state() != STATE_SHOP) audio->play("sfx/deny.mp3", 1.0f);
     }
     input.dragging = false;
 }

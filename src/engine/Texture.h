@@ -9,13 +9,19 @@
 
 namespace engine {
 
+// The largest texture side the game takes, in pixels: its biggest picture is 2400 high, and a
+// file claiming more is refused from its header, before any pixel memory is taken.
+constexpr int kMaxTextureSide = 4096;
+
 class Texture {
 public:
     // From an RGBA buffer (row-major, top row first). Returns an empty texture for bad sizes.
     static std::shared_ptr<Texture> fromRGBA(const uint8_t* rgba, int width, int height);
     static std::shared_ptr<Texture> fromRGBA(std::vector<uint8_t> rgba, int width, int height);
-    // Decodes a PNG file's bytes; an empty texture (0 × 0) when they are not a PNG.
-    static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name);
+    // Decodes a PNG file's bytes; an empty texture (0 × 0) when they are not a PNG or claim
+    // more than kMaxTextureSide on a side (`refusal`, when given, then says why).
+    static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                            std::string* refusal = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }

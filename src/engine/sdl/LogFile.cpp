@@ -51,7 +51,10 @@ void LogFile::open(const char* mode) {
 
 void LogFile::write(const std::string& line, bool to_terminal) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (to_terminal) std::fprintf(stdout, "%s\n", line.c_str());
+    if (to_terminal) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);  // a terminal or a pipe sees each line as it happens
+    }
     if (!file_) return;
     if (bytes_ + line.size() + 1 > max_bytes_ && bytes_ > 0) {
         // the older half is kept beside the new file, so the log never grows past twice the cap

@@ -19,7 +19,8 @@
 
 namespace engine {
 class FileSettings;
-}
+class FolderLock;
+}  // namespace engine
 
 namespace engine::sdl {
 
@@ -33,7 +34,8 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    // SDL, window, renderer and services; false (logged) when there is no display at all.
+    // SDL, window, renderer and services; false (logged) when there is no display at all, or
+    // when another copy of the game holds the settings folder ("Halcyra is already running").
     bool init();
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
@@ -65,6 +67,7 @@ public:
     static constexpr const char* kFullscreenKey = "window_fullscreen";
 
 private:
+    bool lockSettingsFolder();
     void installServices();
     void setIcon();
     void openSettings();
@@ -73,7 +76,9 @@ private:
     void rememberWindow();
     void updateGeometry();
     void draw();
-    void backgroundAndEnd(Application& app);
+    // The window was closed: true once the application has ended (false when it stays open
+    // because the game could not store its run; see close_refused_).
+    bool backgroundAndEnd(Application& app);
     void loseFocus(Application& app, Uint32 ticks);
     void gainFocus(Application& app, Uint32 ticks);
     void waitForNextFrame();
@@ -84,6 +89,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     SdlInput input_;
+    std::string settings_dir_;
+    std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush
     std::shared_ptr<FileSettings> settings_;
     std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;
@@ -93,6 +100,7 @@ private:
     bool quitting_ = false;
     bool borderless_full_ = false;  // fullscreen without a window manager
     SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before it went fullscreen
+    bool close_refused_ = false;  // a close was refused once already: the next one ends the game
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame

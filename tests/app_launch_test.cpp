@@ -55,14 +55,16 @@ void expect_sprite(const std::shared_ptr<engine::Sprite>& sprite, const char* pi
 TEST_F(Launched, OpensOnTheMenuWithTheHeadsUpDisplayInPlace) {
     EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(engine::Director::instance().getRunningScene()->getChildren().front().get(), node);
-    expect_label(node->hud.message_label, "", "fonts/pressstart-small.fnt", {240, 760}, 101);
+    // the menu covers the world, and its texts lie over its picture
+    expect_label(node->hud.message_label, "", "fonts/pressstart-small.fnt", {240, 760}, draw_order::kOverlayText);
     EXPECT_EQ(node->hud.message_label->getMaxLineWidth(), 460);
     expect_label(node->hud.score_label, "0000000000\n$000000000", "fonts/score.fnt", {130, 770}, 90);
     expect_label(node->hud.waves_left_label, "000", "fonts/score.fnt", {422, 758}, 90);
     expect_label(node->hud.wave_label, "0000", "fonts/score.fnt", {410, 782}, 90);
     expect_label(node->hud.status_label, " ", "fonts/pressstart2p-large.fnt", {240, 400}, -90);
 
-    expect_sprite(node->hud.panel, "menu-blank.png", {240, 400}, 9, false);  // a swapped picture keeps its own sampling
+    // a swapped picture keeps its own sampling
+    expect_sprite(node->hud.panel, "menu-blank.png", {240, 400}, draw_order::kOverlayPanel, false);
     expect_sprite(node->hud.health_icon, "health-okay.png", {472, 400}, -90);
     expect_sprite(node->hud.pause_icon, "pause-button.png", {372, 759}, -90);
     expect_sprite(node->hud.life_icon, "sprites.png", {-999, -999}, 90);

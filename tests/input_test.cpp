@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "engine/Director.h"
 #include "game_fixture.h"
 #include "ui/Button.h"
+#include "ui/ButtonManager.h"
 
 using Input = GameFixture;
 
@@ -98,13 +101,44 @@ TEST_F(Input, AFingerHeldFromPlayIntoStageClearLetsGoOfTheShip) {
     EXPECT_EQ(clicks, 0) << "the release of a steering finger clicks nothing";
 }
 
-TEST_F(Input, BackDoesNothingOnTheMenuAndEndsTheGameOnTheGameOverScreen) {
-    session.press(engine::KeyCode::Back);
-    EXPECT_EQ(node->state(), STATE_MENU);
-    EXPECT_FALSE(engine::Director::instance().hasEnded());
-    node->change_state(STATE_GAME_OVER);
-    session.press(engine::KeyCode::Escape);
-    EXPECT_TRUE(engine::Director::instance().hasEnded());
+// Escape and Backspace go back one step; nothing they do ends the game.
+TEST_F(Input, BackGoesOneStepBackAndNeverEndsTheGame) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        int expected;
+    };
+    auto pause = [&] {
+        play_with_player();
+        node->overlays.previous_state = STATE_PLAYING;
+        node->show_pause();
+    };
+    const Case cases[] = {
+        {"play pauses", [&] { play_with_player(); }, STATE_PAUSED},
+        {"the pause screen resumes play", pause, STATE_PLAYING},
+        {"settings from the pause screen return to play",
+         [&] {
+             pause();
+             node->button_manager->pause_settings();
+         },
+         STATE_PLAYING},
+        {"settings return to the menu", [&] { node->show_settings(); }, STATE_MENU},
+        {"about returns to the menu", [&] { node->show_about(); }, STATE_MENU},
+        {"help returns to the menu", [&] { node->show_help(); }, STATE_MENU},
+        {"the score tables return to the menu", [&] { node->button_manager->high_scores(); }, STATE_MENU},
+        {"the game-over screen returns to the menu", [&] { node->change_state(STATE_GAME_OVER); }, STATE_MENU},
+        {"the menu stays", [] {}, STATE_MENU},
+    };
+    for (auto key : {engine::KeyCode::Escape, engine::KeyCode::Back})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (key == engine::KeyCode::Back ? " (Backspace)" : " (Escape)"));
+            node->clear(false);
+            node->show_menu();
+            c.open();
+            session.press(key);
+            EXPECT_EQ(node->state(), c.expected);
+            EXPECT_FALSE(engine::Director::instance().hasEnded());
+        }
 }
 
 TEST_F(Input, HeldArrowsSteerAndReleasedKeysAreForgotten) {

@@ -162,6 +162,13 @@ TEST(ReplayFile, KeepsEveryEventExactly) {
         {Kind::TouchCancelled, 3, {}, engine::KeyCode::None},
         {Kind::KeyPressed, 0, {}, engine::KeyCode::LeftArrow},
         {Kind::KeyReleased, 0, {}, engine::KeyCode::Escape},
+        // the desktop's: a touch by the mouse (no finger offset), hovering, a gamepad
+        {Kind::TouchBegan, 0, {120.5f, 30}, engine::KeyCode::None, engine::InputDevice::Mouse},
+        {Kind::MouseMoved, 0, {300, 700.25f}, engine::KeyCode::None},
+        {Kind::GamepadPressed, 0, {}, engine::KeyCode::None, engine::InputDevice::Touch, engine::GamepadButton::Start},
+        {Kind::GamepadReleased, 0, {}, engine::KeyCode::None, engine::InputDevice::Touch, engine::GamepadButton::B},
+        {Kind::GamepadStick, 0, {-0.5f, 0.75f}, engine::KeyCode::None},
+        {Kind::TouchMoved, 0, {121.5f, 30}, engine::KeyCode::None},  // predicted from the mouse's touch
     };
     uint32_t frame = 0;
     for (auto& input : inputs) r.events.push_back({frame += 7, input});

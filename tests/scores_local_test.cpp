@@ -25,7 +25,7 @@ TEST(ScoresOrder, HigherScoreFirst) {
 TEST_F(LocalScores, FirstRunEverIsTheOnlyEntryMarkedThenNinetyNineEmptyRows) {
     end_run("ACE", 3, 1500);
     node->handle_local_scores(true);
-    EXPECT_TRUE(printed_has("Failed to parse scores"));
+    EXPECT_FALSE(printed_has("Failed to parse scores")) << "no table yet is not a broken table";
     auto shown = rows(node->scores.local_text);
     ASSERT_EQ(shown.size(), 100u);
     EXPECT_EQ(shown[0], "***    ACE  0003  0000001500");
@@ -39,6 +39,14 @@ TEST_F(LocalScores, FirstRunEverIsTheOnlyEntryMarkedThenNinetyNineEmptyRows) {
     EXPECT_EQ(table[0]["level"].asInt(), 3);
     // the indented style, members in key order
     EXPECT_NE(engine::settings().getString("scores").find("\"level\" : 3,\n"), std::string::npos);
+}
+
+TEST_F(LocalScores, ABrokenTableIsReportedAndStartedAfresh) {
+    engine::settings().setString("scores", "[{\"name\": \"ACE\", ");
+    end_run("BOB", 2, 700);
+    node->handle_local_scores(true);
+    EXPECT_TRUE(printed_has("Failed to parse scores"));
+    EXPECT_EQ(rows(node->scores.local_text)[0], "***    BOB  0002  0000000700");
 }
 
 TEST_F(LocalScores, FromTheMenuTheRunInMemoryIsAnOrdinaryRowAndNothingIsStored) {

@@ -8,6 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "engine/Files.h"
 #include "engine/Label.h"
@@ -24,6 +28,13 @@ struct Finished {
     int status = -1;
     std::string output;
 };
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 Finished halcyra(const std::string& args) {
     useOffscreenSdl();
@@ -62,6 +73,18 @@ bool waitForLine(const std::string& log, const std::string& part) {
 
 class HalcyraExecutable : public ::testing::Test {
 protected:
+    // the game's log goes to the test's folder, never to the user's state folder
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_STATE_HOME")) old_state_ = old;
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_state_.empty())
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME", old_state_.c_str(), 1);
+    }
+    std::string old_state_;
     // The main menu after a second of play, settings in a fresh folder, no server.
     std::shared_ptr<Texture> menu(const std::string& size, const std::string& server = "http://127.0.0.1:9") {
         std::string shot = dir_ / ("menu-" + size + ".png");
@@ -85,6 +108,33 @@ TEST_F(HalcyraExecutable, VersionAndHelp) {
     Finished bad = halcyra("--scale nothing");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("--scale"), std::string::npos);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(HalcyraExecutable, TheTerminalShowsOnlyWhatAPlayerNeedsAndTheLogKeepsTheRest) {
+    std::string common = " --frames 120 --size 480x800 --no-sound --server http://127.0.0.1:9 --save-dir " + dir_.path();
+    Finished quiet = halcyra("--screenshot " + dir_ / "quiet.png" + common);
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    auto lines = lines_of(quiet.output);
+    EXPECT_LE(lines.size(), 5u) << quiet.output;
+    for (const char* wanted : {"sdl: 480x800 window", "audio: --no-sound", "scores: server http://127.0.0.1:9 not reached",
+                               "sdl: wrote"})
+        EXPECT_NE(quiet.output.find(wanted), std::string::npos) << wanted << " in:\n" << quiet.output;
+    EXPECT_EQ(quiet.output.find("Loaded"), std::string::npos) << quiet.output;
+
+    std::string log = readText(dir_ / "state/halcyra/halcyra.log");
+    for (const char* kept : {"Loaded {", "Retrieving config", "assets: searching", "sdl: 480x800 window"})
+        EXPECT_NE(log.find(kept), std::string::npos) << kept;
+
+    Finished verbose = halcyra("--verbose --screenshot " + dir_ / "verbose.png" + common);
+    ASSERT_EQ(verbose.status, 0);
+    EXPECT_NE(verbose.output.find("Loaded {"), std::string::npos);
 }
 
 TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {

@@ -6,6 +6,7 @@
 
 #include "engine/Files.h"
 #include "engine/sdl/DesktopOptions.h"
+#include "engine/sdl/WindowFit.h"
 #include "support/SdlTestSupport.h"
 
 using namespace engine::sdl;
@@ -131,3 +132,27 @@ TEST(DesktopOptionsTest, SearchPathsFindAssetsAndDataInEveryLayout) {
 }
 
 }  // namespace
+
+TEST(WindowFitTest, TheDesignAspectAtTheLargestSizeTheScreenHolds) {
+    using engine::sdl::fitWindow;
+    using engine::sdl::WindowSize;
+    struct Case {
+        float scale;
+        int usable_w, usable_h;
+        WindowSize expected;
+    };
+    for (const Case& c : {
+             Case{0, 1920, 1080, {619, 1032}},  // larger than the design size on a big screen
+             Case{0, 1024, 768, {432, 720}},    // smaller on a small one
+             Case{0, 2560, 1600, {931, 1552}},
+             Case{3, 1920, 1080, {619, 1032}},  // --scale 3 held to the screen
+             Case{0.5f, 1920, 1080, {240, 400}},
+             Case{0, 100, 100, {120, 200}},  // never below a quarter
+         }) {
+        SCOPED_TRACE(std::to_string(c.scale) + " on " + std::to_string(c.usable_w) + "x" + std::to_string(c.usable_h));
+        WindowSize got = fitWindow(c.scale, 480, 800, c.usable_w, c.usable_h);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+    }
+    EXPECT_EQ(engine::sdl::holdToScreen({3000, 500}, 1920, 1080), (WindowSize{1904, 500}));
+}

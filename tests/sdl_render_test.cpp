@@ -297,3 +297,49 @@ TEST_F(SdlRender, TextFieldTextIsDrawnCentredInItsBox) {
 }
 
 }  // namespace
+
+namespace {
+// 16 x 16, one-texel columns of white and black: the finest detail a picture can have.
+std::shared_ptr<Texture> stripes() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t v = x % 2 ? 0 : 255;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    auto texture = Texture::fromRGBA(std::move(rgba), 16, 16);
+    texture->setAliasTexParameters();  // pixel art: crisp when enlarged
+    return texture;
+}
+}  // namespace
+
+TEST_F(SdlRender, PixelArtStaysCrispEnlargedAndBlendsInAWindowSmallerThanTheDesign) {
+    for (auto [width, height, blended] : {std::tuple{240, 400, true}, std::tuple{720, 1000, false}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        sdl::SdlPlatform platform(testOptions(dir_.path(), width, height), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            auto background = add(scene, solid({0, 0, 0, 255}), 240, 400);
+            background->setScale(120, 200);
+            add(scene, stripes(), 240, 400);
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        ASSERT_TRUE(platform.frame(app));
+        ASSERT_TRUE(platform.screenshot(dir_ / "stripes.png"));
+        auto shot = readPNG(dir_ / "stripes.png");
+        float scale = width / 480.0f;
+        int cx = width / 2, cy = height / 2, reach = static_cast<int>(6 * scale);
+        int grey = 0, samples = 0;
+        for (int y = cy - reach; y < cy + reach; ++y)
+            for (int x = cx - reach; x < cx + reach; ++x) {
+                ++samples;
+                int v = pixel(*shot, x, y).r;
+                grey += v > 40 && v < 215 ? 1 : 0;
+            }
+        if (blended)
+            EXPECT_GT(grey, samples * 3 / 4) << "shrunk, the columns blend instead of dropping out";
+        else
+            EXPECT_LT(grey, samples / 10) << "enlarged, every texel keeps its hard edge";
+    }
+}

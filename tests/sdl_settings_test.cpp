@@ -112,3 +112,38 @@ TEST_F(SdlSettings, ARunThatCannotBeStoredKeepsTheWindowOpenOnce) {
 }
 
 }  // namespace
+
+TEST_F(SdlSettings, TheWindowComesBackAtTheSizeAndFullscreenThePlayerLeftIt) {
+    auto options = testOptions(dir_.path(), 0, 0);  // no size asked: the remembered one, or the largest that fits
+    SDL_Rect usable{};
+    {
+        sdl::SdlPlatform first(options, {dir_.path()});
+        ASSERT_TRUE(first.init());
+        ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(first.window(), &w, &h);
+        EXPECT_EQ((sdl::WindowSize{w, h}), sdl::fitWindow(0, 480, 800, usable.w, usable.h));
+        SDL_SetWindowSize(first.window(), 300, 500);  // the player drags the window's corner
+        TestApp app;
+        ASSERT_TRUE(first.frame(app));
+        first.toggleFullscreen();
+        EXPECT_TRUE(first.fullscreen());
+    }
+    {
+        sdl::SdlPlatform second(options, {dir_.path()});
+        ASSERT_TRUE(second.init());
+        EXPECT_TRUE(second.fullscreen());
+        second.toggleFullscreen();  // F11 back to the window it had
+        int w = 0, h = 0;
+        SDL_GetWindowSize(second.window(), &w, &h);
+        EXPECT_EQ(w, 300);
+        EXPECT_EQ(h, 500);
+    }
+    sdl::SdlPlatform third(options, {dir_.path()});
+    ASSERT_TRUE(third.init());
+    EXPECT_FALSE(third.fullscreen());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(third.window(), &w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 500);
+}

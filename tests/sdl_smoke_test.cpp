@@ -124,8 +124,8 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
     auto& player = level_->player;
     ASSERT_TRUE(player);
 
-    // The ship starts too low for a finger below it: the first touch jumps it above the finger
-    // (a teleport), then the finger sweeps left and right across the lower field.
+    // The mouse sweeps left and right across the lower field; the ship sits right under the
+    // pointer (a finger's 96-unit lift is for touch screens).
     constexpr float finger_y = 110;
     auto finger_x = [](int frame) { return 240 + 120 * std::sin(frame / 40.0f); };
     mouse(SDL_MOUSEBUTTONDOWN, finger_x(0), finger_y);
@@ -142,8 +142,8 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
         frames(1);
         ASSERT_EQ(app_.node()->state(), STATE_PLAYING) << "the player died at frame " << frame;
     }
-    EXPECT_NEAR(player->x, finger_x(frame - 1), 1.0f) << "the ship follows the finger";
-    EXPECT_NEAR(player->y, finger_y + 96, 1.0f);
+    EXPECT_NEAR(player->x, finger_x(frame - 1), 1.0f) << "the ship follows the pointer";
+    EXPECT_NEAR(player->y, finger_y, 1.0f);
     auto play = shot("play.png");
     ASSERT_TRUE(menu && play);
     ASSERT_EQ(play->width(), kWidth);

@@ -2,7 +2,8 @@
 """Renders the music (tools/songs.py) and the sound effects, then encodes them to MP3 with lame.
 
 Levels: effects peak at -1 dBFS; music peaks at -7 dBFS and is much quieter on average, so it sits
-under the effects when the game plays both at half volume.
+under the effects when the game plays both at half volume. The interface's clicks and the player's
+own shot, heard many times a minute, peak lower (QUIET_PEAK_DB) so they never tire the ear.
 """
 import math
 import os
@@ -22,6 +23,7 @@ ASSETS = os.path.join(HERE, "..", "assets")
 RATE = cs.RATE
 MUSIC_PEAK_DB = -7.0
 SFX_PEAK_DB = -1.0
+QUIET_PEAK_DB = {"press": -12.0, "confirm": -10.0, "shot": -20.0}
 # fixed encoder settings; no ID3 tag is written, so the files carry no dates
 LAME = ["lame", "--silent", "-m", "m", "--cbr", "-q", "2", "--noreplaygain"]
 
@@ -224,6 +226,22 @@ def sfx_powerup():
     return out
 
 
+def sfx_press():
+    """A short tick: a widget taken under the finger or the cursor."""
+    n = int(0.035 * RATE)
+    return cs.pulse(np.full(n, 1760.0), 0.5) * cs.envelope(n, 0.001, 0.012, 0.0)
+
+
+def sfx_confirm():
+    """Two rising notes: the choice is taken."""
+    step = int(0.06 * RATE)
+    out = np.zeros(step * 2 + int(0.05 * RATE))
+    for i, m in enumerate((76, 83)):
+        k = len(out) - i * step
+        out[i * step:] += cs.pulse(np.full(k, cs.freq(m)), 0.25) * cs.envelope(k, 0.002, 0.05, 0.0)
+    return out
+
+
 def sfx_deny():
     """Two short low buzzes, the second a fourth lower: a refusal, unlike any hit or pickup."""
     step = int(0.1 * RATE)
@@ -235,6 +253,12 @@ def sfx_deny():
     return out
 
 
+def sfx_shot():
+    """The player's own gun: a soft, very short chirp that repeats without wearing the ear."""
+    n = int(0.05 * RATE)
+    return cs.triangle(cs.glide(n, 1200.0, 500.0), 16) * cs.envelope(n, 0.001, 0.025, 0.0)
+
+
 SFX = {
     "hit": sfx_hit,
     "hit2": sfx_hit2,
@@ -244,6 +268,9 @@ SFX = {
     "teleport": sfx_teleport,
     "powerup": sfx_powerup,
     "deny": sfx_deny,
+    "press": sfx_press,
+    "confirm": sfx_confirm,
+    "shot": sfx_shot,
 }
 
 
@@ -283,7 +310,8 @@ def main(argv):
             write_mp3(normalise(render_song(song), MUSIC_PEAK_DB), os.path.join(ASSETS, "music", name + ".mp3"), 96)
     for name, make in SFX.items():
         if not only or name in only:
-            write_mp3(normalise(fade_edges(make()), SFX_PEAK_DB), os.path.join(ASSETS, "sfx", name + ".mp3"), 128)
+            peak = QUIET_PEAK_DB.get(name, SFX_PEAK_DB)
+            write_mp3(normalise(fade_edges(make()), peak), os.path.join(ASSETS, "sfx", name + ".mp3"), 128)
 
 
 if __name__ == "__main__":

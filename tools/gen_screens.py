@@ -320,13 +320,117 @@ def icon_shop(c, cx, cy, sh):
     pixfont.paint_centred(c, "$", 16, cx, cy, d.rgba(GOLD), shadow=d.rgba((0, 0, 0)))
 
 
-HOW_TO_PLAY = [
-    (icon_drag, "DRAG TO STEER", "Your ship stays above your finger."),
-    (icon_fire, "IT FIRES BY ITSELF", "Just dodge and aim with your body."),
-    (icon_teleport, "TOUCH FAR AWAY: TELEPORT", "The jump costs some hit points."),
-    (icon_pause, "TOP STRIP: PAUSE", "Touch the top edge to take a break."),
-    (icon_shop, "SHOP BETWEEN STAGES", "Trade ships, upgrade, repair."),
-]
+def keycap(c, cx, cy, label, w=14):
+    """A key of a keyboard, seen from above, with its label."""
+    x, y = int(cx - w / 2), int(cy - 7)
+    d.fill(c, x, y, w, 14, (70, 80, 120))
+    d.fill(c, x + 1, y + 1, w - 2, 11, (200, 206, 230))
+    pixfont.paint_centred(c, label, 8, cx, cy - 1, d.rgba(INK))
+
+
+def icon_keys_steer(c, cx, cy, sh):
+    keycap(c, cx, cy - 8, "^", w=12)
+    for dx, label in ((-13, "<"), (0, "v"), (13, ">")):
+        keycap(c, cx + dx, cy + 8, label, w=12)
+
+
+def icon_mouse(c, cx, cy, sh):
+    """A mouse with its left button lit."""
+    body = d.rounded_mask(16, 24, 7)
+    sub = d.canvas(16, 24)
+    sub[body] = d.rgba((200, 206, 230))
+    sub[body & ~d.erode(body)] = d.rgba(INK)
+    left = np.zeros_like(body)
+    left[1:10, 1:8] = True
+    sub[body & left & d.erode(body)] = d.rgba(CYAN)
+    sub[1:10, 8] = d.rgba(INK)
+    d.paste(c, sub, int(cx) - 8, int(cy) - 12)
+
+
+def icon_mouse_steer(c, cx, cy, sh):
+    d.paste(c, hero_ship(1), cx - 14, cy - 8)
+    icon_mouse(c, cx + 7, cy + 3, sh)
+
+
+def icon_mouse_teleport(c, cx, cy, sh):
+    d.paste(c, hero_ship(1), cx - 14, cy)
+    icon_mouse(c, cx + 8, cy - 4, sh)
+    for k in range(4):
+        c[cy + 4 - k * 3, cx - 6 + k * 3] = d.rgba((120, 120, 255))
+
+
+def icon_escape(c, cx, cy, sh):
+    keycap(c, cx, cy, "ESC", w=30)
+
+
+def icon_menu_keys(c, cx, cy, sh):
+    keycap(c, cx, cy - 8, "TAB", w=30)
+    keycap(c, cx, cy + 8, "ENT", w=30)
+
+
+def pad_body(c, cx, cy):
+    """A gamepad from above: grips, a cross on the left, four buttons on the right."""
+    body = d.rounded_mask(34, 20, 8)
+    sub = d.canvas(34, 20)
+    sub[body] = d.rgba((200, 206, 230))
+    sub[body & ~d.erode(body)] = d.rgba(INK)
+    d.paste(c, sub, int(cx) - 17, int(cy) - 10)
+    d.fill(c, cx - 13, cy - 1, 9, 3, INK)
+    d.fill(c, cx - 10, cy - 4, 3, 9, INK)
+    for (dx, dy), col in zip(((9, -4), (13, 0), (5, 0), (9, 4)), (GOLD, RED, CYAN, GREEN)):
+        d.fill(c, cx + dx - 1, cy + dy - 1, 3, 3, col)
+
+
+def icon_pad_steer(c, cx, cy, sh):
+    d.paste(c, hero_ship(1), cx - 6, cy - 16)
+    pad_body(c, cx, cy + 8)
+
+
+def icon_pad_start(c, cx, cy, sh):
+    pad_body(c, cx, cy)
+    d.fill(c, cx - 2, cy - 6, 4, 2, GOLD)
+
+
+def icon_pad_menus(c, cx, cy, sh):
+    pad_body(c, cx, cy)
+    d.fill(c, cx - 13, cy - 1, 9, 3, GOLD)
+    d.fill(c, cx - 10, cy - 4, 3, 9, GOLD)
+
+
+FIRES = (icon_fire, "IT FIRES BY ITSELF", "Just dodge and aim with your body.")
+SHOP = (icon_shop, "SHOP BETWEEN STAGES", "Trade ships, upgrade, repair.")
+
+# The controls of each kind of device, shown by the help pages while it is the one in use.
+HOW_TO_PLAY = {
+    "": [
+        (icon_drag, "DRAG TO STEER", "Your ship stays above your finger."),
+        FIRES,
+        (icon_teleport, "TOUCH FAR AWAY: TELEPORT", "The jump costs some hit points."),
+        (icon_pause, "TOP STRIP: PAUSE", "Touch the top edge to take a break."),
+        SHOP,
+    ],
+    "-mouse": [
+        (icon_mouse_steer, "HOLD THE BUTTON TO STEER", "Your ship flies under the pointer."),
+        FIRES,
+        (icon_mouse_teleport, "CLICK FAR AWAY: TELEPORT", "The jump costs some hit points."),
+        (icon_escape, "ESC: PAUSE AND GO BACK", "Or click the top strip to pause."),
+        SHOP,
+    ],
+    "-keys": [
+        (icon_keys_steer, "ARROWS OR WASD: STEER", "Hold a key to fly that way."),
+        FIRES,
+        (icon_escape, "ESC: PAUSE AND GO BACK", "Esc steps back out of any screen."),
+        (icon_menu_keys, "ARROWS, TAB, ENTER: MENUS", "Move the cursor, Enter picks."),
+        SHOP,
+    ],
+    "-pad": [
+        (icon_pad_steer, "STICK OR D-PAD: STEER", "Push the stick further to go faster."),
+        FIRES,
+        (icon_pad_start, "START: PAUSE   B: GO BACK", "B steps back out of any screen."),
+        (icon_pad_menus, "D-PAD AND A: MENUS", "Move the cursor, A picks."),
+        SHOP,
+    ],
+}
 
 POWERUP_LEGEND = [
     ((296, 0), "SALVO", "rockets"), ((328, 0), "BOUNTY", "cash"), ((360, 0), "UPGRADE", "weapon"),
@@ -335,10 +439,10 @@ POWERUP_LEGEND = [
 ]
 
 
-def help_screen():
+def help_screen(device):
     c = overlay(41, "HOW TO PLAY", box=(24, 60, 432, 660))
     sh = sheet()
-    help_items(c, 120, HOW_TO_PLAY, sh)
+    help_items(c, 120, HOW_TO_PLAY[device], sh)
     pixfont.paint_centred(c, "POWERUPS", 8, 240, 420, d.rgba(GOLD), shadow=d.rgba((0, 0, 0)))
     for i, ((sx, sy), name, what) in enumerate(POWERUP_LEGEND):
         col, row = i % 2, i // 2
@@ -352,10 +456,10 @@ def help_screen():
     return c
 
 
-def quickhelp_screen():
+def quickhelp_screen(device):
     c = overlay(43, "QUICK START", box=(24, 90, 432, 600))
     sh = sheet()
-    help_items(c, 160, HOW_TO_PLAY, sh)
+    help_items(c, 160, HOW_TO_PLAY[device], sh)
     text_block(c, ["Destroy every wave to clear", "the stage. Good luck, pilot!"], 470, colour=CYAN)
     for k, (sx, sy) in enumerate(((296, 0), (392, 0), (456, 0), (296, 32))):
         d.paste(c, sh[sy:sy + 32, sx:sx + 32].copy(), 164 + k * 40, 530)
@@ -545,8 +649,9 @@ def main():
     out("menu-blank.png", title_screen())
     out("pause.png", pause_screen())
     out("about.png", about_screen())
-    out("help.png", help_screen())
-    out("quickhelp.png", quickhelp_screen())
+    for device in HOW_TO_PLAY:
+        out("help%s.png" % device, help_screen(device))
+        out("quickhelp%s.png" % device, quickhelp_screen(device))
     out("dailychallenge.png", daily_screen())
     out("config.png", config_screen())
     out("setname.png", setname_screen())

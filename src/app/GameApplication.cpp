@@ -50,3 +50,11 @@ void GameApplication::applicationDidEnterBackground() {
 }
 
 void GameApplication::applicationWillEnterForeground() { engine::Director::instance().startAnimation(); }
+
+void GameApplication::applicationDidLoseFocus() {
+    if (LevelNode* node = this->node()) node->window_lost_focus();
+}
+
+void GameApplication::applicationDidGainFocus() {
+    if (LevelNode* node = this->node()) node->window_regained_focus();
+}

@@ -19,6 +19,8 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    void applicationDidLoseFocus() override;
+    void applicationDidGainFocus() override;
 
     std::shared_ptr<Level> level;
     // Handed to the game node when it is made: every run is then recorded.

@@ -1,7 +1,7 @@
 #pragma once
 // The heads-up display: score and wave counters, the status message and its blink, the health
 // bar, the spare-life and pause icons, the server's message, the red flash, the full-screen
-// picture the screens swap, and the screen shake.
+// picture the screens swap, the veil that dims the world behind an overlay, and the screen shake.
 #include <memory>
 
 namespace engine {
@@ -9,9 +9,18 @@ class Label;
 class Sprite;
 }  // namespace engine
 
+// Drawing order of the screens: play, the shop and the score screens draw the world over their
+// picture; the menu and the overlays cover a dimmed world, with their texts on top.
+namespace draw_order {
+constexpr int kPanel = 9;
+constexpr int kVeil = 1500;  // above the world's front-most (player bullets 999, the red flash 1000)
+constexpr int kOverlayPanel = 1600;
+constexpr int kOverlayText = 1700;
+}  // namespace draw_order
+
 struct HudState {
     std::shared_ptr<engine::Label> message_label, score_label, status_label, wave_label, waves_left_label;
-    std::shared_ptr<engine::Sprite> health_icon, pause_icon, life_icon, flash_overlay, panel;
+    std::shared_ptr<engine::Sprite> health_icon, pause_icon, life_icon, flash_overlay, panel, veil;
     float status_time = 0, blink_time = 0, blink_on = 0, blink_off = 0;
     // a short line over every screen, e.g. why a purchase was refused
     std::shared_ptr<engine::Label> notice_label;

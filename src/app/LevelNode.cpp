@@ -9,6 +9,7 @@
 #include "engine/Sprite.h"
 #include "fx/Audio.h"
 #include "fx/Starmap.h"
+#include "ships/Weapon.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
@@ -19,6 +20,8 @@ LevelNode::~LevelNode() {
     if (input.key_listener) dispatcher.removeEventListener(input.key_listener);
     if (input.touch_listener) dispatcher.removeEventListener(input.touch_listener);
     if (input.tilt_listener) dispatcher.removeEventListener(input.tilt_listener);
+    if (input.mouse_listener) dispatcher.removeEventListener(input.mouse_listener);
+    if (input.pad_listener) dispatcher.removeEventListener(input.pad_listener);
     engine::ads().setListener(nullptr);
     if (level && level->scene.layer == this) level->scene = SceneLink{};
 }
@@ -67,7 +70,15 @@ void LevelNode::level_init() {
         hud.panel = engine::Sprite::create("empty.png");
         if (auto texture = hud.panel->getTexture()) texture->setAliasTexParameters();
         hud.panel->setPosition(240, 400);
-        addChild(hud.panel, 9);
+        addChild(hud.panel, draw_order::kPanel);
+    }
+    if (!hud.veil) {
+        hud.veil = engine::Sprite::create("frame.png");
+        hud.veil->setPosition(240, 400);
+        hud.veil->setColor({0, 0, 0});
+        hud.veil->setOpacity(150);
+        hud.veil->setVisible(false);
+        addChild(hud.veil, draw_order::kVeil);
     }
     read_settings();
     register_input();
@@ -85,15 +96,29 @@ void LevelNode::level_init() {
 void LevelNode::link_world() {
     level->scene.layer = this;
     level->scene.play_sound = [this](const std::string& file, float loudness) {
-        if (audio) audio->play(file, loudness);
+        if (!audio) return;
+        if (file == kShotSound) {
+            uint64_t frame = engine::Director::instance().frames();
+            if (last_shot_sound != 0 && frame - last_shot_sound < kShotSoundGap) return;
+            last_shot_sound = frame;
+        }
+        audio->play(file, loudness);
     };
     level->scene.shake = [this](float seconds) { hud.shake_time += seconds; };
+}
+
+// The menu and the overlays stop the world and cover it; the other screens show it.
+static bool covers_world(int code) {
+    return code == STATE_MENU || code == STATE_PAUSED || code == STATE_ABOUT || code == STATE_HELP ||
+           code == STATE_CONFIG;
 }
 
 void LevelNode::change_state(int code) {
     state_ = code;
     // when play stops the ship stays where the drag left it, free for the screen that follows
     if (code != STATE_PLAYING) input.dragging = false;
+    if (hud.panel) hud.panel->setLocalZOrder(covers_world(code) ? draw_order::kOverlayPanel : draw_order::kPanel);
+    if (hud.veil) hud.veil->setVisible(covers_world(code));
     if (!level) return;
     level->scene.hold_player_in_field = code == STATE_PLAYING;
     // the shop's preview ship fires inside its window only
@@ -132,6 +157,17 @@ void LevelNode::register_input() {
     input.tilt_listener = engine::EventListenerAcceleration::create(
         [this](const engine::Acceleration& acceleration) { onAcceleration(acceleration); });
     dispatcher.addEventListenerWithFixedPriority(input.tilt_listener, 1);
+
+    input.mouse_listener = engine::EventListenerMouse::create();
+    input.mouse_listener->onMouseMoved = [this](Vec2f p) { onMouseMoved(p); };
+    dispatcher.addEventListenerWithFixedPriority(input.mouse_listener, 1);
+
+    input.pad_listener = engine::EventListenerGamepad::create();
+    input.pad_listener->onButtonPressed = [this](engine::GamepadButton b) { onGamepadPressed(b); };
+    input.pad_listener->onButtonReleased = [this](engine::GamepadButton b) { onGamepadReleased(b); };
+    input.pad_listener->onStick = [this](Vec2f stick) { onGamepadStick(stick); };
+    dispatcher.addEventListenerWithFixedPriority(input.pad_listener, 1);
+    input.focus.attach(this);
 }
 
 static std::shared_ptr<engine::Label> make_label(const char* font, const char* text, float x, float y,
@@ -143,7 +179,7 @@ static std::shared_ptr<engine::Label> make_label(const char* font, const char* t
 
 void LevelNode::add_labels() {
     hud.message_label = make_label("fonts/pressstart-small.fnt", "", 240, 760, 460);
-    addChild(hud.message_label, 101);
+    addChild(hud.message_label, draw_order::kOverlayText);  // the menu's, over its picture
     hud.score_label = make_label("fonts/score.fnt", "0000000000\n$000000000", 130, 770);
     addChild(hud.score_label, 90);
     hud.waves_left_label = make_label("fonts/score.fnt", "000", 422, 758);

@@ -38,6 +38,8 @@ public:
     // world and services
     std::shared_ptr<Level> level;
     std::shared_ptr<Audio> audio;
+    static constexpr uint64_t kShotSoundGap = 5;  // frames between two of the player's shot sounds
+    uint64_t last_shot_sound = 0;  // frame of the player's last shot heard: several guns, one chirp
     std::unique_ptr<ButtonManager> button_manager;
     std::vector<std::shared_ptr<Button>> buttons;
     std::vector<std::shared_ptr<engine::Node>> screen_nodes;  // removed by clear()
@@ -86,6 +88,13 @@ public:
     void onKeyReleased(engine::KeyCode code);
     void onAcceleration(const engine::Acceleration& acceleration);
     bool isPressed(engine::KeyCode code) const;
+    // desktop input: the mouse hovering, a gamepad, the window losing and regaining focus
+    void onMouseMoved(Vec2f point);
+    void onGamepadPressed(engine::GamepadButton button);
+    void onGamepadReleased(engine::GamepadButton button);
+    void onGamepadStick(Vec2f stick);
+    void window_lost_focus();
+    void window_regained_focus();
 
     // heads-up display
     void status_message(const std::string& text, float time, float on, float off);
@@ -114,6 +123,8 @@ public:
     void click_volume();
     void hide();
     void show();
+    // A help page ("help", "quickhelp") with the controls of the device in use.
+    void show_controls(const std::string& page);
 
     // menus and overlays (widgets)
     void do_video_ad();  // the shop's rewarded-video offer
@@ -187,7 +198,15 @@ private:
     void reseed_for_wave();
     void pay_wave_rewards();
     void steer_with_keys();
-    void teleport_to(Vec2f p);
+    void steer_with_stick();
+    void teleport_to(Vec2f lands_at);
+    // the widgets by keyboard and gamepad
+    void go_back();
+    void toggle_pause();
+    void navigate(FocusRing::Direction direction);
+    void activate_focused();
+    void click_widget(const std::shared_ptr<Button>& button);
+    void follow_device();
     void flash_step();
     void add_labels();
     void add_sprites();

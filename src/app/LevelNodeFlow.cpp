@@ -44,9 +44,10 @@ void LevelNode::start_run_duties() {
     if (settings.getInt("seen_tutorial", 0) == 0 || run.daily_mode) {
         show_help();
         if (run.daily_mode) {
+            overlays.help_page.clear();
             hud.panel->setTexture("dailychallenge.png");
         } else {
-            hud.panel->setTexture("quickhelp.png");
+            show_controls("quickhelp");
             settings.setInt("seen_tutorial", 1);
             settings.flush();
         }

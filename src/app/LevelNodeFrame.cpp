@@ -34,6 +34,7 @@ void LevelNode::update(float dt) {
     follow_finger();
     show_score();
     update_health();
+    follow_device();
     if (recorder) recorder->after_frame(*level);
 }
 
@@ -66,7 +67,9 @@ void LevelNode::step_screen(float dt) {
 void LevelNode::step_play(float dt) {
     run.time_played += dt / 60;
     auto& player = level->player;
-    if (player && !player->active) {
+    if (input.window_away) {
+        toggle_pause();  // play that resumed while the player is in another window stops again
+    } else if (player && !player->active) {
         finish();
     } else if (player) {
         steer_with_keys();
@@ -109,12 +112,6 @@ void LevelNode::step_world(float dt) {
     } else if (state() == STATE_REVIVE || state() == STATE_DEATH_FADE) {
         tick_world(dt, true);
     }
-}
-
-void LevelNode::follow_finger() {
-    if (!input.dragging || !level->player) return;
-    level->player->x = input.touch_point.x;
-    level->player->y = input.touch_point.y + 96;  // the ship sits just above the fingertip
 }
 
 void LevelNode::show_score() {

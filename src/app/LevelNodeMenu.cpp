@@ -19,7 +19,7 @@ void LevelNode::show_menu() {
     auto version = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", get_version());
     version->setAnchorPoint({1, 0});
     version->setPosition(480, 0);
-    addChild(version, 101);
+    addChild(version, draw_order::kOverlayText);
     screen_nodes.push_back(version);
     auto& manager = *button_manager;
     for (auto& button : {manager.menu_continue_button(), manager.menu_next_button(), manager.menu_previous_button(),
@@ -105,13 +105,14 @@ void LevelNode::show_help() {
     hide_menu();
     overlays.previous_state = state();
     change_state(STATE_HELP);
-    hud.panel->setTexture("help.png");
+    show_controls("help");
     buttons.push_back(button_manager->continue_button(48));
     hud.panel->setPosition(240, 400);
     hide();
 }
 
 void LevelNode::hide_help() {
+    overlays.help_page.clear();
     clear(false);
     change_state(overlays.previous_state);
     show();
@@ -148,7 +149,10 @@ void LevelNode::draw_config(bool name_only) {
     overlays.name_field->setTextColor({255, 255, 255, 255});
     overlays.name_field->setTouchSize({160, 30});
     overlays.name_field->setPosition(240, 565);
-    addChild(overlays.name_field, 100);
+    // the first key typed on this screen starts the name; Enter keeps it and closes the screen
+    overlays.name_field->setOpensOnTyping(true);
+    overlays.name_field->onReturn = [this] { button_manager->handle_continue(); };
+    addChild(overlays.name_field, draw_order::kOverlayText);
 }
 
 void LevelNode::store_name() {

@@ -157,7 +157,12 @@ void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engi
     engine::out() << "config received" << std::endl;
     if (!response) return;
     engine::out() << "response code: " << response->code << std::endl;
+    const std::string& server = engine::http().baseUrl();
+    if (!response->succeeded)
+        engine::notice("scores: server %s not reached (%s); scores are kept on this computer", server.c_str(),
+                       failure_text(*response).c_str());
     if (!read_reply(*response, "config")) return;
+    engine::notice("scores: online with %s", server.c_str());
     try {
         apply_config(*this, response->json);
     } catch (const Json::Exception& e) {

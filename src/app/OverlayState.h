@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Events.h"
+
 namespace engine {
 class TextField;
 }
@@ -17,4 +19,7 @@ struct OverlayState {
     int volume = 1;
     std::vector<float> volume_levels{0.0f, 0.3f, 0.6f, 1.0f};
     bool show_ads = true;
+    // the help page on screen ("help", "quickhelp", or none) and the device its picture shows
+    std::string help_page;
+    engine::InputDevice help_device = engine::InputDevice::Touch;
 };

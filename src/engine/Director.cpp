@@ -83,8 +83,7 @@ void Director::unschedule(Node* node) {
 }
 
 void Director::reset() {
-    dispatcher_.removeAllEventListeners();
-    dispatcher_.setAccelerometerEnabled(false);
+    dispatcher_.reset();
     dispatcher_.setObserver(nullptr);
     dispatcher_.setInterceptor(nullptr);
     std::vector<std::function<void()>> tasks;

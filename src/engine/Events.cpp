@@ -16,6 +16,12 @@ std::shared_ptr<EventListenerKeyboard> EventListenerKeyboard::create() {
     return std::make_shared<EventListenerKeyboard>();
 }
 
+std::shared_ptr<EventListenerMouse> EventListenerMouse::create() { return std::make_shared<EventListenerMouse>(); }
+
+std::shared_ptr<EventListenerGamepad> EventListenerGamepad::create() {
+    return std::make_shared<EventListenerGamepad>();
+}
+
 std::shared_ptr<EventListenerAcceleration> EventListenerAcceleration::create(
     std::function<void(const Acceleration&)> callback) {
     auto listener = std::make_shared<EventListenerAcceleration>();
@@ -63,6 +69,12 @@ void EventDispatcher::removeAllEventListeners() {
     for (auto& listener : listeners_) listener->removed = true;
     active_touch_.reset();
     prune();
+}
+
+void EventDispatcher::reset() {
+    removeAllEventListeners();
+    accelerometer_enabled_ = false;
+    last_device_ = InputDevice::Touch;
 }
 
 void EventDispatcher::prune() {
@@ -125,7 +137,7 @@ void EventDispatcher::deliver(const InputEvent& event) {
     if (observer_) observer_(event);
     switch (event.kind) {
     case InputEvent::Kind::TouchBegan:
-        return beginTouch(event.touch_id, event.point);
+        return beginTouch(event.touch_id, event.point, event.device);
     case InputEvent::Kind::TouchMoved:
         return moveTouch(event.touch_id, event.point);
     case InputEvent::Kind::TouchEnded:
@@ -136,12 +148,21 @@ void EventDispatcher::deliver(const InputEvent& event) {
         return pressKey(event.key);
     case InputEvent::Kind::KeyReleased:
         return releaseKey(event.key);
+    case InputEvent::Kind::MouseMoved:
+        return hover(event.point);
+    case InputEvent::Kind::GamepadPressed:
+        return pressButton(event.button);
+    case InputEvent::Kind::GamepadReleased:
+        return releaseButton(event.button);
+    case InputEvent::Kind::GamepadStick:
+        return pushStick(event.point);
     }
 }
 
-void EventDispatcher::beginTouch(int id, Vec2f p) {
+void EventDispatcher::beginTouch(int id, Vec2f p, InputDevice device) {
     if (active_touch_) return;  // one touch at a time
-    touch_ = Touch{id, p, p, p};
+    last_device_ = device;
+    touch_ = Touch{id, p, p, p, device};
     each<EventListenerTouchOneByOne>([&](const std::shared_ptr<EventListenerTouchOneByOne>& l) {
         if (!l->onTouchBegan || !l->onTouchBegan(&touch_)) return false;
         if (!l->removed) active_touch_ = l;
@@ -179,6 +200,7 @@ void EventDispatcher::deliverTouch(std::function<void(Touch*)> EventListenerTouc
 }
 
 void EventDispatcher::pressKey(KeyCode code) {
+    last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyPressed) l->onKeyPressed(code);
         return false;
@@ -186,8 +208,42 @@ void EventDispatcher::pressKey(KeyCode code) {
 }
 
 void EventDispatcher::releaseKey(KeyCode code) {
+    last_device_ = InputDevice::Keyboard;
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyReleased) l->onKeyReleased(code);
+        return false;
+    });
+}
+
+void EventDispatcher::hover(Vec2f p) {
+    last_device_ = InputDevice::Mouse;
+    each<EventListenerMouse>([&](const std::shared_ptr<EventListenerMouse>& l) {
+        if (l->onMouseMoved) l->onMouseMoved(p);
+        return false;
+    });
+}
+
+void EventDispatcher::pressButton(GamepadButton button) {
+    last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onButtonPressed) l->onButtonPressed(button);
+        return false;
+    });
+}
+
+void EventDispatcher::releaseButton(GamepadButton button) {
+    last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onButtonReleased) l->onButtonReleased(button);
+        return false;
+    });
+}
+
+// A stick at rest says so once; it becomes the device in use only when it is pushed.
+void EventDispatcher::pushStick(Vec2f stick) {
+    if (stick.x != 0 || stick.y != 0) last_device_ = InputDevice::Gamepad;
+    each<EventListenerGamepad>([&](const std::shared_ptr<EventListenerGamepad>& l) {
+        if (l->onStick) l->onStick(stick);
         return false;
     });
 }

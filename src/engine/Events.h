@@ -1,5 +1,6 @@
 #pragma once
-// Input: one-touch-at-a-time touches in design units, keyboard, tilt.
+// Input: one-touch-at-a-time touches in design units, keyboard, tilt, the mouse pointer's
+// hover and a gamepad.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,7 +71,26 @@ enum class KeyCode {
     Num7,
     Num8,
     Num9,
+    BackTab,  // Tab with Shift held
     Other,
+};
+
+// The kind of device an event came from, so the game can show the matching controls.
+enum class InputDevice { Touch, Mouse, Keyboard, Gamepad };
+
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
 };
 
 struct Touch {
@@ -78,15 +98,29 @@ struct Touch {
     Vec2f location;  // design units
     Vec2f start_location;  // where the touch began
     Vec2f previous_location;
+    InputDevice device = InputDevice::Touch;  // a finger, or the mouse's left button
 };
 
-// One touch or key event as a backend feeds it: what a replay records and plays back.
+// One input event as a backend feeds it: what a replay records and plays back.
 struct InputEvent {
-    enum class Kind { TouchBegan, TouchMoved, TouchEnded, TouchCancelled, KeyPressed, KeyReleased };
+    enum class Kind {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyPressed,
+        KeyReleased,
+        MouseMoved,
+        GamepadPressed,
+        GamepadReleased,
+        GamepadStick
+    };
     Kind kind = Kind::TouchBegan;
     int touch_id = 0;
-    Vec2f point;  // design units (touches only)
+    Vec2f point;  // design units (touches, the hovering pointer), or the stick's -1..1 (stick)
     KeyCode key = KeyCode::None;  // keys only
+    InputDevice device = InputDevice::Touch;  // what began a touch: a finger or the mouse
+    GamepadButton button = GamepadButton::A;  // gamepad buttons only
     bool operator==(const InputEvent&) const = default;
 };
 
@@ -124,6 +158,22 @@ public:
     std::function<void(KeyCode)> onKeyReleased;
 };
 
+// The pointer moving with no button held (a mouse hovering), in design units.
+class EventListenerMouse : public EventListener {
+public:
+    static std::shared_ptr<EventListenerMouse> create();
+    std::function<void(Vec2f)> onMouseMoved;
+};
+
+class EventListenerGamepad : public EventListener {
+public:
+    static std::shared_ptr<EventListenerGamepad> create();
+    std::function<void(GamepadButton)> onButtonPressed;
+    std::function<void(GamepadButton)> onButtonReleased;
+    // The left stick, each axis -1..1 with y up, the dead zone already taken out.
+    std::function<void(Vec2f)> onStick;
+};
+
 class EventListenerAcceleration : public EventListener {
 public:
     static std::shared_ptr<EventListenerAcceleration> create(std::function<void(const Acceleration&)> callback);
@@ -142,18 +192,30 @@ public:
     void removeEventListener(const std::shared_ptr<EventListener>& listener);
     void removeEventListenersForNode(Node* node);
     void removeAllEventListeners();
+    // No listeners, no tilt, and the device in use forgotten: as at start.
+    void reset();
     void setAccelerometerEnabled(bool on) { accelerometer_enabled_ = on; }
     bool isAccelerometerEnabled() const { return accelerometer_enabled_; }
 
     // Fed by the backends (and by tests), in design units.
-    void touchBegan(int id, Vec2f p) { feed({InputEvent::Kind::TouchBegan, id, p, KeyCode::None}); }
+    void touchBegan(int id, Vec2f p, InputDevice device = InputDevice::Touch) {
+        InputEvent event{InputEvent::Kind::TouchBegan, id, p, KeyCode::None};
+        event.device = device;
+        feed(event);
+    }
     void touchMoved(int id, Vec2f p) { feed({InputEvent::Kind::TouchMoved, id, p, KeyCode::None}); }
     void touchEnded(int id, Vec2f p) { feed({InputEvent::Kind::TouchEnded, id, p, KeyCode::None}); }
     void touchCancelled(int id) { feed({InputEvent::Kind::TouchCancelled, id, {}, KeyCode::None}); }
     void keyPressed(KeyCode code) { feed({InputEvent::Kind::KeyPressed, 0, {}, code}); }
     void keyReleased(KeyCode code) { feed({InputEvent::Kind::KeyReleased, 0, {}, code}); }
+    void mouseMoved(Vec2f p) { feed({InputEvent::Kind::MouseMoved, 0, p, KeyCode::None}); }
+    void gamepadPressed(GamepadButton button) { feedButton(InputEvent::Kind::GamepadPressed, button); }
+    void gamepadReleased(GamepadButton button) { feedButton(InputEvent::Kind::GamepadReleased, button); }
+    void gamepadStick(Vec2f stick) { feed({InputEvent::Kind::GamepadStick, 0, stick, KeyCode::None}); }
     void acceleration(const Acceleration& a);
     bool touchActive() const { return active_touch_ != nullptr; }
+    // The device of the latest touch, key, hover or gamepad event (touch until there is one).
+    InputDevice lastDevice() const { return last_device_; }
 
     // Hears every event just before the listeners do (a replay recorder); empty: nobody.
     void setObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
@@ -165,12 +227,21 @@ public:
 
 private:
     void feed(const InputEvent& event);
-    void beginTouch(int id, Vec2f p);
+    void feedButton(InputEvent::Kind kind, GamepadButton button) {
+        InputEvent event{kind, 0, {}, KeyCode::None};
+        event.button = button;
+        feed(event);
+    }
+    void beginTouch(int id, Vec2f p, InputDevice device);
     void moveTouch(int id, Vec2f p);
     void endTouch(int id, Vec2f p);
     void cancelTouch(int id);
     void pressKey(KeyCode code);
     void releaseKey(KeyCode code);
+    void hover(Vec2f p);
+    void pressButton(GamepadButton button);
+    void releaseButton(GamepadButton button);
+    void pushStick(Vec2f stick);
     std::vector<std::shared_ptr<EventListener>> ordered() const;
     // Calls `deliver` on every live listener of type L in dispatch order; listeners removed
     // meanwhile are skipped and swept afterwards.
@@ -185,6 +256,7 @@ private:
     Touch touch_;
     uint64_t next_order_ = 0;
     bool accelerometer_enabled_ = false;
+    InputDevice last_device_ = InputDevice::Touch;
     int dispatching_ = 0;  // nesting depth: removal only marks while above 0
     std::function<void(const InputEvent&)> observer_;
     std::function<void(const InputEvent&)> interceptor_;

@@ -12,6 +12,7 @@ namespace {
 // Workers log too, so the sink is guarded; out() belongs to the main thread.
 std::mutex log_mutex;
 std::function<void(const std::string&)> log_sink;
+std::function<void(const std::string&)> notice_sink;
 std::ostream* out_stream = nullptr;
 
 std::string formatLine(const char* format, va_list args) {
@@ -26,6 +27,13 @@ std::string formatLine(const char* format, va_list args) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     return line;
 }
+
+void writeLog(const std::string& line) {
+    if (log_sink)
+        log_sink(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
 }  // namespace
 
 void log(const char* format, ...) {
@@ -34,10 +42,24 @@ void log(const char* format, ...) {
     std::string line = formatLine(format, args);
     va_end(args);
     std::lock_guard<std::mutex> lock(log_mutex);
-    if (log_sink)
-        log_sink(line);
+    writeLog(line);
+}
+
+void notice(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string line = formatLine(format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> lock(log_mutex);
+    if (notice_sink)
+        notice_sink(line);
     else
-        std::fprintf(stderr, "%s\n", line.c_str());
+        writeLog(line);
+}
+
+void setNoticeSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    notice_sink = std::move(sink);
 }
 
 std::ostream& out() { return out_stream ? *out_stream : std::cout; }

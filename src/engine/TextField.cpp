@@ -9,6 +9,7 @@ namespace engine {
 
 namespace {
 TextField* focused_field = nullptr;
+TextField* typing_target = nullptr;
 
 // A single-line field keeps no line breaks.
 std::string singleLine(std::string text) {
@@ -19,7 +20,10 @@ std::string singleLine(std::string text) {
 
 TextField::TextField() { setAnchorPoint({0.5f, 0.5f}); }
 
-TextField::~TextField() { detachWithIME(); }
+TextField::~TextField() {
+    detachWithIME();
+    setOpensOnTyping(false);
+}
 
 std::shared_ptr<TextField> TextField::create(const std::string& placeholder, const std::string& font_file,
                                              float font_size) {
@@ -58,6 +62,15 @@ void TextField::detachWithIME() {
 bool TextField::hasFocus() const { return focused_field == this; }
 
 TextField* TextField::focused() { return focused_field; }
+
+void TextField::setOpensOnTyping(bool on) {
+    if (on)
+        typing_target = this;
+    else if (typing_target == this)
+        typing_target = nullptr;
+}
+
+TextField* TextField::typingTarget() { return typing_target; }
 
 void TextField::setTouchFocusEnabled(bool on) {
     EventDispatcher& events = Director::instance().getEventDispatcher();

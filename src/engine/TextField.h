@@ -1,6 +1,7 @@
 #pragma once
 // Single-line text entry: placeholder, max length, TrueType font, colour, centred text.
 // The model lives here; the desktop backend draws it and feeds typed text to the focused field.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,12 @@ public:
     void detachWithIME();
     bool hasFocus() const;
     static TextField* focused();
+
+    // Typing with no field focused goes to this one, which takes the focus (one such field at a time).
+    void setOpensOnTyping(bool on);
+    static TextField* typingTarget();
+    // Enter in the focused field: it lets the keyboard go, then this runs (it may remove the field).
+    std::function<void()> onReturn;
 
     // Typing, as the backend reports it. Returns false when refused (too long).
     bool insertText(const std::string& utf8);

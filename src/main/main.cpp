@@ -12,6 +12,7 @@
 #include "engine/Http.h"
 #include "engine/Platform.h"
 #include "engine/sdl/DesktopOptions.h"
+#include "engine/sdl/LogFile.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "main/ReplayWatch.h"
 #include "replay/Recorder.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
         std::puts(desktopVersion());
         return 0;
     }
+    // the game's chatter goes to the log file; the terminal keeps the lines a player needs
+    LogFile log_file(LogFile::defaultPath(), options.verbose);
     SdlPlatform platform(
         options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR, HALCYRA_SOURCE_ROOT));
     if (!platform.init()) return 1;

@@ -11,6 +11,7 @@ std::vector<Score> read(const std::string& stored) {
     std::vector<Score> entries;
     Json::Value root;
     std::string errors;
+    if (stored.empty()) return entries;  // no run finished yet: nothing to report
     if (!json_read::parse(stored, root, errors)) {
         engine::out() << "Failed to parse scores" << '\n' << errors << std::endl;
         return entries;

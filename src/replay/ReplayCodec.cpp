@@ -18,6 +18,59 @@ constexpr size_t kMaxInputBytes = 64u << 20;
 constexpr uint64_t kMaxFrames = 1u << 30;
 constexpr int kEventKinds = 6;  // the input kinds; the next code is a server reply
 constexpr int kReplyCode = 6;
+// The desktop's events (a mouse touch, hovering, gamepads) follow this code and a byte of their
+// kind, so a run played with fingers and keys alone is written as before.
+constexpr int kDesktopCode = 7;
+constexpr int kDeviceCount = 4;  // engine::InputDevice
+constexpr uint64_t kGamepadButtons = 32;
+
+bool desktop_event(const engine::InputEvent& input) {
+    if (input.kind == engine::InputEvent::Kind::TouchBegan) return input.device != engine::InputDevice::Touch;
+    return input.kind > engine::InputEvent::Kind::KeyReleased;
+}
+
+void write_desktop_event(ByteWriter& out, const engine::InputEvent& input) {
+    out.u8(kDesktopCode);
+    out.u8(static_cast<uint8_t>(input.kind));
+    switch (input.kind) {
+    case engine::InputEvent::Kind::TouchBegan:
+        out.u8(static_cast<uint8_t>(input.device));
+        out.svarint(input.touch_id);
+        out.f32(input.point.x);
+        out.f32(input.point.y);
+        break;
+    case engine::InputEvent::Kind::GamepadPressed:
+    case engine::InputEvent::Kind::GamepadReleased:
+        out.varint(static_cast<uint64_t>(input.button));
+        break;
+    default:  // the pointer hovering, the stick pushed
+        out.f32(input.point.x);
+        out.f32(input.point.y);
+        break;
+    }
+}
+
+engine::InputEvent read_desktop_event(ByteReader& in) {
+    using Kind = engine::InputEvent::Kind;
+    uint8_t kind = in.u8();
+    engine::InputEvent input{static_cast<Kind>(kind), 0, {}, engine::KeyCode::None};
+    if (kind == static_cast<int>(Kind::TouchBegan)) {
+        uint8_t device = in.u8();
+        if (device == 0 || device >= kDeviceCount) in.fail("a touch from an unknown device");
+        input.device = static_cast<engine::InputDevice>(device);
+        input.touch_id = in.int32();
+        input.point.x = in.f32();
+        input.point.y = in.f32();
+    } else if (kind == static_cast<int>(Kind::GamepadPressed) || kind == static_cast<int>(Kind::GamepadReleased)) {
+        input.button = static_cast<engine::GamepadButton>(in.count(kGamepadButtons, "a gamepad button"));
+    } else if (kind == static_cast<int>(Kind::MouseMoved) || kind == static_cast<int>(Kind::GamepadStick)) {
+        input.point.x = in.f32();
+        input.point.y = in.f32();
+    } else {
+        in.fail("a desktop event of unknown kind " + std::to_string(kind));
+    }
+    return input;
+}
 
 uint32_t crc_of(std::string_view bytes) {
     return static_cast<uint32_t>(
@@ -99,6 +152,10 @@ std::string write_events(const std::vector<FrameEvent>& events) {
             continue;
         }
         auto& input = std::get<engine::InputEvent>(event.what);
+        if (desktop_event(input)) {
+            write_desktop_event(out, input);
+            continue;
+        }
         int kind = static_cast<int>(input.kind);
         bool touch = kind <= static_cast<int>(engine::InputEvent::Kind::TouchCancelled);
         if (!touch) {
@@ -133,6 +190,8 @@ std::vector<FrameEvent> read_events(std::string_view bytes) {
         int kind = code & 7;
         if (kind == kReplyCode && code == kReplyCode) {
             event.what = read_reply(in);
+        } else if (code == kDesktopCode) {
+            event.what = read_desktop_event(in);
         } else if (kind >= kEventKinds) {
             in.fail("an event of unknown kind " + std::to_string(code));
         } else if (kind > static_cast<int>(engine::InputEvent::Kind::TouchCancelled)) {

@@ -128,6 +128,7 @@ void Weapon::fire() {
         bullet->side = side;
         world->bullets.push_back(bullet);
     }
+    if (auto world = getLevel(); world && ship == world->player) world->play_sound(kShotSound, 1.0f);
     restart_cooldown(up->cooldown, ship->tier, ship->stagger);
 }
 

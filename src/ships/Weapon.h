@@ -7,6 +7,9 @@ class Ship;
 class WeaponType;
 class WeaponUpgrade;
 
+// What the player hears of their own guns (the enemies' shots stay silent: too many).
+inline constexpr const char* kShotSound = "sfx/shot.mp3";
+
 // The live instance of a catalogue weapon on one mount.
 class Weapon {
 public:

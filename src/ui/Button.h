@@ -30,6 +30,7 @@ public:
     std::shared_ptr<Level> level;
     std::shared_ptr<engine::Sprite> sprite;
     std::function<void()> action;
+    const char* click_sound = "sfx/press.mp3";  // played when it is pressed
     // run instead of the action when the disabled button is pressed: says why it cannot be used
     std::function<void()> refused;
 

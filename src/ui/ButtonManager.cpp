@@ -19,6 +19,12 @@ const Vec2f MENU_ENTRY{189, 21};
 const Vec2f ARROW{24, 40};
 const Vec2f SHOP_WIDE{204, 26};
 const Vec2f SHOP_SMALL{114, 21};
+
+// The entries that start, resume or close something sound brighter than a plain press.
+std::shared_ptr<Button> confirming(std::shared_ptr<Button> button) {
+    button->click_sound = "sfx/confirm.mp3";
+    return button;
+}
 }  // namespace
 
 void ButtonManager::init(LevelNode* scene_) { scene = scene_; }
@@ -62,7 +68,7 @@ std::shared_ptr<Button> ButtonManager::element(Vec2f position, Vec2f frame, Vec2
 // main menu
 
 std::shared_ptr<Button> ButtonManager::new_game_button() {
-    return make({240, 445}, {0, 272}, MENU_ENTRY, SET_MENU_PAGE, [this] { new_game(); });
+    return confirming(make({240, 445}, {0, 272}, MENU_ENTRY, SET_MENU_PAGE, [this] { new_game(); }));
 }
 
 std::shared_ptr<Button> ButtonManager::high_scores_button() {
@@ -70,7 +76,7 @@ std::shared_ptr<Button> ButtonManager::high_scores_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::daily_challenge_button() {
-    return make({240, 445}, {0, 376}, {213, 21}, SET_MENU_PAGE, [this] { daily_challenge(); });
+    return confirming(make({240, 445}, {0, 376}, {213, 21}, SET_MENU_PAGE, [this] { daily_challenge(); }));
 }
 
 std::shared_ptr<Button> ButtonManager::menu_next_button() {
@@ -83,8 +89,8 @@ std::shared_ptr<Button> ButtonManager::menu_previous_button() {
 
 std::shared_ptr<Button> ButtonManager::menu_continue_button() {
     LevelNode* s = scene;
-    return make(
-        {240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->run.can_continue ? 1 : 0);
+    return confirming(make(
+        {240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->run.can_continue ? 1 : 0));
 }
 
 std::shared_ptr<Button> ButtonManager::menu_about_button() {
@@ -134,7 +140,7 @@ std::shared_ptr<Button> ButtonManager::ads_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::continue_button(int y) {
-    return make({240, static_cast<float>(y)}, {0, 248}, MENU_ENTRY, 0, [this] { handle_continue(); });
+    return confirming(make({240, static_cast<float>(y)}, {0, 248}, MENU_ENTRY, 0, [this] { handle_continue(); }));
 }
 
 std::shared_ptr<Button> ButtonManager::scores_next_button() {

@@ -131,7 +131,10 @@ const char* WorldDigest::name(int field) { return field >= 0 && field < FieldCou
 
 std::string WorldDigest::names() {
     std::string all;
-    for (int i = 0; i < FieldCount; ++i) all += (i ? " " : "") + std::string(kNames[i]);
+    for (int i = 0; i < FieldCount; ++i) {
+        if (i) all += ' ';
+        all += kNames[i];
+    }
     return all;
 }
 

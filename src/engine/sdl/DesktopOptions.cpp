@@ -63,14 +63,18 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
         } else if (arg == "--version") {
             o.version = true;
         } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
+            o.fullscreen = o.window_given = true;
         } else if (arg == "--windowed") {
             o.fullscreen = false;
+            o.window_given = true;
         } else if (arg == "--integer-scale") {
             o.integer_scale = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            o.verbose = true;
         } else if (arg == "--no-sound") {
             o.sound = false;
         } else if (arg == "--scale") {
+            o.window_given = true;
             if (!value(&text)) return false;
             if (!parseFloat(text, &o.scale) || !(o.scale > 0) || o.scale > 16) {
                 *error = "--scale needs a number above 0, got '" + text + "'";
@@ -83,6 +87,7 @@ bool parseDesktopOptions(const std::vector<std::string>& args, DesktopOptions* o
                 return false;
             }
         } else if (arg == "--size") {
+            o.window_given = true;
             if (!value(&text)) return false;
             size_t x = text.find('x');
             if (x == std::string::npos || !parseInt(text.substr(0, x), &o.window_width) ||
@@ -115,10 +120,13 @@ std::string desktopUsage(const std::string& program) {
            "  --version          show the version and exit\n"
            "  --fullscreen       start in fullscreen (F11 or Alt+Enter toggles)\n"
            "  --windowed         start in a window (the default)\n"
-           "  --scale N          window size as N times 480 x 800 (default: fit the screen)\n"
+           "  --scale N          window size as N times 480 x 800, held to the screen\n"
+           "                     (default: the last window, or the largest that fits)\n"
            "  --size WxH         window size in pixels (overrides --scale)\n"
            "  --integer-scale    scale the picture by whole numbers only, for crisp pixels\n"
            "  --no-sound         play no sound\n"
+           "  --verbose          print the whole log on the terminal too (it is always kept\n"
+           "                     in $XDG_STATE_HOME/halcyra/halcyra.log)\n"
            "  --data-dir DIR     read the assets from DIR (also HALCYRA_DATA_DIR)\n"
            "  --save-dir DIR     keep settings.json in DIR (also HALCYRA_SAVE_DIR)\n"
            "  --server URL       score server address (also HALCYRA_SERVER;\n"

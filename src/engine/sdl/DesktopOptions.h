@@ -9,9 +9,11 @@ struct DesktopOptions {
     bool help = false;
     bool version = false;
     bool fullscreen = false;
+    bool window_given = false;  // --fullscreen, --windowed, --scale or --size: not the remembered window
     float scale = 0;  // window size as a multiple of the design size; 0 fits the display
     bool integer_scale = false;
     bool sound = true;
+    bool verbose = false;  // the whole log on the terminal too
     std::string data_dir;  // assets folder given on the command line (or HALCYRA_DATA_DIR)
     std::string save_dir;  // settings folder (or HALCYRA_SAVE_DIR)
     std::string server = "http://127.0.0.1:8642";

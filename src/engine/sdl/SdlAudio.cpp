@@ -26,12 +26,12 @@ std::weak_ptr<MixerAudio> MixerAudio::current_;
 
 std::shared_ptr<MixerAudio> MixerAudio::open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio: no sound, SDL audio failed: %s", SDL_GetError());
+        notice("audio: no sound, SDL audio failed: %s", SDL_GetError());
         return nullptr;
     }
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) log("audio: MP3 decoding unavailable: %s", Mix_GetError());
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("audio: no sound, cannot open a sound device: %s", Mix_GetError());
+        notice("audio: no sound, cannot open a sound device: %s", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
@@ -42,7 +42,7 @@ std::shared_ptr<MixerAudio> MixerAudio::open() {
     current_ = audio;
     Mix_ChannelFinished(&MixerAudio::channelDone);
     audio->worker_ = std::thread(&MixerAudio::work, audio.get());
-    log("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
+    notice("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
     return audio;
 }
 

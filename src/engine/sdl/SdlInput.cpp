@@ -61,22 +61,29 @@ Vec2f SdlInput::designClamped(Vec2f window) const {
 }
 
 bool SdlInput::handle(const SDL_Event& event) {
+    if (gamepads_.handle(event)) return true;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT)
-            press({float(event.button.x), float(event.button.y)});
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) mouseDown(event.button);
         return true;
     case SDL_MOUSEMOTION:
-        if (event.motion.which != SDL_TOUCH_MOUSEID && !finger_active_)
+        if (event.motion.which == SDL_TOUCH_MOUSEID || finger_active_) return true;
+        if (touch_down_)
             move({float(event.motion.x), float(event.motion.y)});
+        else
+            hover({float(event.motion.x), float(event.motion.y)});
         return true;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !finger_active_)
-            release({float(event.button.x), float(event.button.y)});
+        if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !finger_active_) {
+            if (swallowed_press_)
+                swallowed_press_ = false;
+            else
+                release({float(event.button.x), float(event.button.y)});
+        }
         return true;
     case SDL_FINGERDOWN:
         if (!touch_down_) {
-            press({event.tfinger.x * window_w_, event.tfinger.y * window_h_});
+            press({event.tfinger.x * window_w_, event.tfinger.y * window_h_}, InputDevice::Touch);
             if (touch_down_) {
                 finger_active_ = true;
                 finger_ = event.tfinger.fingerId;
@@ -101,19 +108,35 @@ bool SdlInput::handle(const SDL_Event& event) {
         key(event.key);
         return true;
     case SDL_TEXTINPUT:
-        if (TextField* field = TextField::focused()) field->insertText(event.text.text);
+        typed(event.text.text);
         return true;
     default:
         return false;
     }
 }
 
-void SdlInput::press(Vec2f window) {
+void SdlInput::setFocus(bool focused, Uint32 ticks) {
+    if (focused && !focused_) focus_back_at_ = std::max<Uint32>(ticks, 1);
+    focused_ = focused;
+}
+
+void SdlInput::mouseDown(const SDL_MouseButtonEvent& event) {
+    // The press that brings the window back (before or just after the focus arrives) is not
+    // meant for the game: on the play field it would cost hit points.
+    bool just_back = focus_back_at_ != 0 && event.timestamp - focus_back_at_ < kFocusClickMs;
+    if (!touch_down_ && (!focused_ || just_back)) {
+        swallowed_press_ = true;
+        return;
+    }
+    press({float(event.x), float(event.y)}, InputDevice::Mouse);
+}
+
+void SdlInput::press(Vec2f window, InputDevice device) {
     if (touch_down_) return;
     Vec2f design;
     if (!toDesign(window.x, window.y, &design)) return;  // a press in the bars
     touch_down_ = true;
-    Director::instance().getEventDispatcher().touchBegan(0, design);
+    Director::instance().getEventDispatcher().touchBegan(0, design, device);
 }
 
 void SdlInput::move(Vec2f window) {
@@ -127,6 +150,11 @@ void SdlInput::release(Vec2f window) {
     Director::instance().getEventDispatcher().touchEnded(0, designClamped(window));
 }
 
+void SdlInput::hover(Vec2f window) {
+    Vec2f design;
+    if (toDesign(window.x, window.y, &design)) Director::instance().getEventDispatcher().mouseMoved(design);
+}
+
 void SdlInput::wheel(const SDL_MouseWheelEvent& event) {
     Vec2f design;
     if (!toDesign(float(event.mouseX), float(event.mouseY), &design)) return;
@@ -135,24 +163,26 @@ void SdlInput::wheel(const SDL_MouseWheelEvent& event) {
     if (ScrollView* view = scrollViewAt(design)) view->scrollBy(-notches * kWheelStep);
 }
 
+// Keys that arrive as typing too (printable, no Ctrl or Alt).
+static bool typesText(const SDL_Keysym& keysym) {
+    return keysym.sym >= SDLK_SPACE && keysym.sym <= SDLK_z && !(keysym.mod & (KMOD_CTRL | KMOD_ALT));
+}
+
 void SdlInput::key(const SDL_KeyboardEvent& event) {
     auto& dispatcher = Director::instance().getEventDispatcher();
     const bool down = event.type == SDL_KEYDOWN;
-    const SDL_Keycode sym = event.keysym.sym;
-
+    if (!down && event.keysym.sym == swallowed_key_) {
+        swallowed_key_ = SDLK_UNKNOWN;
+        return;
+    }
     if (TextField* field = TextField::focused()) {
-        // The field owns the keyboard while it has focus; releases still pass so no key sticks.
-        if (down) {
-            if (sym == SDLK_BACKSPACE) field->deleteBackward();
-            if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE) field->detachWithIME();
-        } else {
-            KeyCode code = keyCode(sym);
-            if (code != KeyCode::None && sym != SDLK_BACKSPACE) dispatcher.keyReleased(code);
-        }
+        typeInto(*field, event);
         return;
     }
     if (down && event.repeat) return;
-    KeyCode code = keyCode(sym);
+    // With a field that typing opens, a letter is the start of a name, not a command.
+    if (TextField::typingTarget() && typesText(event.keysym)) return;
+    KeyCode code = keyCode(event.keysym.sym, event.keysym.mod);
     if (code == KeyCode::None) return;
     if (down)
         dispatcher.keyPressed(code);
@@ -160,7 +190,37 @@ void SdlInput::key(const SDL_KeyboardEvent& event) {
         dispatcher.keyReleased(code);
 }
 
-KeyCode SdlInput::keyCode(SDL_Keycode key) {
+// The focused field owns the keyboard; releases still pass so no key sticks.
+void SdlInput::typeInto(TextField& field, const SDL_KeyboardEvent& event) {
+    const SDL_Keycode sym = event.keysym.sym;
+    if (event.type == SDL_KEYUP) {
+        KeyCode code = keyCode(sym, event.keysym.mod);
+        if (code != KeyCode::None && sym != SDLK_BACKSPACE && !typesText(event.keysym))
+            Director::instance().getEventDispatcher().keyReleased(code);
+        return;
+    }
+    if (sym == SDLK_BACKSPACE) {
+        field.deleteBackward();
+    } else if (sym == SDLK_ESCAPE) {
+        // Escape abandons what was typed; the screen stays until the next Escape
+        field.setString("");
+        field.detachWithIME();
+        swallowed_key_ = sym;
+    } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+        swallowed_key_ = sym;
+        field.detachWithIME();
+        auto confirm = field.onReturn;  // a copy: confirming may remove the field
+        if (confirm) confirm();
+    }
+}
+
+void SdlInput::typed(const char* text) {
+    TextField* field = TextField::focused();
+    if (!field && (field = TextField::typingTarget())) field->attachWithIME();
+    if (field) field->insertText(text);
+}
+
+KeyCode SdlInput::keyCode(SDL_Keycode key, Uint16 modifiers) {
     if (key >= SDLK_a && key <= SDLK_z) return KeyCode(int(KeyCode::A) + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return KeyCode(int(KeyCode::Num0) + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return KeyCode(int(KeyCode::F1) + (key - SDLK_F1));
@@ -174,7 +234,7 @@ KeyCode SdlInput::keyCode(SDL_Keycode key) {
     case SDLK_KP_ENTER:
         return KeyCode::Enter;
     case SDLK_TAB:
-        return KeyCode::Tab;
+        return modifiers & KMOD_SHIFT ? KeyCode::BackTab : KeyCode::Tab;
     case SDLK_SPACE:
         return KeyCode::Space;
     case SDLK_LEFT:

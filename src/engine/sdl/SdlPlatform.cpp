@@ -54,7 +54,7 @@ bool SdlPlatform::lockSettingsFolder() {
     FolderLock::Outcome outcome;
     folder_lock_ = FolderLock::acquire(settings_dir_, &outcome);
     if (outcome == FolderLock::Outcome::Busy) {
-        log("Halcyra is already running (its settings are in %s)", settings_dir_.c_str());
+        notice("Halcyra is already running (its settings are in %s)", settings_dir_.c_str());
         return false;
     }
     if (!folder_lock_)
@@ -69,11 +69,14 @@ bool SdlPlatform::init() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log("sdl: cannot start the video system: %s", SDL_GetError());
+        notice("sdl: cannot start the video system: %s", SDL_GetError());
         return false;
     }
     sdl_ready_ = true;
+    // Gamepads are welcome, not needed: controllers plugged in now or later announce themselves.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log("gamepad: no controller support: %s", SDL_GetError());
     Director::instance().setMainThread();
+    openSettings();
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
@@ -83,37 +86,42 @@ bool SdlPlatform::init() {
     return true;
 }
 
+void SdlPlatform::openSettings() {
+    settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
+    if (folder_lock_) settings_->removeLeftovers();
+}
+
 void SdlPlatform::createWindow() {
-    int width = options_.window_width, height = options_.window_height;
-    if (width <= 0 || height <= 0) {
-        float scale = options_.scale;
-        if (scale <= 0) {
-            // The design size, scaled down (never up) to fit the screen with room for decorations.
-            SDL_Rect usable{0, 0, 480, 800};
-            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 480, 800};
-            scale = std::min({1.0f, (usable.w - 16) / 480.0f, (usable.h - 48) / 800.0f});
-            scale = std::max(scale, 0.25f);
-        }
-        width = static_cast<int>(480 * scale);
-        height = static_cast<int>(800 * scale);
+    SDL_Rect usable{0, 0, 480, 800};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 480, 800};
+    WindowSize size{options_.window_width, options_.window_height};
+    bool fullscreen = options_.fullscreen;
+    bool given = options_.window_given || options_.fullscreen || options_.scale > 0 || size.width > 0;
+    if (!given) {
+        // the window as the player left it last time, if it still fits this screen
+        size = {settings_->getInt(kWidthKey, 0), settings_->getInt(kHeightKey, 0)};
+        if (size.width > 0 && size.height > 0) size = holdToScreen(size, usable.w, usable.h);
+        fullscreen = settings_->getInt(kFullscreenKey, 0) != 0;
     }
+    if (size.width <= 0 || size.height <= 0) size = fitWindow(options_.scale, 480, 800, usable.w, usable.h);
+    int width = size.width, height = size.height;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
-        log("sdl: cannot open a window: %s", SDL_GetError());
+        notice("sdl: cannot open a window: %s", SDL_GetError());
         return;
     }
     SDL_SetWindowMinimumSize(window_, 120, 200);
+    if (fullscreen) setFullscreen(true);
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
-        log("sdl: cannot create a renderer: %s", SDL_GetError());
+        notice("sdl: cannot create a renderer: %s", SDL_GetError());
         return;
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        log("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
+        notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
 }
 
 void SdlPlatform::installServices() {
@@ -124,10 +132,8 @@ void SdlPlatform::installServices() {
         services.audio = mixer;
     else
         services.audio = std::make_shared<SilentAudio>();
-    if (!options_.sound) log("audio: --no-sound, sound is off");
+    if (!options_.sound) notice("audio: --no-sound, sound is off");
 
-    settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
-    if (folder_lock_) settings_->removeLeftovers();
     services.settings = settings_;
 
     ads_ = std::make_shared<DesktopAds>();
@@ -164,7 +170,7 @@ void SdlPlatform::setIcon() {
 
 int SdlPlatform::run(Application& app) {
     if (!app.applicationDidFinishLaunching()) {
-        log("halcyra: the game could not start");
+        notice("halcyra: the game could not start");
         return 1;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -181,8 +187,9 @@ bool SdlPlatform::frame(Application& app) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, app);
     if (quitting_ && backgroundAndEnd(app)) return false;
-    // Typing goes to a text field only while one has focus (the on-screen keyboard, where there is one).
-    bool typing = TextField::focused() != nullptr;
+    // Typing is on while a text field has focus or waits for the first key (the on-screen
+    // keyboard, where there is one).
+    bool typing = TextField::focused() != nullptr || TextField::typingTarget() != nullptr;
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
 
     stepper ? stepper() : director.step();
@@ -193,7 +200,7 @@ bool SdlPlatform::frame(Application& app) {
     if (!minimised_ || capture) draw();
     if (capture) {
         bool written = screenshot(options_.screenshot);
-        log(written ? "sdl: wrote %s" : "sdl: cannot write %s", options_.screenshot.c_str());
+        notice(written ? "sdl: wrote %s" : "sdl: cannot write %s", options_.screenshot.c_str());
         SDL_RenderPresent(renderer_);
         return false;
     }
@@ -216,23 +223,30 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!minimised_) {
                 minimised_ = true;
-                log("sdl: minimised, the frame loop stops and sound pauses");
+                log("sdl: minimised, the frame loop stops");
+                loseFocus(app, event.window.timestamp);
                 director.stopAnimation();
-                audio().pauseAll();
             }
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             if (minimised_) {
                 minimised_ = false;
-                log("sdl: restored, the frame loop and sound go on");
+                log("sdl: restored, the frame loop goes on");
                 app.applicationWillEnterForeground();
                 director.startAnimation();
-                audio().resumeAll();
+                gainFocus(app, event.window.timestamp);
             }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            loseFocus(app, event.window.timestamp);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!minimised_) gainFocus(app, event.window.timestamp);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateGeometry();
+            rememberWindow();
             break;
         default:
             break;
@@ -253,11 +267,70 @@ void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {
     input_.handle(event);
 }
 
+// Away from the window the game pauses and the sound with it; back, the sound goes on and the
+// game waits on its pause screen for the player.
+void SdlPlatform::loseFocus(Application& app, Uint32 ticks) {
+    input_.setFocus(false, ticks);
+    if (!has_focus_) return;
+    has_focus_ = false;
+    audio().pauseAll();
+    app.applicationDidLoseFocus();
+}
+
+void SdlPlatform::gainFocus(Application& app, Uint32 ticks) {
+    input_.setFocus(true, ticks);
+    if (has_focus_) return;
+    has_focus_ = true;
+    audio().resumeAll();
+    app.applicationDidGainFocus();
+}
+
+bool SdlPlatform::fullscreen() const {
+    return borderless_full_ ||
+           (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
 void SdlPlatform::toggleFullscreen() {
-    bool full = SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        log("sdl: cannot switch fullscreen: %s", SDL_GetError());
+    setFullscreen(!fullscreen());
+    settings_->setInt(kFullscreenKey, fullscreen() ? 1 : 0);
     updateGeometry();
+}
+
+void SdlPlatform::setFullscreen(bool on) {
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return;
+        // no window manager to ask: a borderless window over the whole screen does the same
+        log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        borderless_full_ = true;
+        return;
+    }
+    if (borderless_full_) {
+        borderless_full_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    } else if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+        log("sdl: cannot leave fullscreen: %s", SDL_GetError());
+    }
+    if (windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+}
+
+// A window the player sized stays that size next time (a fullscreen one keeps the size it had).
+void SdlPlatform::rememberWindow() {
+    if (fullscreen() || !settings_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    settings_->setInt(kWidthKey, w);
+    settings_->setInt(kHeightKey, h);
 }
 
 void SdlPlatform::updateGeometry() {

@@ -15,6 +15,7 @@
 #include "engine/sdl/DesktopOptions.h"
 #include "engine/sdl/SdlInput.h"
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/WindowFit.h"
 
 namespace engine {
 class FileSettings;
@@ -54,20 +55,32 @@ public:
     const std::shared_ptr<FileSettings>& settings() const { return settings_; }
     bool bannerVisible() const { return banner_visible_; }
     bool minimised() const { return minimised_; }
+    bool hasFocus() const { return has_focus_; }
     void toggleFullscreen();
+    bool fullscreen() const;
     // Replaces each frame's one fixed step when set (a replay being watched steps at its own speed).
     std::function<void()> stepper;
+
+    // where the window's size and fullscreen are remembered between runs
+    static constexpr const char* kWidthKey = "window_width";
+    static constexpr const char* kHeightKey = "window_height";
+    static constexpr const char* kFullscreenKey = "window_fullscreen";
 
 private:
     bool lockSettingsFolder();
     void installServices();
     void setIcon();
+    void openSettings();
     void createWindow();
+    void setFullscreen(bool on);
+    void rememberWindow();
     void updateGeometry();
     void draw();
     // The window was closed: true once the application has ended (false when it stays open
     // because the game could not store its run; see close_refused_).
     bool backgroundAndEnd(Application& app);
+    void loseFocus(Application& app, Uint32 ticks);
+    void gainFocus(Application& app, Uint32 ticks);
     void waitForNextFrame();
 
     DesktopOptions options_;
@@ -82,8 +95,11 @@ private:
     std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;
     bool minimised_ = false;
+    bool has_focus_ = true;
     bool banner_visible_ = false;
     bool quitting_ = false;
+    bool borderless_full_ = false;  // fullscreen without a window manager
+    SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before it went fullscreen
     bool close_refused_ = false;  // a close was refused once already: the next one ends the game
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
     bool paced_ = false;

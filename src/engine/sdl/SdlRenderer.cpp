@@ -19,6 +19,7 @@ struct GpuTexture {
     std::weak_ptr<int> owner;
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
+    bool nearest = false;  // the picture asks for crisp pixels
     ~GpuTexture() {
         if (texture && !owner.expired()) SDL_DestroyTexture(texture);
     }
@@ -69,6 +70,17 @@ void SdlRenderer::setLetterbox(Rect output_rect, Size design) {
     letterbox_ = output_rect;
     design_ = design;
     scale_ = design.width > 0 ? output_rect.width / design.width : 1;
+    // Pixel art stays crisp when it is enlarged; shrunk, nearest sampling drops whole strokes
+    // of the text, so a window smaller than the design size blends instead.
+    bool shrinking = scale_ < 1;
+    if (shrinking == shrinking_) return;
+    shrinking_ = shrinking;
+    for (auto& weak : uploads_)
+        if (auto gpu = weak.lock(); gpu && gpu->texture) SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
+}
+
+SDL_ScaleMode SdlRenderer::scaleMode(bool nearest) const {
+    return nearest && !shrinking_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
 void SdlRenderer::clear() {
@@ -129,7 +141,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         texture.backend_handle = gpu;
     }
     SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
-    SDL_SetTextureScaleMode(gpu->texture, texture.nearest() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    gpu->nearest = texture.nearest();
+    SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;

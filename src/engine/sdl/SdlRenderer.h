@@ -29,6 +29,8 @@ public:
 
     // Where the design area lands, in output pixels (top-left origin). Drawing is clipped to it.
     void setLetterbox(Rect output_rect, Size design);
+    // How a texture that asks for crisp pixels (or not) is sampled at the present scale.
+    SDL_ScaleMode scaleMode(bool nearest) const;
     Rect letterbox() const { return letterbox_; }
 
     void clear() override;  // whole output black, bars included
@@ -81,6 +83,7 @@ private:
     Rect letterbox_{0, 0, 480, 800};
     Size design_{480, 800};
     float scale_ = 1;
+    bool shrinking_ = false;  // the window is smaller than the design size
     std::vector<SDL_Rect> clips_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;

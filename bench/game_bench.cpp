@@ -23,8 +23,9 @@ benchmark::Counter frame_share(benchmark::State& state) {
                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The argument is the load multiple: the cost should grow in step with it (16x within 20x of 1x).
 void BM_LevelTickWorstLoad(benchmark::State& state) {
-    WorstLoad world(static_cast<int>(state.range(0)));
+    WorstLoad world(1, static_cast<int>(state.range(0)));
     WorstLoad::Load sum;
     for (auto _ : state) {
         state.PauseTiming();
@@ -42,7 +43,7 @@ void BM_LevelTickWorstLoad(benchmark::State& state) {
     state.counters["powerups"] = avg(sum.powerups);
     state.counters["frame_pct"] = frame_share(state);
 }
-BENCHMARK(BM_LevelTickWorstLoad)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelTickWorstLoad)->Arg(1)->Arg(4)->Arg(16)->ArgName("load")->Unit(benchmark::kMicrosecond);
 
 // A launched game's world: catalogues loaded, a scene to draw on, output muted.
 struct LoadedWorld {

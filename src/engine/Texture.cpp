@@ -60,17 +60,29 @@ TextureCache& TextureCache::instance() {
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
-    std::string path = FileUtils::instance().fullPathForFilename(file);
+    FileUtils& files = FileUtils::instance();
+    if (found_generation_ != files.generation()) {
+        found_.clear();
+        found_generation_ = files.generation();
+    }
+    if (auto known = found_.find(file); known != found_.end()) return known->second;
+    std::string path = files.fullPathForFilename(file);
     auto it = cache_.find(path);
-    if (it != cache_.end()) return it->second;
-    std::vector<uint8_t> bytes = FileUtils::instance().getDataFromFile(file);
-    auto texture = Texture::fromPNG(bytes, file);
-    if (texture->empty() && !bytes.empty()) log("Texture: %s is not a readable PNG", path.c_str());
-    cache_[path] = texture;
-    return texture;
+    if (it == cache_.end()) {
+        std::vector<uint8_t> bytes = files.getDataFromFile(file);
+        auto texture = Texture::fromPNG(bytes, file);
+        if (texture->empty() && !bytes.empty()) log("Texture: %s is not a readable PNG", path.c_str());
+        it = cache_.emplace(path, texture).first;
+    }
+    // a missing picture is looked for again next time: it may yet be written
+    if (!it->second->empty()) found_[file] = it->second;
+    return it->second;
 }
 
-void TextureCache::clear() { cache_.clear(); }
+void TextureCache::clear() {
+    cache_.clear();
+    found_.clear();
+}
 
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height) {
     if (!rgba || !validSize(width, height)) return false;

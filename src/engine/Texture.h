@@ -23,15 +23,10 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
 
-    // Nearest-neighbour sampling (crisp pixels) instead of linear filtering.
-    void setAliasTexParameters() {
-        nearest_ = true;
-        ++version_;
-    }
-    void setAntiAliasTexParameters() {
-        nearest_ = false;
-        ++version_;
-    }
+    // Nearest-neighbour sampling (crisp pixels) instead of linear filtering. Asking for the
+    // sampling a texture already has changes nothing, so nothing is uploaded again.
+    void setAliasTexParameters() { setNearest(true); }
+    void setAntiAliasTexParameters() { setNearest(false); }
     bool nearest() const { return nearest_; }
 
     // Bumped whenever pixels or sampling change, so a backend knows to re-upload.
@@ -44,6 +39,12 @@ public:
     Texture();
 
 private:
+    void setNearest(bool nearest) {
+        if (nearest_ == nearest) return;
+        nearest_ = nearest;
+        ++version_;
+    }
+
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     std::string name_;
@@ -61,7 +62,10 @@ public:
     void clear();
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;  // by resolved path
+    // Pictures already found, by the name asked for: a sprite spawned every frame costs no file lookup.
+    std::unordered_map<std::string, std::shared_ptr<Texture>> found_;
+    uint64_t found_generation_ = 0;
 };
 
 // Writes RGBA pixels as a PNG file; false on failure.

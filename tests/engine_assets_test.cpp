@@ -66,6 +66,27 @@ TEST_F(AssetsTest, PngRoundTripAndCacheByResolvedPath) {
     texture->setAliasTexParameters();
     EXPECT_TRUE(texture->nearest());
     EXPECT_GT(texture->version(), version);
+    version = texture->version();
+    texture->setAliasTexParameters();  // nothing changes, nothing to upload again
+    EXPECT_EQ(texture->version(), version);
+    texture->setAntiAliasTexParameters();
+    EXPECT_FALSE(texture->nearest());
+    EXPECT_GT(texture->version(), version);
+}
+
+// Pictures are remembered by the name asked for, but only until the search paths change.
+TEST_F(AssetsTest, ANameFollowsTheSearchPathsAndAMissingPictureIsLookedForAgain) {
+    auto missing = TextureCache::instance().get("late.png");
+    EXPECT_TRUE(missing->empty());
+    writeImage(second, "late.png", 2, 2);  // lands under a path searched after the name missed
+    FileUtils::instance().setSearchPaths({second.path(), first.path()});
+    EXPECT_EQ(TextureCache::instance().get("late.png")->width(), 2);
+
+    writeImage(first, "ship.png", 3, 2);
+    writeImage(second, "ship.png", 5, 2);
+    EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 5);
+    FileUtils::instance().setSearchPaths({first.path(), second.path()});
+    EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 3);
 }
 
 TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {

@@ -222,6 +222,14 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     texture->setAliasTexParameters();  // a new version: uploaded again, once
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
     EXPECT_EQ(platform.renderer().uploadCount(), first + 1);
+    for (int i = 0; i < 3; ++i) {  // as every spawned sprite asks again for the sampling it has
+        texture->setAliasTexParameters();
+        ASSERT_TRUE(platform.frame(app));
+    }
+    EXPECT_EQ(platform.renderer().uploadCount(), first + 1);
+    texture->setAntiAliasTexParameters();
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
 }
 
 TEST_F(SdlRender, TextFieldTextIsDrawnCentredInItsBox) {

@@ -12,7 +12,9 @@ bool ShipGrid::finite(const engine::Rect& box) {
 
 ShipGrid::Span ShipGrid::cells(const engine::Rect& box) {
     // clamping is monotonic, so two boxes that touch still share a cell at the grid's edges
-    auto column = [](float x) { return std::clamp(static_cast<int>(std::floor((x - kLeft) / kCell)), 0, kColumns - 1); };
+    auto column = [](float x) {
+        return std::clamp(static_cast<int>(std::floor((x - kLeft) / kCell)), 0, kColumns - 1);
+    };
     auto row = [](float y) { return std::clamp(static_cast<int>(std::floor((y - kBottom) / kCell)), 0, kRows - 1); };
     float x0 = std::min(box.minX(), box.maxX()), x1 = std::max(box.minX(), box.maxX());
     float y0 = std::min(box.minY(), box.maxY()), y1 = std::max(box.minY(), box.maxY());

@@ -15,9 +15,7 @@ class ShipGrid {
 public:
     void build(const std::list<std::shared_ptr<Ship>>& ships);
     // Built from this list as it is now (a list that grew or was emptied needs a new build).
-    bool current(const std::list<std::shared_ptr<Ship>>& ships) const {
-        return built_ && ships.size() == list_size_;
-    }
+    bool current(const std::list<std::shared_ptr<Ship>>& ships) const { return built_ && ships.size() == list_size_; }
 
     // The first ship, in list order, whose box as built touches `box` and that passes `test`;
     // null when there is none. Ships without a sprite are never offered.
@@ -68,8 +66,8 @@ const std::shared_ptr<Ship>* ShipGrid::first(const engine::Rect& box, Test test)
     int best = static_cast<int>(entries_.size());
     if (!finite(box)) {
         // a box that is not a number "touches" everything, as the rectangle test has it
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (test(*entries_[i].ship)) return entries_[i].ship;
+        for (const Entry& entry : entries_)
+            if (entry.box.intersects(box) && test(*entry.ship)) return entry.ship;
         return nullptr;
     }
     Span span = cells(box);

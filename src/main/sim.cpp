@@ -203,8 +203,7 @@ Summary run_once(const Options& options, long long seed) {
     GameApplication app;
     if (!platform.launch(app)) return summary;
     Level& level = *app.level;
-    SimBot bot(platform, level);
-    auto start = std::chrono::steady_clock::now();
+    SimBot bot(level);
     bool played = false;
     WaveRecord record;
     for (frame = 0; frame < options.frames; ++frame) {
@@ -223,7 +222,6 @@ Summary run_once(const Options& options, long long seed) {
         if (played && node.state == STATE_GAME_OVER) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
-    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (options.wave_lines) record.print();
     summary.frames = frame;
     summary.wave = level.wave_id;
@@ -253,7 +251,10 @@ int main(int argc, char** argv) {
     int runs = 0, deaths = 0;
     auto more = [&] { return options.total_waves > 0 ? total_flown < options.total_waves : runs < options.runs; };
     for (; more(); ++runs) {
+        // the speed line counts the whole run: its launch and tear-down cost as much as frames do
+        auto start = std::chrono::steady_clock::now();
         Summary s = run_once(options, options.seed + runs * 100000LL);
+        s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total_seconds += s.seconds;
         total_frames += s.frames;
         total_flown += s.flown;

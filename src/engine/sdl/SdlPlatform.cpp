@@ -155,6 +155,7 @@ int SdlPlatform::run(Application& app) {
 }
 
 bool SdlPlatform::frame(Application& app) {
+    const auto begun = std::chrono::steady_clock::now();
     Director& director = Director::instance();
     updateGeometry();
     SDL_Event event;
@@ -180,6 +181,16 @@ bool SdlPlatform::frame(Application& app) {
         return false;
     }
     if (!minimised_) SDL_RenderPresent(renderer_);
+    const auto presented = std::chrono::steady_clock::now();
+    last_work_seconds_ = std::chrono::duration<double>(presented - begun).count();
+    if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
+        log("sdl: first frame presented at %lld ns (steady clock)",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(presented.time_since_epoch()).count()));
+    if (options_.frames > 0 && frames_run_ >= options_.frames) {
+        backgroundAndEnd(app);
+        return false;
+    }
     waitForNextFrame();
     return true;
 }

@@ -39,6 +39,8 @@ public:
 
     // One frame: events, one step, draw; false once the application has ended.
     bool frame(Application& app);
+    // What the last frame cost, from its events to its present (the wait for the next is not counted).
+    double lastFrameWorkSeconds() const { return last_work_seconds_; }
     // Handles one event as the loop would (tests push their own).
     void handleEvent(const SDL_Event& event, Application& app);
     // Writes what the window shows now as a PNG.
@@ -78,6 +80,7 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
+    double last_work_seconds_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -87,6 +88,20 @@ TEST_F(AssetsTest, ANameFollowsTheSearchPathsAndAMissingPictureIsLookedForAgain)
     EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 5);
     FileUtils::instance().setSearchPaths({first.path(), second.path()});
     EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 3);
+}
+
+TEST_F(AssetsTest, PreloadedPicturesAreInTheCacheBeforeTheirFirstUse) {
+    writeImage(first, "shop.png", 4, 2);
+    first.write("broken.png", "\x89PNG\r\n\x1a\n but then nothing sensible");
+    TextureCache::instance().preload({"shop.png", "broken.png", "absent.png"});
+    TextureCache::instance().waitForPreload();
+    Director::instance().step();  // the worker's results join the cache between frames
+    writeImage(first, "shop.png", 6, 2);  // what get() would decode now: the cache answers first
+    auto shop = TextureCache::instance().get("shop.png");
+    EXPECT_EQ(shop->width(), 4);
+    EXPECT_EQ(shop->pixels()[5], 35);
+    EXPECT_TRUE(TextureCache::instance().get("broken.png")->empty());
+    EXPECT_TRUE(logged("broken.png")) << "a bad picture is still found out, and logged, where it is used";
 }
 
 TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
+#include "engine/Texture.h"
 #include "fx/Audio.h"
 #include "fx/Starmap.h"
 #include "ui/ButtonManager.h"
@@ -74,6 +75,11 @@ void LevelNode::level_init() {
     add_labels();
     add_sprites();
     level->node = this;
+    // decoded on a worker while the catalogues load: opening a screen then costs no decoding
+    engine::TextureCache::instance().preload(
+        {"shop-base.png", "scores-offline.png", "scores-online-weekly.png", "scores-online-alltime.png",
+         "scores-online-daily.png", "scrollbg.png", "pause.png", "about.png", "help.png", "quickhelp.png",
+         "dailychallenge.png", "setname.png", "config.png", "health.png", "health-bad.png", "health-verybad.png"});
     level->init();
     audio = std::make_shared<Audio>();
     audio->init(level);

@@ -113,12 +113,34 @@ void FileSettings::load() {
     }
 }
 
+FileSettings::~FileSettings() { waitForBackgroundWrite(); }
+
 void FileSettings::flush() {
     // a file that exists but could not be read still holds the player's runs and scores
     if (unreadable_) {
         log("Settings: not writing over %s, which could not be read", path_.c_str());
         return;
     }
+    std::string text = document();
+    waitForBackgroundWrite();  // the older write must not land after this one
+    write(text);
+}
+
+void FileSettings::flushInBackground() {
+    if (unreadable_) {
+        log("Settings: not writing over %s, which could not be read", path_.c_str());
+        return;
+    }
+    std::string text = document();
+    waitForBackgroundWrite();
+    writer_ = std::thread([this, text = std::move(text)] { write(text); });
+}
+
+void FileSettings::waitForBackgroundWrite() {
+    if (writer_.joinable()) writer_.join();
+}
+
+std::string FileSettings::document() const {
     Json::Value root(Json::objectValue);
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
@@ -128,8 +150,12 @@ void FileSettings::flush() {
     }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
+    return Json::writeString(builder, root) + "\n";
+}
+
+void FileSettings::write(const std::string& text) const {
     std::string error;
-    if (!writeAtomically(path_, Json::writeString(builder, root) + "\n", &error))
+    if (!writeAtomically(path_, text, &error))
         log("Settings: flush failed: %s", error.c_str());
     else if (!error.empty())
         log("Settings: %s", error.c_str());

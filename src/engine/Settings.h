@@ -2,6 +2,7 @@
 // Key-value settings store: ints and strings by key, flushed explicitly.
 #include <map>
 #include <string>
+#include <thread>
 #include <variant>
 
 namespace engine {
@@ -18,6 +19,9 @@ public:
     virtual void remove(const std::string& key);
     // Makes the values durable; the in-memory store has nothing to do.
     virtual void flush() {}
+    // The same, with the slow part (the disk's sync) off the calling thread where the store can:
+    // the values are taken now, a later flush() or the store's end waits for the write.
+    virtual void flushInBackground() { flush(); }
 
     using Value = std::variant<int, std::string>;
     const std::map<std::string, Value>& values() const { return values_; }
@@ -33,7 +37,9 @@ protected:
 class FileSettings : public Settings {
 public:
     explicit FileSettings(std::string path);
+    ~FileSettings() override;
     void flush() override;
+    void flushInBackground() override;
     const std::string& path() const { return path_; }
     bool loadedCorrupt() const { return corrupt_; }
 
@@ -43,7 +49,11 @@ public:
 
 private:
     void load();
+    std::string document() const;
+    void write(const std::string& text) const;
+    void waitForBackgroundWrite();
     std::string path_;
+    std::thread writer_;  // the background write in flight, if any
     bool corrupt_ = false;
     bool unreadable_ = false;
 };

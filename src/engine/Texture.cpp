@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 
@@ -79,7 +80,41 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     return it->second;
 }
 
+TextureCache::~TextureCache() { waitForPreload(); }
+
+void TextureCache::preload(const std::vector<std::string>& files) {
+    FileUtils& paths = FileUtils::instance();
+    std::vector<std::pair<std::string, std::string>> wanted;  // name and resolved path
+    for (const auto& file : files) {
+        std::string path = paths.fullPathForFilename(file);
+        if (!cache_.count(path) && fileExists(path)) wanted.emplace_back(file, path);
+    }
+    if (wanted.empty()) return;
+    waitForPreload();
+    // a picture decoded for other search paths, or for a cache cleared since, is not taken
+    uint64_t generation = paths.generation(), clears = clears_;
+    preloader_ = std::thread([wanted = std::move(wanted), generation, clears] {
+        for (const auto& [name, path] : wanted) {
+            std::string bytes;
+            if (!readFile(path, &bytes)) continue;
+            auto texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+            if (texture->empty()) continue;  // get() finds it out again, and logs it
+            Director::instance().runOnMainThread([path, texture, generation, clears] {
+                TextureCache& cache = TextureCache::instance();
+                if (generation == FileUtils::instance().generation() && clears == cache.clears_)
+                    cache.cache_.emplace(path, texture);  // one get() decoded meanwhile stays: sprites may show it
+            });
+        }
+    });
+}
+
+void TextureCache::waitForPreload() {
+    if (preloader_.joinable()) preloader_.join();
+}
+
 void TextureCache::clear() {
+    waitForPreload();
+    ++clears_;
     cache_.clear();
     found_.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -58,7 +59,14 @@ private:
 class TextureCache {
 public:
     static TextureCache& instance();
+    ~TextureCache();
     std::shared_ptr<Texture> get(const std::string& file);
+    // Decodes these pictures on a worker thread; each joins the cache on the main thread, between
+    // frames, as it is ready, so its first showing costs no decoding. One asked for sooner is
+    // decoded by get() as usual.
+    void preload(const std::vector<std::string>& files);
+    // Until the worker has decoded them all (they join the cache on the next step).
+    void waitForPreload();
     void clear();
 
 private:
@@ -66,6 +74,8 @@ private:
     // Pictures already found, by the name asked for: a sprite spawned every frame costs no file lookup.
     std::unordered_map<std::string, std::shared_ptr<Texture>> found_;
     uint64_t found_generation_ = 0;
+    uint64_t clears_ = 0;
+    std::thread preloader_;
 };
 
 // Writes RGBA pixels as a PNG file; false on failure.

@@ -70,9 +70,9 @@ WorstLoad::WorstLoad(int seed, int multiple)
     engine::setLogSink([](const std::string&) {});
     if (!platform_.launch(app_)) fail("the game did not launch");
     level = app_.level;
-    if (!level || !level->node || level->weapon_types.empty()) fail("no world or no weapon catalogue");
+    if (!level || !app_.node() || level->weapon_types.empty()) fail("no world or no weapon catalogue");
     DRandom::getInstance()->seed(seed);
-    level->node->state = STATE_PLAYING;
+    app_.node()->change_state(STATE_PLAYING);
     level->wave_id = kWave;
     level->waves = kWave + 10;
     make_player();

@@ -104,12 +104,12 @@ int main(int argc, char** argv) {
         if (!platform.init()) return 1;
         GameApplication app;
         if (!app.applicationDidFinishLaunching()) return 1;
-        SimBot bot(*app.level);
+        SimBot bot(*app.node());
         for (; frame < frames; ++frame) {
             bot.act();
             uint64_t uploads = platform.renderer().uploadCount();
             if (!platform.frame(app)) break;
-            costs.push_back({platform.lastFrameWorkSeconds() * 1000, frame, app.level->node->state,
+            costs.push_back({platform.lastFrameWorkSeconds() * 1000, frame, app.node()->state(),
                              platform.renderer().uploadCount() - uploads});
         }
         bot.release();

@@ -5,9 +5,10 @@
 #include <memory>
 #include <sstream>
 
-#include "app/LevelNode.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Platform.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/BulletType.h"
@@ -22,14 +23,13 @@ namespace {
 struct Crowd {
     std::ostringstream quiet;
     std::shared_ptr<Level> level = std::make_shared<Level>();
-    std::shared_ptr<LevelNode> node = std::make_shared<LevelNode>();
+    std::shared_ptr<engine::Node> layer = engine::Node::create();
 
     Crowd() {
         engine::setOutStream(&quiet);
         engine::setLogSink([](const std::string&) {});
-        engine::FileUtils::instance().setSearchPaths(
-            {std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
-        level->node = node.get();
+        engine::files().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
+        level->scene.layer = layer.get();
         level->load_weapons();
         DRandom::getInstance()->seed(42);
         add_player();
@@ -46,7 +46,7 @@ struct Crowd {
     }
     ~Crowd() {
         level->release();
-        level->node = nullptr;
+        level->scene.layer = nullptr;
         engine::setOutStream(nullptr);
         engine::setLogSink(nullptr);
     }

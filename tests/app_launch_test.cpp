@@ -24,7 +24,7 @@ struct Launched : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(platform.launch(app));
         platform.step(60);
-        node = app.level->node;
+        node = app.node();
         ASSERT_NE(node, nullptr);
     }
 };
@@ -53,27 +53,27 @@ void expect_sprite(const std::shared_ptr<engine::Sprite>& sprite, const char* pi
 }  // namespace
 
 TEST_F(Launched, OpensOnTheMenuWithTheHeadsUpDisplayInPlace) {
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(engine::Director::instance().getRunningScene()->getChildren().front().get(), node);
-    expect_label(node->message_label, "", "fonts/pressstart-small.fnt", {240, 760}, 101);
-    EXPECT_EQ(node->message_label->getMaxLineWidth(), 460);
-    expect_label(node->score_label, "0000000000\n$000000000", "fonts/score.fnt", {130, 770}, 90);
-    expect_label(node->waves_left_label, "000", "fonts/score.fnt", {422, 758}, 90);
-    expect_label(node->wave_label, "0000", "fonts/score.fnt", {410, 782}, 90);
-    expect_label(node->status_label, " ", "fonts/pressstart2p-large.fnt", {240, 400}, -90);
+    expect_label(node->hud.message_label, "", "fonts/pressstart-small.fnt", {240, 760}, 101);
+    EXPECT_EQ(node->hud.message_label->getMaxLineWidth(), 460);
+    expect_label(node->hud.score_label, "0000000000\n$000000000", "fonts/score.fnt", {130, 770}, 90);
+    expect_label(node->hud.waves_left_label, "000", "fonts/score.fnt", {422, 758}, 90);
+    expect_label(node->hud.wave_label, "0000", "fonts/score.fnt", {410, 782}, 90);
+    expect_label(node->hud.status_label, " ", "fonts/pressstart2p-large.fnt", {240, 400}, -90);
 
-    expect_sprite(node->panel, "menu-blank.png", {240, 400}, 9, false);  // a swapped picture keeps its own sampling
-    expect_sprite(node->health_icon, "health-okay.png", {472, 400}, -90);
-    expect_sprite(node->pause_icon, "pause-button.png", {372, 759}, -90);
-    expect_sprite(node->life_icon, "sprites.png", {-999, -999}, 90);
-    EXPECT_EQ(node->life_icon->getTextureRect(), (engine::Rect{144, 64, 22, 20}));
-    ASSERT_TRUE(node->flash_overlay);
-    EXPECT_EQ(node->flash_overlay->getLocalZOrder(), 1000);
-    EXPECT_EQ(node->flash_overlay->getOpacity(), 0);
-    EXPECT_EQ(node->flash_overlay->getColor(), (engine::Color3B{170, 20, 20}));
+    expect_sprite(node->hud.panel, "menu-blank.png", {240, 400}, 9, false);  // a swapped picture keeps its own sampling
+    expect_sprite(node->hud.health_icon, "health-okay.png", {472, 400}, -90);
+    expect_sprite(node->hud.pause_icon, "pause-button.png", {372, 759}, -90);
+    expect_sprite(node->hud.life_icon, "sprites.png", {-999, -999}, 90);
+    EXPECT_EQ(node->hud.life_icon->getTextureRect(), (engine::Rect{144, 64, 22, 20}));
+    ASSERT_TRUE(node->hud.flash_overlay);
+    EXPECT_EQ(node->hud.flash_overlay->getLocalZOrder(), 1000);
+    EXPECT_EQ(node->hud.flash_overlay->getOpacity(), 0);
+    EXPECT_EQ(node->hud.flash_overlay->getColor(), (engine::Color3B{170, 20, 20}));
     // the menu hides the score and wave counters
-    EXPECT_EQ(node->score_label->getOpacity(), 0);
-    EXPECT_EQ(node->wave_label->getOpacity(), 0);
+    EXPECT_EQ(node->hud.score_label->getOpacity(), 0);
+    EXPECT_EQ(node->hud.wave_label->getOpacity(), 0);
 
     int stars = 0;
     for (auto& child : node->getChildren())
@@ -85,14 +85,14 @@ TEST_F(Launched, OpensOnTheMenuWithTheHeadsUpDisplayInPlace) {
 }
 
 TEST_F(Launched, FirstLaunchUsesTheDefaultSettings) {
-    EXPECT_EQ(node->name, "???");
-    EXPECT_EQ(node->volume, 1);
+    EXPECT_EQ(node->overlays.name, "???");
+    EXPECT_EQ(node->overlays.volume, 1);
     EXPECT_FLOAT_EQ(node->audio->music_volume, 0.3f);
-    EXPECT_TRUE(node->show_ads);
-    EXPECT_FALSE(node->can_continue);
-    EXPECT_EQ(node->scores_mode, 0);
-    EXPECT_EQ(node->scores_online_mode, 0);
-    EXPECT_EQ(node->seed, 1);
+    EXPECT_TRUE(node->overlays.show_ads);
+    EXPECT_FALSE(node->run.can_continue);
+    EXPECT_EQ(node->scores.scores_mode, 0);
+    EXPECT_EQ(node->scores.scores_online_mode, 0);
+    EXPECT_EQ(node->run.seed, 1);
     EXPECT_EQ(LevelNode::get_version(), "v1.6.0");
     std::string printed = platform.printed();
     EXPECT_NE(printed.find("Seed: 1\n"), std::string::npos);
@@ -103,17 +103,17 @@ TEST_F(Launched, FirstLaunchUsesTheDefaultSettings) {
 }
 
 TEST_F(Launched, BackgroundOnTheMenuStopsTheLoopAndSoundButKeepsRunning) {
-    node->music_started = 1;
+    node->run.music_started = 1;
     app.applicationDidEnterBackground();
     EXPECT_FALSE(engine::Director::instance().isAnimating());
     EXPECT_FALSE(engine::Director::instance().hasEnded());
-    EXPECT_EQ(node->music_started, 0);
+    EXPECT_EQ(node->run.music_started, 0);
     auto& calls = platform.audio->calls;
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
                             [](auto& c) { return c.kind == engine::headless::RecordingAudio::Call::Kind::StopAll; }));
     app.applicationWillEnterForeground();
     EXPECT_TRUE(engine::Director::instance().isAnimating());
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
 }
 
 TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
@@ -127,14 +127,14 @@ TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
     engine::headless::HeadlessPlatform platform({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}, settings);
     GameApplication app;
     ASSERT_TRUE(platform.launch(app));
-    LevelNode* node = app.level->node;
-    EXPECT_EQ(node->name, "ACE");
-    EXPECT_EQ(node->volume, 3);
+    LevelNode* node = app.node();
+    EXPECT_EQ(node->overlays.name, "ACE");
+    EXPECT_EQ(node->overlays.volume, 3);
     EXPECT_FLOAT_EQ(node->audio->music_volume, 1.0f);
-    EXPECT_FALSE(node->show_ads);
-    EXPECT_TRUE(node->can_continue);
-    EXPECT_EQ(node->scores_mode, 1);
-    EXPECT_EQ(node->scores_online_mode, 2);
+    EXPECT_FALSE(node->overlays.show_ads);
+    EXPECT_TRUE(node->run.can_continue);
+    EXPECT_EQ(node->scores.scores_mode, 1);
+    EXPECT_EQ(node->scores.scores_online_mode, 2);
 }
 
 // The menu's star field draws from the cosmetic stream, and so do the spreads of shots later on:

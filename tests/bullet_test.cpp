@@ -3,7 +3,6 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
@@ -66,7 +65,7 @@ TEST(BulletLaunch, FromTheRotatedMountLoweredByHalfTheShip) {
     EXPECT_EQ(mine->sprite->getTextureRect(), (engine::Rect{304, 90, 4, 6}));
     EXPECT_EQ(mine->sprite->getColor(), (engine::Color3B{235, 235, 235}));
     EXPECT_EQ(mine->sprite->getLocalZOrder(), 999);
-    EXPECT_EQ(mine->sprite->getParent(), range.world.node.get());
+    EXPECT_EQ(mine->sprite->getParent(), range.world.layer.get());
 
     auto theirs = range.shoot(range.enemy);
     EXPECT_EQ(theirs->x, 194);  // turned by 180 degrees: the mount is on the other side
@@ -214,7 +213,7 @@ TEST(BulletFlight, LeavesTheFieldAndExpires) {
 
 TEST(BulletFlight, TheShopPreviewKeepsBulletsInsideItsWindow) {
     Range range;
-    range.world.node->state = STATE_SHOP;
+    range.world.level->scene.bullet_window = engine::Rect{33, 245, 128, 251};
     range.player->x = 100;
     range.player->y = 300;
     range.type->speed = 60 * 60 * 10;

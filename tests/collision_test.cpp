@@ -3,7 +3,6 @@
 #include <random>
 #include <tuple>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
@@ -119,7 +118,7 @@ TEST(Collision, ABulletStrikesOneEnemyAFrameAndShakesByItsDamage) {
     EXPECT_EQ(dead->hp, 100);
     EXPECT_EQ(first->hp, 60);
     EXPECT_EQ(second->hp, 100);
-    EXPECT_FLOAT_EQ(world.node->shake_time, 40 * 0.00015f);
+    EXPECT_FLOAT_EQ(world.shake, 40 * 0.00015f);
 }
 
 TEST(Collision, ABulletWithoutPictureIsSpentAtTheFirstCandidate) {
@@ -149,7 +148,7 @@ TEST(Collision, HitsOnThePlayerSoundAndShakeUnlessShielded) {
         ++hits;
     }
     EXPECT_EQ(player->hp, 100 - 2 * hits);
-    EXPECT_NEAR(world.node->shake_time, hits * 2 * 0.0015f, 1e-5);
+    EXPECT_NEAR(world.shake, hits * 2 * 0.0015f, 1e-5);
     auto sounds = world.sounds();
     EXPECT_GT(sounds.size(), 20u);  // one draw in four is silent
     EXPECT_LT(sounds.size(), 40u);
@@ -171,15 +170,15 @@ TEST(Collision, RammingHurtsBothAndShakesLessThroughTheShield) {
         world.level->check_collision(player, enemy);
         EXPECT_EQ(player->hp, shield > 0 ? 100 : 90);
         EXPECT_EQ(enemy->active, 0);  // a tier-0 ship with a running or fresh shield destroys it
-        EXPECT_FLOAT_EQ(world.node->shake_time, shield > 0 ? 0.0015f : 0.15f);
+        EXPECT_FLOAT_EQ(world.shake, shield > 0 ? 0.0015f : 0.15f);
         EXPECT_EQ(world.sounds(),
                   shield > 0 ? std::vector<std::string>{} : std::vector<std::string>{"sfx/explosion2.mp3"});
 
         auto far = world.make_ship(1, 1, 300, 300);
-        world.node->shake_time = 0;
+        world.shake = 0;
         world.level->check_collision(player, far);
         EXPECT_EQ(far->hp, 100);
-        EXPECT_EQ(world.node->shake_time, 0);
+        EXPECT_EQ(world.shake, 0);
     }
 }
 
@@ -195,13 +194,13 @@ TEST(Collision, ExplosionsStrikeTheFirstTouchingShipOfAnySideAndThePlayer) {
     EXPECT_EQ(gone->hp, 93);
     EXPECT_EQ(behind->hp, 100);
     EXPECT_EQ(player->hp, 93);
-    EXPECT_FLOAT_EQ(world.node->shake_time, 7 * 0.00015f + 7 * 0.0015f);
+    EXPECT_FLOAT_EQ(world.shake, 7 * 0.00015f + 7 * 0.0015f);
 
     player->shield_timer = 1;
-    world.node->shake_time = 0;
+    world.shake = 0;
     world.level->check_collision(puff, 7);
     EXPECT_EQ(player->hp, 93);
-    EXPECT_FLOAT_EQ(world.node->shake_time, 7 * 0.00015f + 0.0015f);
+    EXPECT_FLOAT_EQ(world.shake, 7 * 0.00015f + 0.0015f);
 
     puff->sprite.reset();
     world.level->check_collision(puff, 7);
@@ -220,7 +219,7 @@ TEST(Collision, NothingCollidesBetweenWaves) {
     world.level->check_collision(Particle::explosion(200, 100, world.level, 3), 50);
     EXPECT_EQ(player->hp, 100);
     EXPECT_EQ(enemy->hp, 100);
-    EXPECT_EQ(world.node->shake_time, 0);
+    EXPECT_EQ(world.shake, 0);
 }
 
 TEST(Collision, AShotThroughTheWorldTickKillsPaysAndIsSwept) {

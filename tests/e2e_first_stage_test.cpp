@@ -29,7 +29,7 @@ struct FirstSession : ::testing::Test {
     void SetUp() override {
         engine::setWallClock([this] { return static_cast<int64_t>(1700000000 + frame / 60); });
         ASSERT_TRUE(session.launch(app));
-        node = app.level->node;
+        node = app.node();
     }
     void TearDown() override { engine::setWallClock(nullptr); }
 
@@ -42,14 +42,15 @@ struct FirstSession : ::testing::Test {
     // What the heads-up display shows must be what the world holds, every frame.
     void expect_hud_matches_the_level() {
         Level& level = *app.level;
-        if (node->state != STATE_PLAYING) return;
-        ASSERT_EQ(node->score_label->getString(), string_format("%010d\n$%09d", level.score, level.cash));
-        ASSERT_EQ(node->wave_label->getString(), string_format("%04d", level.wave_id));
-        ASSERT_EQ(node->waves_left_label->getString(), string_format("%03d", std::max(0, level.waves - level.wave_id)));
+        if (node->state() != STATE_PLAYING) return;
+        ASSERT_EQ(node->hud.score_label->getString(), string_format("%010d\n$%09d", level.score, level.cash));
+        ASSERT_EQ(node->hud.wave_label->getString(), string_format("%04d", level.wave_id));
+        ASSERT_EQ(node->hud.waves_left_label->getString(),
+                  string_format("%03d", std::max(0, level.waves - level.wave_id)));
         if (level.player && level.player->max_hp > 0) {
             int percent = static_cast<int>(static_cast<float>(level.player->hp * 100) /
                                            static_cast<float>(level.player->max_hp * 100) * 100.0f);
-            ASSERT_EQ(node->health_icon->getTextureRect().height, 8.0f * std::max(0, percent));
+            ASSERT_EQ(node->hud.health_icon->getTextureRect().height, 8.0f * std::max(0, percent));
         }
     }
 
@@ -65,13 +66,13 @@ struct FirstSession : ::testing::Test {
     }
 
     void start_new_game() {
-        ASSERT_EQ(node->state, STATE_MENU);
+        ASSERT_EQ(node->state(), STATE_MENU);
         session.tap(240, 445);  // NEW GAME
-        ASSERT_EQ(node->state, STATE_HELP) << "the very first run opens the quick help";
-        EXPECT_NE(node->panel->getTexture()->name().find("quickhelp.png"), std::string::npos);
+        ASSERT_EQ(node->state(), STATE_HELP) << "the very first run opens the quick help";
+        EXPECT_NE(node->hud.panel->getTexture()->name().find("quickhelp.png"), std::string::npos);
         session.tap(240, 48);  // its Continue
-        ASSERT_EQ(node->state, STATE_PLAYING);
-        EXPECT_EQ(node->status_label->getString(), "GO");
+        ASSERT_EQ(node->state(), STATE_PLAYING);
+        EXPECT_EQ(node->hud.status_label->getString(), "GO");
     }
 };
 
@@ -79,31 +80,31 @@ struct FirstSession : ::testing::Test {
 
 TEST_F(FirstSession, NewGameThroughTheFourWavesOfTheFirstStage) {
     start_new_game();
-    SimBot bot(*app.level);
-    for (int i = 0; i < 60 * 60 * 10 && node->state != STATE_STAGE_CLEAR; ++i) {
-        ASSERT_NE(node->state, STATE_DEATH_FADE) << "the bot died at wave " << app.level->wave_id;
+    SimBot bot(*app.node());
+    for (int i = 0; i < 60 * 60 * 10 && node->state() != STATE_STAGE_CLEAR; ++i) {
+        ASSERT_NE(node->state(), STATE_DEATH_FADE) << "the bot died at wave " << app.level->wave_id;
         bot.act();
         step();
     }
     bot.release();
-    ASSERT_EQ(node->state, STATE_STAGE_CLEAR);
-    EXPECT_EQ(node->status_label->getString(), "STAGE CLEAR");
+    ASSERT_EQ(node->state(), STATE_STAGE_CLEAR);
+    EXPECT_EQ(node->hud.status_label->getString(), "STAGE CLEAR");
     EXPECT_GT(app.level->wave_id, app.level->waves);
     EXPECT_GT(app.level->score, 0);
 }
 
 TEST_F(FirstSession, AShipThatTakesEveryHitReachesGameOver) {
     start_new_game();
-    for (int i = 0; i < 60 * 60 * 5 && node->state != STATE_GAME_OVER_DELAY; ++i) {
+    for (int i = 0; i < 60 * 60 * 5 && node->state() != STATE_GAME_OVER_DELAY; ++i) {
         ram_the_first_enemy();
         step();
     }
-    ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
-    EXPECT_EQ(node->status_label->getString(), "GAME OVER");
+    ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
+    EXPECT_EQ(node->hud.status_label->getString(), "GAME OVER");
     for (int i = 0; i < 200; ++i) step();
-    ASSERT_EQ(node->state, STATE_CONFIG) << "a player without a name is asked for one first";
+    ASSERT_EQ(node->state(), STATE_CONFIG) << "a player without a name is asked for one first";
     session.tap(240, 128);  // the name entry's Continue
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
 }
 
 // The sounds of a first stage come at the moments that cause them.
@@ -121,13 +122,13 @@ TEST_F(FirstSession, MusicStartsWithTheFirstWaveAndEffectsFollowWhatHappens) {
     session.tap(240, 445);  // NEW GAME: the first wave starts inside this frame
     wave_started.insert(engine::Director::instance().frames());
     session.tap(240, 48);
-    for (int i = 0; i < 60 * 60 * 5 && node->state != STATE_GAME_OVER_DELAY; ++i) {
+    for (int i = 0; i < 60 * 60 * 5 && node->state() != STATE_GAME_OVER_DELAY; ++i) {
         ram_the_first_enemy();
         int hp = app.level->player->hp;
         step();
         if (app.level->player->hp < hp) player_hurt.insert(engine::Director::instance().frames());
     }
-    ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
 
     auto music = plays_of("music/");
     ASSERT_EQ(music.size(), 1u);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "engine/BMFont.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
@@ -36,32 +39,32 @@ protected:
 
 TEST_F(AssetsTest, SearchPathsResolveInOrder) {
     second.write("data/weapons.json", "second");
-    EXPECT_EQ(FileUtils::instance().fullPathForFilename("data/weapons.json"), second.file("data/weapons.json"));
+    EXPECT_EQ(files().fullPathForFilename("data/weapons.json"), second.file("data/weapons.json"));
     first.write("data/weapons.json", "first");
-    EXPECT_EQ(FileUtils::instance().getStringFromFile("data/weapons.json"), "first");
-    EXPECT_EQ(FileUtils::instance().fullPathForFilename(second.file("data/weapons.json")),
+    EXPECT_EQ(files().getStringFromFile("data/weapons.json"), "first");
+    EXPECT_EQ(files().fullPathForFilename(second.file("data/weapons.json")),
               second.file("data/weapons.json"));  // absolute names are taken as they are
-    EXPECT_EQ(FileUtils::instance().fullPathForFilename("data"), "data");  // a directory is not a file
-    EXPECT_TRUE(FileUtils::instance().isFileExist("data/weapons.json"));
+    EXPECT_EQ(files().fullPathForFilename("data"), "data");  // a directory is not a file
+    EXPECT_TRUE(files().isFileExist("data/weapons.json"));
 }
 
 TEST_F(AssetsTest, MissingFilesReadEmptyAndAreLogged) {
-    EXPECT_EQ(FileUtils::instance().fullPathForFilename("fonts/none.fnt"), "fonts/none.fnt");
-    EXPECT_FALSE(FileUtils::instance().isFileExist("fonts/none.fnt"));
-    EXPECT_EQ(FileUtils::instance().getStringFromFile("fonts/none.fnt"), "");
-    EXPECT_TRUE(FileUtils::instance().getDataFromFile("data/none.json").empty());
+    EXPECT_EQ(files().fullPathForFilename("fonts/none.fnt"), "fonts/none.fnt");
+    EXPECT_FALSE(files().isFileExist("fonts/none.fnt"));
+    EXPECT_EQ(files().getStringFromFile("fonts/none.fnt"), "");
+    EXPECT_TRUE(files().getDataFromFile("data/none.json").empty());
     EXPECT_TRUE(logged("fonts/none.fnt"));
     EXPECT_TRUE(logged("data/none.json"));
 }
 
 TEST_F(AssetsTest, PngRoundTripAndCacheByResolvedPath) {
     writeImage(first, "ship.png", 3, 2);
-    auto texture = TextureCache::instance().get("ship.png");
+    auto texture = textures().get("ship.png");
     ASSERT_EQ(texture->width(), 3);
     ASSERT_EQ(texture->height(), 2);
     EXPECT_EQ(texture->name(), "ship.png");
     for (size_t i = 0; i < texture->pixels().size(); ++i) ASSERT_EQ(texture->pixels()[i], static_cast<uint8_t>(i * 7));
-    EXPECT_EQ(TextureCache::instance().get(first.file("ship.png")), texture);  // same file, same texture
+    EXPECT_EQ(textures().get(first.file("ship.png")), texture);  // same file, same texture
 
     uint64_t version = texture->version();
     texture->setAliasTexParameters();
@@ -77,30 +80,30 @@ TEST_F(AssetsTest, PngRoundTripAndCacheByResolvedPath) {
 
 // Pictures are remembered by the name asked for, but only until the search paths change.
 TEST_F(AssetsTest, ANameFollowsTheSearchPathsAndAMissingPictureIsLookedForAgain) {
-    auto missing = TextureCache::instance().get("late.png");
+    auto missing = textures().get("late.png");
     EXPECT_TRUE(missing->empty());
     writeImage(second, "late.png", 2, 2);  // lands under a path searched after the name missed
-    FileUtils::instance().setSearchPaths({second.path(), first.path()});
-    EXPECT_EQ(TextureCache::instance().get("late.png")->width(), 2);
+    files().setSearchPaths({second.path(), first.path()});
+    EXPECT_EQ(textures().get("late.png")->width(), 2);
 
     writeImage(first, "ship.png", 3, 2);
     writeImage(second, "ship.png", 5, 2);
-    EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 5);
-    FileUtils::instance().setSearchPaths({first.path(), second.path()});
-    EXPECT_EQ(TextureCache::instance().get("ship.png")->width(), 3);
+    EXPECT_EQ(textures().get("ship.png")->width(), 5);
+    files().setSearchPaths({first.path(), second.path()});
+    EXPECT_EQ(textures().get("ship.png")->width(), 3);
 }
 
 TEST_F(AssetsTest, PreloadedPicturesAreInTheCacheBeforeTheirFirstUse) {
     writeImage(first, "shop.png", 4, 2);
     first.write("broken.png", "\x89PNG\r\n\x1a\n but then nothing sensible");
-    TextureCache::instance().preload({"shop.png", "broken.png", "absent.png"});
-    TextureCache::instance().waitForPreload();
+    textures().preload({"shop.png", "broken.png", "absent.png"});
+    textures().waitForPreload();
     Director::instance().step();  // the worker's results join the cache between frames
     writeImage(first, "shop.png", 6, 2);  // what get() would decode now: the cache answers first
-    auto shop = TextureCache::instance().get("shop.png");
+    auto shop = textures().get("shop.png");
     EXPECT_EQ(shop->width(), 4);
     EXPECT_EQ(shop->pixels()[5], 35);
-    EXPECT_TRUE(TextureCache::instance().get("broken.png")->empty());
+    EXPECT_TRUE(textures().get("broken.png")->empty());
     EXPECT_TRUE(logged("broken.png")) << "a bad picture is still found out, and logged, where it is used";
 }
 
@@ -157,26 +160,59 @@ TEST_F(AssetsTest, LogAndStandardOutputAreSeparateChannels) {
 
 TEST_F(AssetsTest, NativeBridgeFindsOnlyWhatWasRegistered) {
     int calls = 0;
-    NativeBridge::instance().registerStaticMethod("org/halcyra/Activity", "showAd", "()V", [&] { ++calls; });
+    bridge().registerStaticMethod("org/halcyra/Activity", "showAd", "()V", [&] { ++calls; });
     std::function<void()> method;
-    EXPECT_FALSE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "hideAd", "()V", &method));
-    EXPECT_FALSE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "showAd", "(I)V", &method));
-    ASSERT_TRUE(NativeBridge::instance().getStaticMethodInfo("org/halcyra/Activity", "showAd", "()V", &method));
+    EXPECT_FALSE(bridge().getStaticMethodInfo("org/halcyra/Activity", "hideAd", "()V", &method));
+    EXPECT_FALSE(bridge().getStaticMethodInfo("org/halcyra/Activity", "showAd", "(I)V", &method));
+    ASSERT_TRUE(bridge().getStaticMethodInfo("org/halcyra/Activity", "showAd", "()V", &method));
     method();
     EXPECT_EQ(calls, 1);
 }
 
-TEST(PlatformServices, MissingServicesAreReplacedBySilentOnesWithALogLine) {
-    std::vector<std::string> lines;
-    setLogSink([&](const std::string& l) { lines.push_back(l); });
-    platform() = Platform{};
-    EXPECT_EQ(audio().play2d("sfx/teleport.mp3", false, 1.0f), AudioEngine::kInvalid);
+// What every test starts from: silent services from the backend's side, empty ones of the engine's.
+TEST_F(AssetsTest, ResetLeavesSilentServicesAndEmptyCaches) {
+    writeImage(first, "ship.png", 3, 2);
+    files().addSearchPath(HALCYRA_ASSETS_DIR);
+    auto texture = textures().get("ship.png");
+    auto font = BMFont::load("fonts/score.fnt");
+    ASSERT_TRUE(font);
+    bridge().registerStaticMethod("org/halcyra/Activity", "showAd", "()V", [] {});
+    setWallClock([] { return int64_t{42}; });
     settings().setInt("volume", 2);
-    EXPECT_EQ(settings().getInt("volume"), 2);
-    ads().show("placement-1");
-    setLogSink(nullptr);
-    platform() = Platform{};
-    EXPECT_EQ(lines.size(), 3u);
+    http().setBaseUrl("http://127.0.0.1:1");
+
+    engine::platform().reset();
+
+    EXPECT_EQ(engine::platform().renderer, nullptr);
+    EXPECT_NE(engine::platform().audio, platform.audio);
+    EXPECT_FALSE(settings().has("volume"));
+    EXPECT_TRUE(files().getSearchPaths().empty());
+    EXPECT_FALSE(bridge().getStaticMethodInfo("org/halcyra/Activity", "showAd", "()V", nullptr));
+    EXPECT_NE(wallClockSeconds(), 42) << "the real clock is back";
+    EXPECT_EQ(http().baseUrl(), "");
+    files().setSearchPaths({first.path(), HALCYRA_ASSETS_DIR});
+    EXPECT_NE(textures().get("ship.png"), texture) << "the cache was emptied, so the file is read again";
+    EXPECT_NE(BMFont::load("fonts/score.fnt"), font);
+
+    // the one silent audio engine: handles, no sound, and one line saying so
+    int a = audio().play2d("sfx/teleport.mp3", false, 1.0f);
+    int b = audio().play2d("sfx/powerup.mp3", false, 1.0f);
+    EXPECT_GT(a, 0);
+    EXPECT_GT(b, a);
+    auto lines = platform.logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("sound is off") != std::string::npos; }),
+              1);
+
+    // no transport: a request fails, and the game hears so on the main thread
+    std::string error;
+    auto request = std::make_shared<HttpRequest>();
+    request->url = "/config";
+    request->callback = [&](HttpClient*, std::shared_ptr<HttpResponse> response) { error = response->error; };
+    http().send(request);
+    Director::instance().step();
+    EXPECT_EQ(error, "no HTTP transport");
+    ads().show("placement-1");  // nobody to show it to, and nothing breaks
     EXPECT_STREQ(AdsPlugin::actionName(AdActionType::Closed), "Closed");
 }
 

@@ -136,9 +136,8 @@ TEST(Session, ReadsLikeAPlayersSession) {
 
 TEST(Session, FindsTheRepositorysDataThroughItsSearchPaths) {
     support::Session session;
-    EXPECT_EQ(FileUtils::instance().getSearchPaths(),
-              (std::vector<std::string>{HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}));
-    EXPECT_TRUE(FileUtils::instance().isFileExist("tests/fixtures/mini.fnt"));
+    EXPECT_EQ(files().getSearchPaths(), (std::vector<std::string>{HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT}));
+    EXPECT_TRUE(files().isFileExist("tests/fixtures/mini.fnt"));
     EXPECT_FALSE(session.logged("not/there.png"));
     Sprite::create("not/there.png");
     EXPECT_TRUE(session.logged("not/there.png"));

@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/Http.h"
+#include "engine/Platform.h"
 #include "engine/headless/Headless.h"
 
 using namespace engine;
@@ -28,7 +29,7 @@ private:
 class HttpTest : public ::testing::Test {
 protected:
     headless::HeadlessPlatform platform{{}};
-    HttpClient& client = HttpClient::instance();
+    HttpClient& client = http();
 
     struct Outcome {
         int calls = 0;
@@ -155,8 +156,8 @@ TEST(HttpShutdown, AnUnansweredRequestDoesNotHoldUpTheEnd) {
         auto r = std::make_shared<HttpRequest>();
         r->url = "http://127.0.0.1:1/slow";
         r->callback = [&](HttpClient*, std::shared_ptr<HttpResponse>) { ++calls; };
-        HttpClient::instance().send(r);
-        HttpClient::instance().send(r);  // still queued behind the first
+        http().send(r);
+        http().send(r);  // still queued behind the first
         ASSERT_TRUE(platform.http->waitForRequests(1));
     }  // closes the transport and joins the worker
     EXPECT_EQ(calls, 0);
@@ -166,9 +167,9 @@ TEST(HttpShutdown, AnUnansweredRequestDoesNotHoldUpTheEnd) {
     auto r = std::make_shared<HttpRequest>();
     r->url = "http://127.0.0.1:1/again";
     r->callback = [&](HttpClient*, std::shared_ptr<HttpResponse> response) { later += response->succeeded; };
-    HttpClient::instance().send(r);
+    http().send(r);
     platform.http->answer(204, "");
-    HttpClient::instance().waitIdle();
+    http().waitIdle();
     platform.step();
     EXPECT_EQ(later, 1);
 }

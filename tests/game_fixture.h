@@ -24,7 +24,7 @@ struct GameFixture : ::testing::Test {
         engine::setWallClock([] { return int64_t{1767000000} + int64_t(engine::Director::instance().frames() / 60); });
         ASSERT_TRUE(session.launch(app));
         level = app.level;
-        node = level->node;
+        node = app.node();
         ASSERT_NE(node, nullptr);
     }
 
@@ -51,7 +51,7 @@ struct GameFixture : ::testing::Test {
 
     // Straight into play with a hand-made player ship, as if a wave were running.
     std::shared_ptr<Ship> play_with_player(int hp = 100) {
-        node->state = STATE_PLAYING;
+        node->change_state(STATE_PLAYING);
         level->player = make_ship(240, 200, 0, hp);
         return level->player;
     }

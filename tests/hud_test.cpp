@@ -15,22 +15,22 @@ TEST_F(Hud, HealthPictureAndBarFollowTheHitPoints) {
                    Case{10, "health-verybad.png"}, Case{100, "health-okay.png"}}) {
         player->hp = c.hp;
         node->update_health();
-        EXPECT_NE(node->health_icon->getTexture()->name().find(c.picture), std::string::npos) << c.hp;
+        EXPECT_NE(node->hud.health_icon->getTexture()->name().find(c.picture), std::string::npos) << c.hp;
     }
     player->hp = 50;
     node->update_health();
-    EXPECT_EQ(node->health_icon->getTextureRect(), (engine::Rect{0, 0, 16, 400}));
-    EXPECT_EQ(node->health_icon->getPosition(), Vec2f(472, 200));
+    EXPECT_EQ(node->hud.health_icon->getTextureRect(), (engine::Rect{0, 0, 16, 400}));
+    EXPECT_EQ(node->hud.health_icon->getPosition(), Vec2f(472, 200));
 }
 
 TEST_F(Hud, LifeIconShowsASpareLifeOnTheNextRefresh) {
     play_with_player();
     level->lives = 1;
     node->update_health();
-    EXPECT_EQ(node->life_icon->getPosition(), Vec2f(20, 730));
+    EXPECT_EQ(node->hud.life_icon->getPosition(), Vec2f(20, 730));
     level->lives = 0;
     node->update_health();
-    EXPECT_EQ(node->life_icon->getPosition(), Vec2f(-999, -999));
+    EXPECT_EQ(node->hud.life_icon->getPosition(), Vec2f(-999, -999));
 }
 
 TEST_F(Hud, StatusMessageBlinksAndClears) {
@@ -45,15 +45,15 @@ TEST_F(Hud, StatusMessageBlinksAndClears) {
                    Moment{135, false, "GO"}, Moment{156, false, " "}}) {
         session.frames(m.frame - at);
         at = m.frame;
-        EXPECT_EQ(node->status_label->getOpacity() != 0, m.shown) << m.frame;
-        EXPECT_EQ(node->status_label->getString(), m.text) << m.frame;
+        EXPECT_EQ(node->hud.status_label->getOpacity() != 0, m.shown) << m.frame;
+        EXPECT_EQ(node->hud.status_label->getString(), m.text) << m.frame;
     }
 }
 
 TEST_F(Hud, EvenAHundredthOfASecondOfShakeMovesTheScene) {
     bool moved = false;
     for (int i = 0; i < 40; ++i) {
-        node->shake_time = 0.01f;
+        node->hud.shake_time = 0.01f;
         node->shake(0.001f);
         Vec2f p = node->getPosition();
         EXPECT_LE(std::abs(p.x), 1.0f);
@@ -61,7 +61,7 @@ TEST_F(Hud, EvenAHundredthOfASecondOfShakeMovesTheScene) {
         moved = moved || p.x != 0 || p.y != 0;
     }
     EXPECT_TRUE(moved);
-    node->shake_time = 0;
+    node->hud.shake_time = 0;
     node->shake(0.001f);
     EXPECT_EQ(node->getPosition(), Vec2f(0, 0));
 }

@@ -27,10 +27,10 @@ int teleport_sounds(const engine::headless::RecordingAudio& audio) {
 TEST_F(Input, TouchInThePauseStripPausesWithoutMovingTheShip) {
     auto player = play_with_player();
     session.platform.touchBegan({240, 750});
-    EXPECT_TRUE(node->pause_touch);
-    EXPECT_FALSE(node->dragging);
-    EXPECT_EQ(node->previous_state, STATE_PLAYING);
-    EXPECT_EQ(node->state, STATE_PAUSED);
+    EXPECT_TRUE(node->input.pause_touch);
+    EXPECT_FALSE(node->input.dragging);
+    EXPECT_EQ(node->overlays.previous_state, STATE_PLAYING);
+    EXPECT_EQ(node->state(), STATE_PAUSED);
     session.frames(1);
     EXPECT_EQ(player->x, 240);
     EXPECT_EQ(player->y, 200);
@@ -70,9 +70,9 @@ TEST_F(Input, ReleaseClicksTheWidgetUnderTheFingerNotTheOnePressed) {
 
 TEST_F(Input, BackDoesNothingOnTheMenuAndEndsTheGameOnTheGameOverScreen) {
     session.press(engine::KeyCode::Back);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_FALSE(engine::Director::instance().hasEnded());
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     session.press(engine::KeyCode::Escape);
     EXPECT_TRUE(engine::Director::instance().hasEnded());
 }
@@ -81,7 +81,7 @@ TEST_F(Input, HeldArrowsSteerAndReleasedKeysAreForgotten) {
     auto player = play_with_player();
     session.platform.keyPressed(engine::KeyCode::RightArrow);
     session.platform.keyPressed(engine::KeyCode::RightArrow);
-    EXPECT_EQ(node->pressed_keys.size(), 1u);
+    EXPECT_EQ(node->input.pressed_keys.size(), 1u);
     session.frames(10);
     EXPECT_GT(player->x, 240);
     session.platform.keyReleased(engine::KeyCode::RightArrow);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/Sprite.h"
+#include "formations/Wave.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/Ship.h"
@@ -27,7 +28,7 @@ struct LevelTest : ::testing::Test {
 }  // namespace
 
 TEST_F(LevelTest, StartsWithTheDefaults) {
-    EXPECT_EQ(level->node, nullptr);
+    EXPECT_EQ(level->layer(), nullptr);
     EXPECT_EQ(level->wave_running, 1);
     EXPECT_EQ(level->ship_power_factor, 1);
     EXPECT_EQ(level->waves, 4);
@@ -172,4 +173,17 @@ TEST_F(LevelTest, SpecialPowerupFitsTwoMountsOnceAndComesOff) {
     EXPECT_EQ(level->special_powerup, 0);
     EXPECT_TRUE(level->player->hardpoints.empty());
     EXPECT_EQ(level->player->max_weapons, 8);
+}
+
+// The world only reports the end of a wave: the scene starts the next one after the step.
+TEST_F(LevelTest, AWaveThatIsOverRaisesTheFlagAndLeavesTheWorldAsItWas) {
+    auto wave = std::make_shared<Wave>();  // no formation: over at once
+    wave->level = level;
+    wave->running = 1;
+    level->wave = wave;
+    level->ships.push_back(ship_at(300, 300));
+    level->tick(1.0f / 60, false);
+    EXPECT_TRUE(level->scene.wave_finished);
+    EXPECT_EQ(level->wave, wave);
+    EXPECT_EQ(level->ships.size(), 1u);
 }

@@ -33,17 +33,17 @@ protected:
 
 TEST_F(RunMenus, NewGameSaysGoAndTheFirstWaveOpensTheQuickHelpOnce) {
     tap(NEW_GAME);
-    EXPECT_EQ(node.status_label->getString(), "GO");
+    EXPECT_EQ(node.hud.status_label->getString(), "GO");
     EXPECT_EQ(game.state(), STATE_HELP);
     EXPECT_NE(game.panel().find("quickhelp.png"), std::string::npos);
     ASSERT_TRUE(node.level->player);
-    EXPECT_EQ(node.wave_label->getString(), "0001");
+    EXPECT_EQ(node.hud.wave_label->getString(), "0001");
 
     tap(CONTINUE_LOW);
     EXPECT_EQ(game.state(), STATE_PLAYING);
     EXPECT_NE(game.panel().find("empty.png"), std::string::npos);
     EXPECT_TRUE(node.buttons.empty());
-    EXPECT_EQ(node.score_label->getOpacity(), 255);
+    EXPECT_EQ(node.hud.score_label->getOpacity(), 255);
     EXPECT_EQ(game.session.platform.settings->getInt("seen_tutorial"), 1);
     game.session.frames(30);
     EXPECT_TRUE(node.level->player->active);
@@ -52,24 +52,24 @@ TEST_F(RunMenus, NewGameSaysGoAndTheFirstWaveOpensTheQuickHelpOnce) {
     tap(PAUSE_MENU);
     tap(NEW_GAME);  // the quick help has been seen
     EXPECT_EQ(game.state(), STATE_PLAYING);
-    EXPECT_EQ(node.status_label->getString(), "GO");
+    EXPECT_EQ(node.hud.status_label->getString(), "GO");
 }
 
 TEST_F(RunMenus, DailyChallengeExplainsItselfAndStartsOnContinue) {
-    node.daily_available = true;  // the server's configuration named a day
-    node.day = "2026-12-23";
+    node.run.daily_available = true;  // the server's configuration named a day
+    node.run.day = "2026-12-23";
     tap(PREVIOUS_PAGE);
-    ASSERT_EQ(node.menu_page, 2);
+    ASSERT_EQ(node.menu.menu_page, 2);
     tap(DAILY_CHALLENGE);
     EXPECT_EQ(game.state(), STATE_HELP);
     EXPECT_NE(game.panel().find("dailychallenge.png"), std::string::npos);
-    EXPECT_EQ(node.wave_label->getString(), "1000");
+    EXPECT_EQ(node.hud.wave_label->getString(), "1000");
 
     tap(CONTINUE_LOW);
     EXPECT_EQ(game.state(), STATE_PLAYING);
-    EXPECT_EQ(node.status_label->getString(), "CHALLENGE START");
-    EXPECT_EQ(node.scores_mode, 0);
-    EXPECT_EQ(node.scores_online_mode, 2);
+    EXPECT_EQ(node.hud.status_label->getString(), "CHALLENGE START");
+    EXPECT_EQ(node.scores.scores_mode, 0);
+    EXPECT_EQ(node.scores.scores_online_mode, 2);
 }
 
 TEST_F(RunMenus, SettingsOpenedFromThePauseOverlayReturnToPlay) {
@@ -82,7 +82,7 @@ TEST_F(RunMenus, SettingsOpenedFromThePauseOverlayReturnToPlay) {
     tap(CONTINUE_HIGH);
     EXPECT_EQ(game.state(), STATE_PLAYING);
     EXPECT_NE(game.panel().find("empty.png"), std::string::npos);
-    EXPECT_NE(node.pause_icon->getTexture()->name().find("pause-button.png"), std::string::npos);
+    EXPECT_NE(node.hud.pause_icon->getTexture()->name().find("pause-button.png"), std::string::npos);
     EXPECT_TRUE(node.buttons.empty());
 }
 
@@ -95,14 +95,14 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
     EXPECT_EQ(node.buttons[1]->enabled, 1);  // Continue is offered
 
     tap(NEXT_PAGE);  // the tables would end the run: their page is skipped
-    EXPECT_EQ(node.menu_page, 2);
+    EXPECT_EQ(node.menu.menu_page, 2);
     tap(PREVIOUS_PAGE);
-    EXPECT_EQ(node.menu_page, 0);
+    EXPECT_EQ(node.menu.menu_page, 0);
 
     tap(MENU_CONTINUE);
     EXPECT_EQ(game.state(), STATE_PLAYING);
     EXPECT_EQ(node.level->player, player);
-    EXPECT_EQ(node.message_label->getString(), "");
+    EXPECT_EQ(node.hud.message_label->getString(), "");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(Menus, OpensOnTheFirstPageWithEveryEntry) {
     // page, Continue, two arrows, about, settings, help, exit, volume
     EXPECT_EQ(node.buttons.size(), 9u);
     EXPECT_EQ(node.buttons[1]->enabled, 0);  // nothing to continue on a first launch
-    EXPECT_EQ(node.score_label->getOpacity(), 0);
+    EXPECT_EQ(node.hud.score_label->getOpacity(), 0);
     EXPECT_NE(game.session.label("v1.6.0"), nullptr);
 }
 
@@ -59,18 +59,18 @@ TEST_F(Menus, ArrowsCycleThePagesBothWays) {
 }
 
 TEST_F(Menus, HighScoresPageIsSkippedWhileARunIsHeldInMemory) {
-    node.can_continue = true;  // what the first wave of a run leaves behind
-    node.needs_load = false;
+    node.run.can_continue = true;  // what the first wave of a run leaves behind
+    node.run.needs_load = false;
     tap(NEXT_PAGE);
-    EXPECT_EQ(node.menu_page, 2);
+    EXPECT_EQ(node.menu.menu_page, 2);
     EXPECT_EQ(page(), DAILY_FRAME);
     tap(PREVIOUS_PAGE);
-    EXPECT_EQ(node.menu_page, 0);
+    EXPECT_EQ(node.menu.menu_page, 0);
     EXPECT_EQ(page(), NEW_GAME_FRAME);
 
-    node.needs_load = true;  // a stored run only: the tables can be shown
+    node.run.needs_load = true;  // a stored run only: the tables can be shown
     tap(NEXT_PAGE);
-    EXPECT_EQ(node.menu_page, 1);
+    EXPECT_EQ(node.menu.menu_page, 1);
 }
 
 TEST_F(Menus, VolumeSwitchCyclesStopsTheSoundAtZeroAndRestartsTheMusicAfter) {
@@ -92,7 +92,7 @@ TEST_F(Menus, VolumeSwitchCyclesStopsTheSoundAtZeroAndRestartsTheMusicAfter) {
     for (int i = 0; i < 4; ++i) {
         tap(VOLUME);
         SCOPED_TRACE(i);
-        EXPECT_EQ(node.volume, volumes[i]);
+        EXPECT_EQ(node.overlays.volume, volumes[i]);
         EXPECT_EQ(game.session.platform.settings->getInt("volume"), volumes[i]);
         EXPECT_EQ(game.live(99)->normal_frame, frames[i]);
         EXPECT_EQ(stops(), i >= 2 ? 1 : 0);
@@ -105,39 +105,39 @@ TEST_F(Menus, NameEntryTakesAtMostFiveCharactersAndAnEmptyFieldKeepsTheName) {
     tap(SETTINGS);
     EXPECT_EQ(game.state(), STATE_CONFIG);
     EXPECT_NE(game.panel().find("config.png"), std::string::npos);
-    ASSERT_TRUE(node.name_field);
-    EXPECT_EQ(node.name_field->getPlaceHolder(), "???");
-    EXPECT_EQ(node.name_field->getFontName(), "fonts/PressStart2P.ttf");
-    EXPECT_EQ(node.name_field->getPosition(), NAME_FIELD);
+    ASSERT_TRUE(node.overlays.name_field);
+    EXPECT_EQ(node.overlays.name_field->getPlaceHolder(), "???");
+    EXPECT_EQ(node.overlays.name_field->getFontName(), "fonts/PressStart2P.ttf");
+    EXPECT_EQ(node.overlays.name_field->getPosition(), NAME_FIELD);
 
     tap(NAME_FIELD);
-    ASSERT_EQ(engine::TextField::focused(), node.name_field.get());
+    ASSERT_EQ(engine::TextField::focused(), node.overlays.name_field.get());
     type("ZEPHYR");
-    EXPECT_EQ(node.name_field->getString(), "ZEPHY");
+    EXPECT_EQ(node.overlays.name_field->getString(), "ZEPHY");
     tap(CONTINUE_HIGH);
     EXPECT_EQ(game.state(), STATE_MENU);
-    EXPECT_EQ(node.name, "ZEPHY");
+    EXPECT_EQ(node.overlays.name, "ZEPHY");
     EXPECT_EQ(game.session.platform.settings->getString("name"), "ZEPHY");
-    EXPECT_FALSE(node.name_field);
+    EXPECT_FALSE(node.overlays.name_field);
     EXPECT_EQ(engine::TextField::focused(), nullptr);
 
     tap(SETTINGS);
-    ASSERT_TRUE(node.name_field);
-    EXPECT_EQ(node.name_field->getPlaceHolder(), "ZEPHY");
+    ASSERT_TRUE(node.overlays.name_field);
+    EXPECT_EQ(node.overlays.name_field->getPlaceHolder(), "ZEPHY");
     tap(CONTINUE_HIGH);
-    EXPECT_EQ(node.name, "ZEPHY");
+    EXPECT_EQ(node.overlays.name, "ZEPHY");
     EXPECT_EQ(game.session.platform.settings->getString("name"), "ZEPHY");
 }
 
 TEST_F(Menus, NameEntryAtTheEndOfARunHasNoAdvertisementSwitchAndReturnsToTheScores) {
-    node.name_asked = true;  // the end of a run sets it before asking
-    node.previous_state = STATE_GAME_OVER;
+    node.overlays.name_asked = true;  // the end of a run sets it before asking
+    node.overlays.previous_state = STATE_GAME_OVER;
     node.show_config(true);
     EXPECT_NE(game.panel().find("setname.png"), std::string::npos);
     ASSERT_EQ(node.buttons.size(), 1u);  // Continue only
     tap(CONTINUE_HIGH);
     EXPECT_EQ(game.state(), STATE_GAME_OVER);
-    EXPECT_FALSE(node.name_field);
+    EXPECT_FALSE(node.overlays.name_field);
 }
 
 TEST_F(Menus, LeavingTheMenuAfterAConfigurationArrivedAsksForItOnceMore) {
@@ -149,11 +149,11 @@ TEST_F(Menus, LeavingTheMenuAfterAConfigurationArrivedAsksForItOnceMore) {
         game.session.frames(1);
     }
     ASSERT_NE(game.session.platform.printed().find("config received"), std::string::npos);
-    node.config_received = true;  // what reading the reply leaves behind
+    node.menu.config_received = true;  // what reading the reply leaves behind
     tap(ABOUT);
     ASSERT_TRUE(http.waitForRequests(2));
     EXPECT_EQ(http.requests().back().request.url, "/config");
-    EXPECT_FALSE(node.config_received);
+    EXPECT_FALSE(node.menu.config_received);
     tap(CONTINUE_LOW);
     tap(HELP);  // no reply yet: nothing more is asked
     game.session.frames(2);
@@ -163,10 +163,10 @@ TEST_F(Menus, LeavingTheMenuAfterAConfigurationArrivedAsksForItOnceMore) {
 TEST_F(Menus, AdvertisementSwitchFlipsAndStaysOnTheSettingsScreen) {
     tap(SETTINGS);
     tap({240, 256});
-    EXPECT_FALSE(node.show_ads);
+    EXPECT_FALSE(node.overlays.show_ads);
     EXPECT_EQ(game.session.platform.settings->getInt("show_ads", 1), 0);
     EXPECT_EQ(game.state(), STATE_CONFIG);
-    EXPECT_EQ(node.previous_state, STATE_MENU);
+    EXPECT_EQ(node.overlays.previous_state, STATE_MENU);
     EXPECT_EQ(game.live(0)->normal_frame, (Vec2f{0, 512}));  // the switch, shown off
     tap(CONTINUE_HIGH);
     EXPECT_EQ(game.state(), STATE_MENU);
@@ -179,7 +179,7 @@ TEST_F(Menus, AboutAndHelpReturnToTheMenu) {
         tap(entry);
         EXPECT_EQ(game.state(), overlay);
         ASSERT_EQ(node.buttons.size(), 1u);  // Continue only
-        EXPECT_EQ(node.score_label->getOpacity(), 0);
+        EXPECT_EQ(node.hud.score_label->getOpacity(), 0);
         tap(CONTINUE_LOW);
         EXPECT_EQ(game.state(), STATE_MENU);
         EXPECT_EQ(node.buttons.size(), 9u);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/Ship.h"
@@ -72,14 +71,14 @@ TEST(Particle, InitAttachesAtItsDrawingOrderWithItsState) {
     p->z = -99;
     p->colour = Vec3f(1, 2, 3);
     p->init(world.level);
-    EXPECT_EQ(p->sprite->getParent(), world.node.get());
+    EXPECT_EQ(p->sprite->getParent(), world.layer.get());
     EXPECT_EQ(p->sprite->getLocalZOrder(), -99);
     EXPECT_EQ(p->sprite->getPosition(), Vec2f(10, 20));
     EXPECT_EQ(p->sprite->getColor(), (engine::Color3B{1, 2, 3}));
     EXPECT_FLOAT_EQ(p->sprite->getScale(), 1.5f);
     EXPECT_TRUE(p->sprite->getTexture()->nearest());
     p.reset();
-    EXPECT_TRUE(world.node->getChildren().empty());
+    EXPECT_TRUE(world.layer->getChildren().empty());
 }
 
 TEST(Particle, SmoothingMovesByDtOverDtPlusLifetime) {
@@ -124,7 +123,7 @@ TEST(Particle, ExplosionPuffsTurnFromOrangeTowardsYellow) {
         EXPECT_LE(p->colour.y, 150);
         EXPECT_FLOAT_EQ(p->target_colour.y, p->colour.y + 70);
         EXPECT_LE(p->target_colour.z, 60);
-        EXPECT_EQ(p->sprite->getParent(), world.node.get());
+        EXPECT_EQ(p->sprite->getParent(), world.layer.get());
     }
     EXPECT_TRUE(world.level->particles.empty());  // the caller keeps the puff
 }

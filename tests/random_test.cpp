@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #include <set>
 #include <vector>
 
+#include "world/CLibraryRandom.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/StringHash.h"
 
@@ -50,6 +55,103 @@ TEST(DRandom, RangesAreClosed) {
         EXPECT_GE(u, 2.0f);
         EXPECT_LT(u, 3.0f);
     }
+}
+
+// What a replay needs: the position of both streams and of the C library's generator, taken and
+// put back, continues every kind of draw exactly where it was.
+TEST(DRandom, ARestoredStateContinuesEveryDrawWhereItWas) {
+    auto random = DRandom::getInstance();
+    random->seed(2024);
+    for (int i = 0; i < 37; ++i) random->getRand(0, 9), random->getUniform(0, 1), lrand48();
+    auto draws = [random] {
+        std::vector<double> out;
+        std::vector<int> items(20);
+        std::iota(items.begin(), items.end(), 0);
+        std::shuffle(items.begin(), items.end(), random->gameplay());
+        out.insert(out.end(), items.begin(), items.end());
+        for (int i = 0; i < 10; ++i) {
+            out.push_back(random->getRand(0, 1 << 30));
+            out.push_back(random->getIRand(0, 1 << 30));
+            out.push_back(random->getUniform(-1, 1));
+            out.push_back(static_cast<double>(lrand48()));
+        }
+        return out;
+    };
+    DRandom::State saved = random->state();
+    EXPECT_EQ(saved.gameplay.seed, 2024u);
+    std::vector<double> first = draws();
+    EXPECT_NE(random->state(), saved);
+    random->seed(1);
+    c_library_random::restore({1, 2, 3});
+    random->restore(saved);
+    EXPECT_EQ(random->state(), saved);
+    EXPECT_EQ(draws(), first);
+}
+
+// The standard's check of MT19937: from the default seed, the 10000th word is 4123659995.
+TEST(DRandom, AStreamPositionIsItsSeedAndTheWordsDrawnSince) {
+    RandomStream stream;
+    stream.restore({5489, 9999});
+    EXPECT_EQ(stream(), 4123659995u);
+    EXPECT_EQ(stream.position(), (RandomStream::Position{5489, 10000}));
+    stream.seed(5489);
+    for (int i = 0; i < 9999; ++i) stream();
+    EXPECT_EQ(stream(), 4123659995u);
+}
+
+TEST(DRandom, ReadingTheCLibraryGeneratorLeavesItWhereItWas) {
+    c_library_random::restore({0x1234, 0x5678, 0x9abc});
+    long expected[3] = {lrand48(), lrand48(), lrand48()};
+    c_library_random::restore({0x1234, 0x5678, 0x9abc});
+    EXPECT_EQ(c_library_random::read(), (c_library_random::State{0x1234, 0x5678, 0x9abc}));
+    for (long value : expected) EXPECT_EQ(lrand48(), value);
+}
+
+namespace {
+// Stand-ins for effect code that wrongly draws from the gameplay stream.
+void spark_colour_from_the_gameplay_stream() {
+    CosmeticScope cosmetic;
+    DRandom::getInstance()->getRand(0, 255);
+}
+void star_shuffle_with_the_gameplay_stream() {
+    CosmeticScope cosmetic;
+    std::vector<int> items{1, 2, 3};
+    std::shuffle(items.begin(), items.end(), DRandom::getInstance()->gameplay());
+}
+}  // namespace
+
+TEST(DRandomDeathTest, AGameplayDrawInsideCosmeticCodeAbortsNamingTheFunction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DRandom::getInstance()->lock_gameplay_in_cosmetic_code(true);
+    EXPECT_DEATH(spark_colour_from_the_gameplay_stream(),
+                 "gameplay random draw inside cosmetic code, by void \\{anonymous\\}::"
+                 "spark_colour_from_the_gameplay_stream\\(\\)");
+    EXPECT_DEATH(star_shuffle_with_the_gameplay_stream(), "by .*star_shuffle_with_the_gameplay_stream");
+    EXPECT_DEATH(
+        {
+            CosmeticScope outer;
+            { CosmeticScope inner; }
+            DRandom::getInstance()->getRand(0, 1);
+        },
+        "gameplay random draw inside cosmetic code")
+        << "leaving an inner scope still leaves the outer one";
+}
+
+TEST(DRandom, CosmeticDrawsInsideCosmeticCodeAndGameplayDrawsOutsideItAreFine) {
+    auto random = DRandom::getInstance();
+    random->lock_gameplay_in_cosmetic_code(true);
+    {
+        CosmeticScope cosmetic;
+        random->getIRand(0, 10);
+        random->getUniform(0, 1);
+    }
+    auto before = random->state().gameplay.draws;
+    random->getRand(0, 10);
+    EXPECT_EQ(random->state().gameplay.draws, before + 1);
+    random->lock_gameplay_in_cosmetic_code(false);
+    CosmeticScope cosmetic;
+    random->getRand(0, 10);  // unlocked, as in the game itself: nothing stops
+    random->lock_gameplay_in_cosmetic_code(true);
 }
 
 // SMHasher's verification of 32-bit MurmurHash2: keys 0..255 bytes long hashed with seeds

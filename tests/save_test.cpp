@@ -2,7 +2,11 @@
 
 #include <json/json.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
@@ -10,9 +14,11 @@
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "support/Fixtures.h"
 #include "support/Session.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
+#include "world/SavedRun.h"
 
 namespace {
 
@@ -26,7 +32,7 @@ struct SaveTest : ::testing::Test {
         LevelNode* node = nullptr;
         explicit Run(std::shared_ptr<engine::Settings> settings) : session(std::move(settings)) {
             EXPECT_TRUE(session.launch(app));
-            node = app.level->node;
+            node = app.node();
         }
         Level& level() { return *app.level; }
     };
@@ -37,7 +43,7 @@ struct SaveTest : ::testing::Test {
         auto run = std::make_unique<Run>(store);
         run->node->button_manager->new_game();
         run->session.frames(30);
-        EXPECT_EQ(run->node->state, STATE_PLAYING);
+        EXPECT_EQ(run->node->state(), STATE_PLAYING);
         return run;
     }
 
@@ -52,11 +58,11 @@ struct SaveTest : ::testing::Test {
 
 TEST_F(SaveTest, ProgressInsideTheUnfinishedWaveIsDropped) {
     auto run = start_playing();
-    run->node->wave_start_score = 1200;
-    run->node->wave_start_cash = 300;
+    run->node->run.wave_start_score = 1200;
+    run->node->run.wave_start_cash = 300;
     run->level().score = 1500;
     run->level().cash = 250;
-    run->node->time_played = 12.5f;
+    run->node->run.time_played = 12.5f;
     run->level().player->x = 99.5f;
     run->node->save();
     EXPECT_TRUE(engine::Director::instance().hasEnded());
@@ -78,9 +84,9 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
     std::vector<Rgba8> colors;
     {
         auto run = start_playing();
-        run->node->wave_start_score = run->level().score = 1200;
-        run->node->wave_start_cash = run->level().cash;
-        run->node->time_played = 12.5f;
+        run->node->run.wave_start_score = run->level().score = 1200;
+        run->node->run.wave_start_cash = run->level().cash;
+        run->node->run.time_played = 12.5f;
         run->level().player->x = 99.5f;
         wave_id = run->level().wave_id;
         hardpoints = static_cast<int>(run->level().player->hardpoints.size());
@@ -88,14 +94,14 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
         run->node->save();
     }
     Run next(store);
-    EXPECT_TRUE(next.node->can_continue);
+    EXPECT_TRUE(next.node->run.can_continue);
     next.session.tap(240, 512);  // the menu's Continue
-    EXPECT_EQ(next.node->state, STATE_PLAYING);
+    EXPECT_EQ(next.node->state(), STATE_PLAYING);
     auto& player = next.level().player;
     ASSERT_TRUE(player);
     EXPECT_EQ(next.level().score, 1200);
     EXPECT_EQ(next.level().wave_id, wave_id);
-    EXPECT_NEAR(next.node->time_played, 12.5f, 0.001f);  // plus the frame of the tap
+    EXPECT_NEAR(next.node->run.time_played, 12.5f, 0.001f);  // plus the frame of the tap
     EXPECT_EQ(player->x, 99);
     EXPECT_EQ(player->colors, colors);
     EXPECT_EQ(static_cast<int>(player->hardpoints.size()), hardpoints);
@@ -109,13 +115,13 @@ TEST_F(SaveTest, ContinueRestoresTheRunOnceAndConsumesTheDocument) {
 TEST_F(SaveTest, ARunSavedInTheShopReopensInTheShop) {
     {
         auto run = start_playing();
-        run->node->state = STATE_SHOP;
+        run->node->change_state(STATE_SHOP);
         run->node->save();
         EXPECT_EQ(store->getInt("shop"), 1);
     }
     Run next(store);
     next.session.tap(240, 512);
-    EXPECT_EQ(next.node->state, STATE_SHOP);
+    EXPECT_EQ(next.node->state(), STATE_SHOP);
 }
 
 TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
@@ -129,7 +135,7 @@ TEST_F(SaveTest, NothingIsStoredOnTheGameOverScreenOrForADeadShip) {
 TEST_F(SaveTest, LeavingTheMenuOrTheGameOverScreenForTheBackgroundKeepsTheGameRunning) {
     for (int state : {STATE_MENU, STATE_GAME_OVER}) {
         Run run(store);
-        run.node->state = state;
+        run.node->change_state(state);
         run.app.applicationDidEnterBackground();
         EXPECT_FALSE(engine::Director::instance().hasEnded()) << state;
         EXPECT_FALSE(store->has("save")) << state;
@@ -176,7 +182,8 @@ TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
 TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
     Run run(store);
     run.level().lives = 1;
-    run.level().reload("{\"lives\": 0, \"lives_used\": 0, \"wave_id\": 5}");
+    SavedRun saved;
+    run.level().reload("{\"lives\": 0, \"lives_used\": 0, \"wave_id\": 5}", saved);
     EXPECT_EQ(run.level().lives, 1);
     EXPECT_EQ(run.level().wave_id, 5);
 }
@@ -184,7 +191,7 @@ TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
 TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoCount) {
     {
         auto run = start_playing();
-        run->node->day = "2026-12-23";
+        run->node->run.day = "2026-12-23";
         run->node->save();
     }
     store->setString("day", "2026-12-23");
@@ -192,6 +199,79 @@ TEST_F(SaveTest, AResumedRunMeasuresItsStageFromTheContinueAndKeepsTheDaysVideoC
     Run next(store);
     next.session.tap(240, 512);  // Continue
     ASSERT_TRUE(next.level().player);
-    EXPECT_EQ(next.node->stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
-    EXPECT_EQ(next.node->watches, 20);
+    EXPECT_EQ(next.node->run.stage_start_hp, next.level().player->hp) << "no free no-damage bonus at the next shop";
+    EXPECT_EQ(next.node->run.watches, 20);
+}
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(support::fixturesDir() + "/save/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Json::Value parsed(const std::string& text) {
+    Json::Value value;
+    Json::Reader().parse(text, value, false);
+    return value;
+}
+
+}  // namespace
+
+// A run saved before documents carried a version (its reloaded ship captured back then) still
+// comes back member for member.
+TEST_F(SaveTest, ADocumentWithoutAVersionLoadsAsItAlwaysDid) {
+    Run run(store);
+    Level& level = run.level();
+    SavedRun saved;
+    level.reload(fixture("run_without_version.json"), saved);
+    ASSERT_TRUE(level.player);
+    EXPECT_EQ(level.player->save(), parsed(fixture("run_without_version_player.json")));
+    EXPECT_EQ(level.player->hardpoints.size(), 3u);
+    EXPECT_EQ((std::vector<int>{level.wave_id, level.waves, level.score, level.cash, level.lives, level.lives_used}),
+              (std::vector<int>{11, 15, 7990, 321, 1, 2}));
+}
+
+TEST_F(SaveTest, TheDocumentStatesItsVersionAndOneFromANewerGameIsLeftAlone) {
+    auto run = start_playing();
+    Level& level = run->level();
+    SavedRun saved;
+    Json::Value document = parsed(level.save(saved));
+    EXPECT_EQ(document["version"], 1);
+
+    level.wave_id = 3;
+    document["wave_id"] = 9;
+    document["version"] = 2;
+    level.reload(Json::FastWriter().write(document), saved);
+    EXPECT_EQ(level.wave_id, 3);
+    EXPECT_FALSE(level.player);
+    EXPECT_TRUE(run->session.logged("the document is of version 2, this game reads up to version 1"));
+
+    document["version"] = 1;
+    level.reload(Json::FastWriter().write(document), saved);
+    EXPECT_EQ(level.wave_id, 9);
+    EXPECT_TRUE(level.player);
+}
+
+// Every member the ship reads back is the one it wrote under the same key.
+TEST_F(SaveTest, AShipWrittenAndReadBackKeepsEveryMemberItReads) {
+    auto run = start_playing();
+    auto& ship = *run->level().player;
+    int distinct = 1;
+    for (int* member :
+         {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp, &ship.stagger,
+          &ship.speed, &ship.faction, &ship.tier, &ship.type, &ship.path_id, &ship.max_weapons})
+        *member = 100 + distinct++;
+    ship.x = 123;
+    ship.y = 456;
+    ship.name = "Kestrel";
+    Json::Value written = ship.save();
+    Json::Value again = Ship::reload(run->app.level, written)->save();
+    for (const char* unread : {"id", "point_index", "activated", "active"}) {
+        written.removeMember(unread);
+        again.removeMember(unread);
+    }
+    EXPECT_EQ(again, written);
 }

@@ -44,7 +44,7 @@ struct ScoresFixture : GameFixture {
 
     // The run that just ended.
     void end_run(const std::string& name, int wave_id, int score) {
-        node->name = name;
+        node->overlays.name = name;
         level->wave_id = wave_id;
         level->score = score;
     }

@@ -26,12 +26,12 @@ TEST_F(LocalScores, FirstRunEverIsTheOnlyEntryMarkedThenNinetyNineEmptyRows) {
     end_run("ACE", 3, 1500);
     node->handle_local_scores(true);
     EXPECT_TRUE(printed_has("Failed to parse scores"));
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     ASSERT_EQ(shown.size(), 100u);
     EXPECT_EQ(shown[0], "***    ACE  0003  0000001500");
     EXPECT_EQ(shown[1], EMPTY_2);
     EXPECT_EQ(shown[99], "100      -  0000  0000000000");
-    EXPECT_FLOAT_EQ(node->local_scroll, 1.0f);
+    EXPECT_FLOAT_EQ(node->scores.local_scroll, 1.0f);
     Json::Value table = stored();
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0]["name"].asString(), "ACE");
@@ -44,10 +44,10 @@ TEST_F(LocalScores, FirstRunEverIsTheOnlyEntryMarkedThenNinetyNineEmptyRows) {
 TEST_F(LocalScores, FromTheMenuTheRunInMemoryIsAnOrdinaryRowAndNothingIsStored) {
     engine::settings().setString("scores", table_of(2, 100));
     std::string before = engine::settings().getString("scores");
-    node->scores_from_menu = true;
+    node->scores.scores_from_menu = true;
     end_run("ACE", 0, 0);
     node->handle_local_scores(false);
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     EXPECT_EQ(shown[0], "001     P0  0001  0000000100");
     EXPECT_EQ(shown[1], "002     P1  0002  0000000090");
     EXPECT_EQ(shown[2], "003    ACE  0000  0000000000");
@@ -62,11 +62,11 @@ TEST_F(LocalScores, StoredEntriesWithTheRunsScoreAreMarkedToo) {
     engine::settings().setString("scores", Json::FastWriter().write(table));
     end_run("ACE", 2, 80);
     node->handle_local_scores(true);
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     EXPECT_EQ(shown[1], "002     P1  0002  0000000090");
     for (int i : {2, 3, 4}) EXPECT_EQ(shown[i].substr(0, 5), "***  ") << shown[i];
     EXPECT_EQ(shown[5], "006     P4  0005  0000000060");
-    EXPECT_FLOAT_EQ(node->local_scroll, 1.0f - 2 * 0.01f);  // the last marked row, position 4
+    EXPECT_FLOAT_EQ(node->scores.local_scroll, 1.0f - 2 * 0.01f);  // the last marked row, position 4
     EXPECT_EQ(stored().size(), 6u);
 }
 
@@ -79,40 +79,40 @@ TEST_F(LocalScores, AtMostOneHundredAndOneStoredEntriesAreRead) {
     EXPECT_EQ(table[100]["name"].asString(), "P100");
     EXPECT_EQ(table[101]["name"].asString(), "ACE");
     // every entry gets a row; the hundredth is given to the run
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     ASSERT_EQ(shown.size(), 102u);
     EXPECT_EQ(shown[99], "***    ACE  0009  0000000005");
     EXPECT_EQ(shown[100], "101   P100  0101  0000099000");
-    EXPECT_FLOAT_EQ(node->local_scroll, 1.0f - 99 * 0.01f);  // the run's own entry, last of all
+    EXPECT_FLOAT_EQ(node->scores.local_scroll, 1.0f - 99 * 0.01f);  // the run's own entry, last of all
 }
 
 TEST_F(LocalScores, TheHundredthRowShowsTheRunEvenWhenItRanksHigher) {
     engine::settings().setString("scores", table_of(120, 10000));
     end_run("ACE", 40, 99999);
     node->handle_local_scores(true);
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     EXPECT_EQ(shown[0], "***    ACE  0040  0000099999");
     EXPECT_EQ(shown[98], "099    P97  0098  0000009030");
     EXPECT_EQ(shown[99], "***    ACE  0040  0000099999");
-    EXPECT_FLOAT_EQ(node->local_scroll, 0.0f);
+    EXPECT_FLOAT_EQ(node->scores.local_scroll, 0.0f);
 }
 
 TEST_F(LocalScores, FromTheMenuTheHundredthRowIsAnOrdinaryEntry) {
     engine::settings().setString("scores", table_of(120, 10000));
-    node->scores_from_menu = true;
+    node->scores.scores_from_menu = true;
     end_run("ACE", 0, 0);
     node->handle_local_scores(false);
-    EXPECT_EQ(rows(node->local_text)[99], "100    P99  0100  0000009010");
-    EXPECT_FLOAT_EQ(node->local_scroll, 1.0f);
+    EXPECT_EQ(rows(node->scores.local_text)[99], "100    P99  0100  0000009010");
+    EXPECT_FLOAT_EQ(node->scores.local_scroll, 1.0f);
 }
 
 TEST_F(LocalScores, ADailyRunIsNeitherAddedNorMarkedNorStored) {
     engine::settings().setString("scores", table_of(120, 10000));
     std::string before = engine::settings().getString("scores");
-    node->daily_mode = true;
+    node->run.daily_mode = true;
     end_run("ACE", 1005, 10000);  // as much as the best entry
     node->handle_local_scores(true);
-    auto shown = rows(node->local_text);
+    auto shown = rows(node->scores.local_text);
     ASSERT_EQ(shown.size(), 101u);  // what was read, nothing added
     EXPECT_EQ(shown[0], "001     P0  0001  0000010000");
     EXPECT_EQ(shown[99], "100    P99  0100  0000009010");  // no tail either

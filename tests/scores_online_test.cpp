@@ -29,7 +29,7 @@ std::string scores_reply(const std::string& weekly, const std::string& alltime =
 struct OnlineScores : ScoresFixture {
     void SetUp() override {
         ScoresFixture::SetUp();
-        node->state = STATE_GAME_OVER;
+        node->change_state(STATE_GAME_OVER);
         end_run("ACE", 7, 321);
     }
     void receive(const std::string& body) { node->onScoresReceived(nullptr, reply(200, body)); }
@@ -38,27 +38,27 @@ struct OnlineScores : ScoresFixture {
 TEST_F(OnlineScores, ThreeWeeklyEntriesGiveThreeRowsAndNinetySevenEmptyOnes) {
     receive(R"({"day": "2026-12-23", "weekly": [{"name": "AL", "level": 12, "score": 5000},
                {"name": "BETTY", "level": "9", "score": "4000"}, {"name": 77, "level": 3, "score": 10}]})");
-    auto shown = rows(node->weekly_text);
+    auto shown = rows(node->scores.weekly_text);
     ASSERT_EQ(shown.size(), 100u);
     EXPECT_EQ(shown[0], "001     AL  0012  0000005000");
     EXPECT_EQ(shown[1], "002  BETTY  0009  0000004000");  // numbers given as text look the same
     EXPECT_EQ(shown[2], "003     77  0003  0000000010");
     EXPECT_EQ(shown[3], "004      -  0000  0000000000");
     EXPECT_EQ(shown[99], "100      -  0000  0000000000");
-    EXPECT_EQ(rows(node->alltime_text).size(), 100u);  // absent tables are all empty rows
-    EXPECT_EQ(node->day, "2026-12-23");
-    EXPECT_TRUE(node->scores_received);
+    EXPECT_EQ(rows(node->scores.alltime_text).size(), 100u);  // absent tables are all empty rows
+    EXPECT_EQ(node->run.day, "2026-12-23");
+    EXPECT_TRUE(node->scores.scores_received);
     EXPECT_TRUE(printed_has("done\n"));
 }
 
 TEST_F(OnlineScores, ThePlayersOwnEntryIsMarkedAndScrolledTo) {
     receive(scores_reply(table_json(100, 39)));
-    auto shown = rows(node->weekly_text);
+    auto shown = rows(node->scores.weekly_text);
     EXPECT_EQ(shown[38], "039    N38  0039  0000000962");
     EXPECT_EQ(shown[39], "***    N39  0040  0000000961");
     EXPECT_EQ(shown[99], "100    N99  0100  0000000901");  // an own entry leaves the last row alone
-    EXPECT_FLOAT_EQ(node->weekly_scroll, 0.63f);
-    EXPECT_FLOAT_EQ(node->alltime_scroll, 1.0f);
+    EXPECT_FLOAT_EQ(node->scores.weekly_scroll, 0.63f);
+    EXPECT_FLOAT_EQ(node->scores.alltime_scroll, 1.0f);
 }
 
 TEST_F(OnlineScores, WithoutAnOwnEntryTheLastRowShowsTheRunAtTheEndOfARunOnly) {
@@ -73,28 +73,28 @@ TEST_F(OnlineScores, WithoutAnOwnEntryTheLastRowShowsTheRunAtTheEndOfARunOnly) {
     };
     std::string full = table_json(100);
     for (const Case& c : cases) {
-        node->scores_from_menu = c.from_menu;
-        node->daily_mode = c.daily_mode;
+        node->scores.scores_from_menu = c.from_menu;
+        node->run.daily_mode = c.daily_mode;
         receive(scores_reply(full, full, full));
         SCOPED_TRACE(testing::Message() << "menu " << c.from_menu << " daily " << c.daily_mode);
         const std::string run_row = "***    ACE  0007  0000000321", entry_row = "100    N99  0100  0000000901";
-        EXPECT_EQ(rows(node->weekly_text)[99], c.weekly_tail ? run_row : entry_row);
-        EXPECT_EQ(rows(node->alltime_text)[99], c.weekly_tail ? run_row : entry_row);
-        EXPECT_EQ(rows(node->daily_text)[99], c.daily_tail ? run_row : entry_row);
-        EXPECT_FLOAT_EQ(node->weekly_scroll, c.weekly_tail ? 0.0f : 1.0f);
-        EXPECT_FLOAT_EQ(node->daily_scroll, c.daily_tail ? 0.0f : 1.0f);
-        EXPECT_EQ(rows(node->weekly_text)[98], "099    N98  0099  0000000902");
+        EXPECT_EQ(rows(node->scores.weekly_text)[99], c.weekly_tail ? run_row : entry_row);
+        EXPECT_EQ(rows(node->scores.alltime_text)[99], c.weekly_tail ? run_row : entry_row);
+        EXPECT_EQ(rows(node->scores.daily_text)[99], c.daily_tail ? run_row : entry_row);
+        EXPECT_FLOAT_EQ(node->scores.weekly_scroll, c.weekly_tail ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(node->scores.daily_scroll, c.daily_tail ? 0.0f : 1.0f);
+        EXPECT_EQ(rows(node->scores.weekly_text)[98], "099    N98  0099  0000000902");
     }
 }
 
 TEST_F(OnlineScores, AReplyOnAnotherScreenIsIgnored) {
-    node->state = STATE_MENU;
-    node->weekly_text = "kept";
-    node->weekly_scroll = 0.5f;
+    node->change_state(STATE_MENU);
+    node->scores.weekly_text = "kept";
+    node->scores.weekly_scroll = 0.5f;
     receive(scores_reply(table_json(3)));
-    EXPECT_EQ(node->weekly_text, "kept");
-    EXPECT_FLOAT_EQ(node->weekly_scroll, 0.5f);
-    EXPECT_FALSE(node->scores_received);
+    EXPECT_EQ(node->scores.weekly_text, "kept");
+    EXPECT_FLOAT_EQ(node->scores.weekly_scroll, 0.5f);
+    EXPECT_FALSE(node->scores.scores_received);
 }
 
 TEST_F(OnlineScores, FailuresPrintTheirLineAndLeaveEmptyTablesOrThoseBuiltSoFar) {
@@ -121,31 +121,31 @@ TEST_F(OnlineScores, FailuresPrintTheirLineAndLeaveEmptyTablesOrThoseBuiltSoFar)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        node->weekly_text = node->daily_text = "old";
-        node->scores_received = false;
+        node->scores.weekly_text = node->scores.daily_text = "old";
+        node->scores.scores_received = false;
         session.platform.clearOutput();
         node->onScoresReceived(nullptr, c.response);
         if (c.printed) {
             EXPECT_TRUE(printed_has(c.printed)) << session.printed();
         }
-        EXPECT_EQ(node->scores_received, c.received);
-        EXPECT_EQ(rows(node->weekly_text).size(), c.weekly_rows);
-        EXPECT_EQ(rows(node->daily_text).size(), c.daily_rows);
-        EXPECT_FLOAT_EQ(node->weekly_scroll, 1.0f);
+        EXPECT_EQ(node->scores.scores_received, c.received);
+        EXPECT_EQ(rows(node->scores.weekly_text).size(), c.weekly_rows);
+        EXPECT_EQ(rows(node->scores.daily_text).size(), c.daily_rows);
+        EXPECT_FLOAT_EQ(node->scores.weekly_scroll, 1.0f);
     }
 }
 
 TEST_F(OnlineScores, ARealReplyRedrawsTheScreenAndStopsTheRing) {
     answer_config();
-    node->state = STATE_SCORES;
+    node->change_state(STATE_SCORES);
     node->show_scores();
     session.frames(8);
     EXPECT_FALSE(level->particles.empty()) << "the ring turns while the tables are awaited";
     auto& http = *session.platform.http;
     ASSERT_TRUE(http.waitForRequests(2));
     http.answer(200, scores_reply(table_json(2, 1)));
-    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
-    EXPECT_EQ(rows(node->table_label->getString())[1], "***     N1  0002  0000000999");
+    ASSERT_TRUE(wait_until([&] { return node->scores.scores_received; }));
+    EXPECT_EQ(rows(node->scores.table_label->getString())[1], "***     N1  0002  0000000999");
     session.frames(60);
     EXPECT_TRUE(level->particles.empty()) << "no new ring particles once the reply is in";
 }
@@ -159,39 +159,39 @@ struct RemoteConfig : ScoresFixture {
 };
 
 TEST_F(RemoteConfig, OnTheMenuTheMessageShowsAndTheDailyPageIsRebuilt) {
-    ASSERT_EQ(node->state, STATE_MENU);
+    ASSERT_EQ(node->state(), STATE_MENU);
     size_t widgets = node->buttons.size();
     receive(config());
-    EXPECT_TRUE(node->display_advertising);
-    EXPECT_EQ(node->day, day);
-    EXPECT_EQ(node->message, "Double cash today");
-    EXPECT_EQ(node->message_label->getString(), "Double cash today");
-    EXPECT_TRUE(node->daily_available);
+    EXPECT_TRUE(node->menu.display_advertising);
+    EXPECT_EQ(node->run.day, day);
+    EXPECT_EQ(node->menu.message, "Double cash today");
+    EXPECT_EQ(node->hud.message_label->getString(), "Double cash today");
+    EXPECT_TRUE(node->run.daily_available);
     EXPECT_EQ(node->buttons.size(), widgets + 1);  // a fresh page button
-    EXPECT_TRUE(node->config_received);
+    EXPECT_TRUE(node->menu.config_received);
     EXPECT_TRUE(printed_has("config received\nresponse code: 200\n"));
 }
 
 TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
     for (int attempts : {0, 2, 3}) {
-        node->daily_available = false;
+        node->run.daily_available = false;
         engine::settings().setInt(daily_attempts_key(day), attempts);
         engine::settings().setInt(day, 0);  // a bare-day setting is not the counter
         receive(config());
-        EXPECT_EQ(node->daily_available, attempts <= 2) << attempts << " attempts";
-        EXPECT_TRUE(node->config_received);
+        EXPECT_EQ(node->run.daily_available, attempts <= 2) << attempts << " attempts";
+        EXPECT_TRUE(node->menu.config_received);
     }
 }
 
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {
-    node->state = STATE_PLAYING;
-    node->message_label->setString("");
+    node->change_state(STATE_PLAYING);
+    node->hud.message_label->setString("");
     size_t widgets = node->buttons.size();
     receive(config());
-    EXPECT_EQ(node->message, "Double cash today");
-    EXPECT_EQ(node->message_label->getString(), "");
+    EXPECT_EQ(node->menu.message, "Double cash today");
+    EXPECT_EQ(node->hud.message_label->getString(), "");
     EXPECT_EQ(node->buttons.size(), widgets);
-    EXPECT_TRUE(node->daily_available);
+    EXPECT_TRUE(node->run.daily_available);
 }
 
 TEST_F(RemoteConfig, FailuresPrintTheirLineAndKeepWhatWasSetBeforeTheError) {
@@ -215,14 +215,14 @@ TEST_F(RemoteConfig, FailuresPrintTheirLineAndKeepWhatWasSetBeforeTheError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        node->config_received = false;
-        node->display_advertising = false;
+        node->menu.config_received = false;
+        node->menu.display_advertising = false;
         session.platform.clearOutput();
         node->onConfigReceived(nullptr, c.response);
         EXPECT_TRUE(printed_has(c.printed)) << session.printed();
-        EXPECT_EQ(node->config_received, c.received);
-        EXPECT_EQ(node->display_advertising, c.advertising);
-        EXPECT_FALSE(node->daily_available);
+        EXPECT_EQ(node->menu.config_received, c.received);
+        EXPECT_EQ(node->menu.display_advertising, c.advertising);
+        EXPECT_FALSE(node->run.daily_available);
     }
 }
 
@@ -231,6 +231,6 @@ TEST_F(RemoteConfig, TheStartUpRequestIsAnsweredThroughTheClient) {
     ASSERT_TRUE(http.waitForRequests(1));
     EXPECT_EQ(http.requests()[0].request.url, "/config");
     http.answer(200, config());
-    ASSERT_TRUE(wait_until([&] { return node->config_received; }));
-    EXPECT_EQ(node->message_label->getString(), "Double cash today");
+    ASSERT_TRUE(wait_until([&] { return node->menu.config_received; }));
+    EXPECT_EQ(node->hud.message_label->getString(), "Double cash today");
 }

@@ -10,7 +10,7 @@ constexpr Vec2f NEXT_TABLE{440, 444}, PREVIOUS_TABLE{40, 444}, TOGGLE{240, 128},
 
 struct ScoreScreen : ScoresFixture {
     void tap(Vec2f p) { session.tap(p.x, p.y); }
-    std::string panel() const { return node->panel->getTexture()->name(); }
+    std::string panel() const { return node->hud.panel->getTexture()->name(); }
     bool panel_is(const std::string& picture) const { return panel().find(picture) != std::string::npos; }
     int scroll_views() const {
         int count = 0;
@@ -20,7 +20,7 @@ struct ScoreScreen : ScoresFixture {
     void open_from_menu() {
         tap(NEXT_PAGE);
         tap(HIGH_SCORES);
-        ASSERT_EQ(node->state, STATE_SCORES);
+        ASSERT_EQ(node->state(), STATE_SCORES);
     }
 };
 
@@ -31,10 +31,10 @@ TEST_F(ScoreScreen, FromTheMenuItShowsTheWeeklyTableAndAsksForTheTables) {
     EXPECT_TRUE(panel_is("scores-online-weekly.png"));
     EXPECT_EQ(node->buttons.size(), 4u);  // Continue, two arrows, the toggle
     EXPECT_EQ(scroll_views(), 1);
-    ASSERT_TRUE(node->table_label);
-    EXPECT_EQ(node->table_label->getParent(), node->table_view->getInnerContainer());
-    EXPECT_EQ(node->table_label->getString(), "");  // nothing from the server yet
-    EXPECT_EQ(rows(node->local_text)[2], "003    ???  0000  0000000000");
+    ASSERT_TRUE(node->scores.table_label);
+    EXPECT_EQ(node->scores.table_label->getParent(), node->scores.table_view->getInnerContainer());
+    EXPECT_EQ(node->scores.table_label->getString(), "");  // nothing from the server yet
+    EXPECT_EQ(rows(node->scores.local_text)[2], "003    ???  0000  0000000000");
     EXPECT_TRUE(printed_has("Alltime: 1 Weekly: 1 Daily: 1 Local: 1\n"));
     auto& http = *session.platform.http;
     ASSERT_TRUE(http.waitForRequests(2));
@@ -43,22 +43,22 @@ TEST_F(ScoreScreen, FromTheMenuItShowsTheWeeklyTableAndAsksForTheTables) {
 
 // A full table of 100 rows (each followed by a blank line) must start inside the view, not above it.
 TEST_F(ScoreScreen, TheFirstRowOfAFullTableIsInsideTheView) {
-    node->scores_mode = 1;
+    node->scores.scores_mode = 1;
     open_from_menu();
-    ASSERT_TRUE(node->table_label);
-    ASSERT_EQ(rows(node->table_label->getString()).size(), 100u);
-    engine::Rect box = node->table_label->getBoundingBox();  // in the 370 x 2400 content
-    float line = static_cast<float>(node->table_label->font()->line_height);
+    ASSERT_TRUE(node->scores.table_label);
+    ASSERT_EQ(rows(node->scores.table_label->getString()).size(), 100u);
+    engine::Rect box = node->scores.table_label->getBoundingBox();  // in the 370 x 2400 content
+    float line = static_cast<float>(node->scores.table_label->font()->line_height);
     EXPECT_LE(box.maxY(), 2400.0f);
     EXPECT_GE(box.maxY(), 2400.0f - line);
 }
 
 TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
     open_from_menu();
-    node->day = "2026-12-23";
-    node->weekly_text = "W\n\n";
-    node->alltime_text = "A\n\n";
-    node->daily_text = "D\n\n";
+    node->run.day = "2026-12-23";
+    node->scores.weekly_text = "W\n\n";
+    node->scores.alltime_text = "A\n\n";
+    node->scores.daily_text = "D\n\n";
     struct Step {
         Vec2f tap;
         const char* picture;
@@ -79,7 +79,7 @@ TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
         SCOPED_TRACE(testing::Message() << "step " << i);
         tap(step.tap);
         EXPECT_TRUE(panel_is(step.picture)) << panel();
-        EXPECT_EQ(node->table_label->getString(), step.shown ? step.shown : node->local_text);
+        EXPECT_EQ(node->scores.table_label->getString(), step.shown ? step.shown : node->scores.local_text);
         EXPECT_EQ(engine::settings().getInt("scores_mode"), step.mode);
         EXPECT_EQ(engine::settings().getInt("scores_online_mode"), step.online);
         EXPECT_EQ(node->buttons.size(), static_cast<size_t>(step.widgets));
@@ -91,57 +91,57 @@ TEST_F(ScoreScreen, TheSwitchesPickTheTableAndAreRemembered) {
 
 TEST_F(ScoreScreen, TheLocalTableShowsTheRunAtOnceAndScrollsToTheMarkedRow) {
     end_run("ACE", 3, 1500);
-    node->scores_mode = 1;
-    node->state = STATE_GAME_OVER;
+    node->scores.scores_mode = 1;
+    node->change_state(STATE_GAME_OVER);
     node->show_gameover();
-    EXPECT_EQ(rows(node->table_label->getString())[0], "***    ACE  0003  0000001500");
-    node->local_scroll = 0.63f;
+    EXPECT_EQ(rows(node->scores.table_label->getString())[0], "***    ACE  0003  0000001500");
+    node->scores.local_scroll = 0.63f;
     node->draw_scores();
-    EXPECT_FLOAT_EQ(node->table_view->getScrolledPercentVertical(), 0.0f);  // from the top
+    EXPECT_FLOAT_EQ(node->scores.table_view->getScrolledPercentVertical(), 0.0f);  // from the top
     session.frames(40);
-    EXPECT_NEAR(node->table_view->getScrolledPercentVertical(), 37.0f, 0.01f);
+    EXPECT_NEAR(node->scores.table_view->getScrolledPercentVertical(), 37.0f, 0.01f);
 }
 
 TEST_F(ScoreScreen, ContinueClosesItForTheMenuWithoutContinueAndMayShowTheAdvert) {
-    node->can_continue = true;
-    node->display_advertising = true;
+    node->run.can_continue = true;
+    node->menu.display_advertising = true;
     open_from_menu();
     session.frames(10);  // the waiting ring has particles up
     tap(CONTINUE);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(scroll_views(), 0);
-    EXPECT_FALSE(node->table_label);
-    EXPECT_FALSE(node->can_continue);
+    EXPECT_FALSE(node->scores.table_label);
+    EXPECT_FALSE(node->run.can_continue);
     EXPECT_EQ(node->buttons[1]->enabled, 0);  // the menu's Continue
     EXPECT_TRUE(level->particles.empty());
-    EXPECT_TRUE(node->ad_shown);
+    EXPECT_TRUE(node->run.ad_shown);
     EXPECT_TRUE(printed_has("Showing an ad, yay\n"));
 
     session.platform.clearOutput();
-    node->show_ads = false;  // the player's switch wins
+    node->overlays.show_ads = false;  // the player's switch wins
     open_from_menu();
     tap(CONTINUE);
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_FALSE(printed_has("Showing an ad"));
 }
 
 TEST_F(ScoreScreen, ThePlayerIsAskedForANameOncePerAppRun) {
     play_with_player();
     end_run("???", 3, 1500);
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     node->show_gameover();
-    EXPECT_EQ(node->state, STATE_CONFIG);
+    EXPECT_EQ(node->state(), STATE_CONFIG);
     EXPECT_TRUE(panel_is("setname.png"));
     EXPECT_EQ(scroll_views(), 0);
     tap({240, 128});  // leaves the field empty
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
-    EXPECT_EQ(node->name, "???");
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
+    EXPECT_EQ(node->overlays.name, "???");
     EXPECT_EQ(scroll_views(), 1);
-    EXPECT_EQ(rows(node->local_text)[0], "***    ???  0003  0000001500");
+    EXPECT_EQ(rows(node->scores.local_text)[0], "***    ???  0003  0000001500");
 
     tap(CONTINUE);
-    node->state = STATE_GAME_OVER;  // the next run of this app run ends
+    node->change_state(STATE_GAME_OVER);  // the next run of this app run ends
     node->show_gameover();
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_EQ(scroll_views(), 1);
 }

@@ -24,26 +24,26 @@ TEST_F(ScoresSession, DeathNameEntryTablesWithTheRunMarkedThenTheMenu) {
     answer_config();
     session.tap(240, 445);  // NEW GAME
     session.tap(240, 48);  // the quick help's Continue
-    ASSERT_EQ(node->state, STATE_PLAYING);
+    ASSERT_EQ(node->state(), STATE_PLAYING);
     auto& http = *session.platform.http;
     ASSERT_TRUE(http.waitForRequests(2));
     EXPECT_EQ(http.requests()[1].request.url, "/config") << "leaving the menu asks for the configuration again";
     http.answer(200, "{}");
-    for (int i = 0; i < 60 * 60 * 5 && node->state != STATE_GAME_OVER_DELAY; ++i) {
+    for (int i = 0; i < 60 * 60 * 5 && node->state() != STATE_GAME_OVER_DELAY; ++i) {
         ram_the_first_enemy(*level);
         session.frames(1);
     }
-    ASSERT_EQ(node->state, STATE_GAME_OVER_DELAY);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER_DELAY);
     session.frames(140);
-    EXPECT_EQ(node->state, STATE_GAME_OVER_DELAY) << "GAME OVER stays up for 2.5 s";
+    EXPECT_EQ(node->state(), STATE_GAME_OVER_DELAY) << "GAME OVER stays up for 2.5 s";
     session.frames(20);
-    ASSERT_EQ(node->state, STATE_CONFIG) << "a player without a name is asked for one";
+    ASSERT_EQ(node->state(), STATE_CONFIG) << "a player without a name is asked for one";
 
     session.tap(240, 565);  // the name field
     ASSERT_NE(engine::TextField::focused(), nullptr);
     for (char c : std::string("ACE")) engine::TextField::focused()->insertText(std::string(1, c));
     session.tap(240, 128);  // the name entry's Continue
-    ASSERT_EQ(node->state, STATE_GAME_OVER);
+    ASSERT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_EQ(engine::settings().getString("name"), "ACE");
 
     const int wave_id = level->wave_id, score = level->score;
@@ -62,12 +62,12 @@ TEST_F(ScoresSession, DeathNameEntryTablesWithTheRunMarkedThenTheMenu) {
     http.answer(200, string_format(R"({"day": "2026-12-23", "weekly": [{"name": "ACE", "level": %d, "score": %d,
                                    "c": 1}], "alltime": [], "daily": []})",
                                    wave_id, score));
-    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
-    EXPECT_EQ(rows(node->table_label->getString())[0], own_row);
+    ASSERT_TRUE(wait_until([&] { return node->scores.scores_received; }));
+    EXPECT_EQ(rows(node->scores.table_label->getString())[0], own_row);
 
     session.tap(240, 128);  // to the local table
-    EXPECT_EQ(rows(node->table_label->getString())[0], own_row);
+    EXPECT_EQ(rows(node->scores.table_label->getString())[0], own_row);
     session.tap(240, 48);  // Continue
-    EXPECT_EQ(node->state, STATE_MENU);
+    EXPECT_EQ(node->state(), STATE_MENU);
     EXPECT_EQ(node->buttons[1]->enabled, 0) << "a finished run cannot be continued";
 }

@@ -67,9 +67,9 @@ using Submission = ScoresFixture;
 
 TEST_F(Submission, TheEndOfARunPostsTheFormWithThePlayersShip) {
     play_with_player();
-    node->state = STATE_GAME_OVER;
+    node->change_state(STATE_GAME_OVER);
     end_run("ACE", 3, 1500);
-    node->time_played = 2.5f;
+    node->run.time_played = 2.5f;
     answer_config();
     node->retrieve_scores(true);
     auto& http = *session.platform.http;
@@ -95,7 +95,7 @@ TEST_F(Submission, TheEndOfARunPostsTheFormWithThePlayersShip) {
 
 TEST_F(Submission, TheTablesFromTheMenuAreOnlyAskedFor) {
     answer_config();
-    node->state = STATE_SCORES;
+    node->change_state(STATE_SCORES);
     node->retrieve_scores(false);
     auto& http = *session.platform.http;
     ASSERT_TRUE(http.waitForRequests(2));

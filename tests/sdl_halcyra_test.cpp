@@ -7,6 +7,7 @@
 
 #include "engine/Files.h"
 #include "engine/Label.h"
+#include "engine/Platform.h"
 #include "support/SdlTestSupport.h"
 #include "support/TinyHttpServer.h"
 
@@ -69,7 +70,7 @@ TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {
 
     // The ABOUT button: the sheet's rectangle (192, 320, 117 x 21) centred at (240, 208), drawn
     // 1:1 at window pixel (182, 582).
-    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+    files().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
     auto sheet = readPNG(std::string(HALCYRA_ASSETS_DIR) + "/sprites.png");
     ASSERT_FALSE(sheet->empty());
     int opaque = 0, same = 0;
@@ -137,7 +138,7 @@ TEST_F(HalcyraExecutable, TheServersMessageReachesTheMenuThroughCurl) {
     EXPECT_EQ(requests[0].rfind("GET /config HTTP/1.1\r\n", 0), 0u) << requests[0];
 
     // The menu's message label: left-aligned in a 460-wide box centred at (240, 760).
-    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+    files().setSearchPaths({HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
     auto label = Label::createWithBMFont("fonts/pressstart-small.fnt", "HELLO PILOT", TextHAlignment::Left, 460);
     ASSERT_TRUE(label->font() && !label->font()->pages.empty());
     label->setPosition(240, 760);

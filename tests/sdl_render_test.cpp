@@ -4,6 +4,8 @@
 
 #include "engine/Label.h"
 #include "engine/NativeBridge.h"
+#include "engine/Platform.h"
+#include "engine/Renderer.h"
 #include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "engine/TextField.h"
@@ -124,7 +126,7 @@ protected:
         app.build = [&](Scene& scene) { buildScene(scene); };
         if (banner) {
             std::function<void()> show;
-            if (NativeBridge::instance().getStaticMethodInfo(options.activity_class, "showAd", "()V", &show)) show();
+            if (bridge().getStaticMethodInfo(options.activity_class, "showAd", "()V", &show)) show();
         }
         EXPECT_EQ(platform.run(app), 0);
         return readPNG(options.screenshot);
@@ -230,6 +232,36 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     texture->setAntiAliasTexParameters();
     ASSERT_TRUE(platform.frame(app));
     EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
+}
+
+// The window's renderer is the platform's while the window lives, and draws through its
+// interface alone what the scene holds.
+TEST_F(SdlRender, TheWindowsRendererServesThePlatformWhileItLives) {
+    {
+        sdl::SdlPlatform window(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+        ASSERT_TRUE(window.init());
+        ASSERT_EQ(engine::platform().renderer.get(), &window.renderer());
+        TestApp app;
+        app.build = [&](Scene& scene) { add(scene, solid({255, 0, 0, 255}, 40, 40), 240, 400); };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        Renderer& renderer = *engine::platform().renderer;
+        DrawList list;
+        Director::instance().collect(list);
+        renderer.clear();
+        renderer.draw(list);
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        ASSERT_TRUE(renderer.readPixels(&rgba, &width, &height));
+        ASSERT_EQ(width, kWidth);
+        Point centre = toWindow(240, 400), corner = toWindow(10, 10);
+        auto at = [&](Point p) {
+            const uint8_t* c = rgba.data() + (static_cast<size_t>(p.y) * width + p.x) * 4;
+            return Color4B{c[0], c[1], c[2], c[3]};
+        };
+        EXPECT_TRUE(near(at(centre), {255, 0, 0, 255}));
+        EXPECT_TRUE(near(at(corner), {0, 0, 0, 255}));
+    }
+    EXPECT_EQ(engine::platform().renderer, nullptr) << "gone with its window";
 }
 
 TEST_F(SdlRender, TextFieldTextIsDrawnCentredInItsBox) {

@@ -17,6 +17,7 @@
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
+#include "engine/Platform.h"
 #include "engine/sdl/CurlHttp.h"
 #include "engine/sdl/DesktopAds.h"
 #include "engine/sdl/SdlAudio.h"
@@ -65,7 +66,7 @@ protected:
         writeWav(dir_ / "long.wav", 1.0);
         writeWav(dir_ / "track.wav", 1.6);  // past the inline limit: streamed
         writeWav(dir_ / "other-track.wav", 2.5);
-        FileUtils::instance().setSearchPaths({dir_.path()});
+        files().setSearchPaths({dir_.path()});
         audio_ = sdl::MixerAudio::open();
         ASSERT_TRUE(audio_) << "the dummy sound driver always opens";
     }
@@ -80,7 +81,7 @@ protected:
 
 TEST_F(SdlAudioTest, TheGamesMP3EffectsDecodeAndItsMusicStreams) {
     EXPECT_TRUE(Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3);
-    FileUtils::instance().setSearchPaths({HALCYRA_ASSETS_DIR});
+    files().setSearchPaths({HALCYRA_ASSETS_DIR});
     int hit = audio_->play2d("sfx/hit.mp3", false, 1.0f);
     ASSERT_GT(hit, 0) << "a small effect decodes at once";
     size_t effect_bytes = audio_->cachedBytes();
@@ -277,7 +278,7 @@ TEST(CurlTransportTest, ADeadOrSilentServerFailsInsteadOfHanging) {
 TEST(CurlTransportTest, ClientCompletionsArriveOnTheMainThread) {
     Director::instance().reset();
     TinyServer server({reply(200, "ok")});
-    HttpClient& client = HttpClient::instance();
+    HttpClient& client = http();
     client.setTransport(std::make_shared<sdl::CurlTransport>());
     client.setBaseUrl(server.url(""));
     std::shared_ptr<HttpResponse> answer;

@@ -49,13 +49,13 @@ protected:
         settings().setInt("seen_tutorial", 1);
         GameApplication app;
         if (!app.applicationDidFinishLaunching() || !platform.frame(app)) return nullptr;
-        LevelNode& node = *app.level->node;
+        LevelNode& node = *app.node();
         node.button_manager->new_game();
         app.level->wave_running = 0;
         app.level->cleanup(true);
         node.finish();
-        for (int i = 0; i < 160 && node.state != STATE_SHOP; ++i) platform.frame(app);
-        EXPECT_EQ(node.state, STATE_SHOP);
+        for (int i = 0; i < 160 && node.state() != STATE_SHOP; ++i) platform.frame(app);
+        EXPECT_EQ(node.state(), STATE_SHOP);
         arrange(node);
         for (int i = 0; i < 30; ++i) platform.frame(app);
         std::string path = dir_ / "shop.png";
@@ -73,11 +73,11 @@ TEST_F(SdlShop, NumbersPricesAndOffersShowOverThePictureAndTheWidgets) {
     auto shot = shop_screenshot([&](LevelNode& node) {
         node.level->cash = 3000;
         node.level->player->hp -= 20;
-        node.shown_score = 0;
+        node.hud.shown_score = 0;
         node.draw_shop();
         for (int i = 0; i < 4; ++i) {
-            offer_colours[i][0] = opaque(node.offers[i]->body_color);
-            offer_colours[i][1] = opaque(node.offers[i]->trim_color);
+            offer_colours[i][0] = opaque(node.shop.offers[i]->body_color);
+            offer_colours[i][1] = opaque(node.shop.offers[i]->trim_color);
         }
     });
     ASSERT_TRUE(shot && !shot->empty());

@@ -48,7 +48,7 @@ protected:
         ASSERT_TRUE(platform_->init());
         ASSERT_TRUE(app_.applicationDidFinishLaunching());
         level_ = app_.level;
-        ASSERT_TRUE(level_ && level_->node);
+        ASSERT_TRUE(level_ && app_.node());
     }
     void TearDown() override {
         if (level_) level_->release();
@@ -63,7 +63,7 @@ protected:
     }
     // Design units of the game layer to window pixels (the layer moves while the screen shakes).
     Pixel window_of(float x, float y) const {
-        auto shift = level_->node->getPosition();
+        auto shift = app_.node()->getPosition();
         return {static_cast<int>(std::lround(x + shift.x)), static_cast<int>(std::lround(kHeight - (y + shift.y)))};
     }
     void mouse(Uint32 type, float x, float y) {
@@ -117,10 +117,10 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
     frames(30);
     auto menu = shot("menu.png");
     tap(240, 445);  // NEW GAME
-    EXPECT_EQ(level_->node->state, STATE_HELP) << "the first run opens with the quick help";
+    EXPECT_EQ(app_.node()->state(), STATE_HELP) << "the first run opens with the quick help";
     shot("help.png");
     tap(240, 48);  // its Continue
-    ASSERT_EQ(level_->node->state, STATE_PLAYING);
+    ASSERT_EQ(app_.node()->state(), STATE_PLAYING);
     auto& player = level_->player;
     ASSERT_TRUE(player);
 
@@ -140,7 +140,7 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
     for (; frame < 600 && (frame < 240 || enemies_in_view() == 0); ++frame) {
         mouse(SDL_MOUSEMOTION, finger_x(frame), finger_y);
         frames(1);
-        ASSERT_EQ(level_->node->state, STATE_PLAYING) << "the player died at frame " << frame;
+        ASSERT_EQ(app_.node()->state(), STATE_PLAYING) << "the player died at frame " << frame;
     }
     EXPECT_NEAR(player->x, finger_x(frame - 1), 1.0f) << "the ship follows the finger";
     EXPECT_NEAR(player->y, finger_y + 96, 1.0f);
@@ -187,7 +187,7 @@ TEST_F(SdlSmoke, AWaveDrawsShipsBulletsAndTheHud) {
     EXPECT_GE(lit * 10, shots * 8) << lit << " of " << shots << " shots lit";
 
     // HUD: the score digits have ink in their box, and the health bar runs up the right edge.
-    auto box = level_->node->score_label->getBoundingBox();
+    auto box = app_.node()->hud.score_label->getBoundingBox();
     int ink = 0, area = 0;
     for (int y = static_cast<int>(box.minY()); y < static_cast<int>(box.maxY()); ++y)
         for (int x = static_cast<int>(box.minX()); x < static_cast<int>(box.maxX()); ++x) {

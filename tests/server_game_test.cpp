@@ -68,11 +68,11 @@ struct GameWithServer : ::testing::Test {
         int port = score_server->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         serving = std::thread([this] { score_server->run(); });
-        engine::HttpClient::instance().setTransport(std::make_shared<LoopbackTransport>(port));
-        engine::HttpClient::instance().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
+        engine::http().setTransport(std::make_shared<LoopbackTransport>(port));
+        engine::http().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
         session.platform.settings->setString("name", "ACE");
         ASSERT_TRUE(session.launch(app));
-        node = app.level->node;
+        node = app.node();
     }
 
     void TearDown() override {
@@ -91,25 +91,25 @@ struct GameWithServer : ::testing::Test {
 };
 
 TEST_F(GameWithServer, ARunEndsOnTheServersTablesMarkedAsThePlayersOwn) {
-    ASSERT_TRUE(wait_until([&] { return node->config_received; })) << session.printed();
-    EXPECT_EQ(node->message_label->getString(), "Welcome, pilot");
-    EXPECT_FALSE(node->day.empty());
-    EXPECT_TRUE(node->daily_available);
+    ASSERT_TRUE(wait_until([&] { return node->menu.config_received; })) << session.printed();
+    EXPECT_EQ(node->hud.message_label->getString(), "Welcome, pilot");
+    EXPECT_FALSE(node->run.day.empty());
+    EXPECT_TRUE(node->run.daily_available);
 
     session.tap(240, 445);  // NEW GAME
     session.tap(240, 48);  // the quick help's Continue
-    ASSERT_EQ(node->state, STATE_PLAYING);
+    ASSERT_EQ(node->state(), STATE_PLAYING);
     session.frames(120);
     auto& player = *app.level->player;
     player.hp = 0;
     player.active = 0;
-    ASSERT_TRUE(wait_until([&] { return node->state == STATE_GAME_OVER; }));
-    ASSERT_TRUE(wait_until([&] { return node->scores_received; }));
+    ASSERT_TRUE(wait_until([&] { return node->state() == STATE_GAME_OVER; }));
+    ASSERT_TRUE(wait_until([&] { return node->scores.scores_received; }));
 
     EXPECT_EQ(store->count(), 1) << session.printed();
     const std::string own = string_format("***    ACE  %04d  %010d", app.level->wave_id, app.level->score);
-    EXPECT_EQ(node->weekly_text.substr(0, own.size()), own) << node->weekly_text.substr(0, 200);
-    EXPECT_EQ(node->alltime_text.substr(0, own.size()), own);
-    EXPECT_EQ(node->daily_text.substr(0, 4), "001 ") << "a normal run is not on the daily table";
-    EXPECT_EQ(node->table_label->getString(), node->weekly_text);
+    EXPECT_EQ(node->scores.weekly_text.substr(0, own.size()), own) << node->scores.weekly_text.substr(0, 200);
+    EXPECT_EQ(node->scores.alltime_text.substr(0, own.size()), own);
+    EXPECT_EQ(node->scores.daily_text.substr(0, 4), "001 ") << "a normal run is not on the daily table";
+    EXPECT_EQ(node->scores.table_label->getString(), node->scores.weekly_text);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -74,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Design, GeneratedShip,
                                            DesignCase{100, 1, 1, 32, 4, 223, 0},  // 203 * 1.1
                                            DesignCase{100, 2, 2, 64, 8, 152, 0},  // fast and fragile: 304 * 0.5
                                            DesignCase{2000, 2, 3, 64, 16, 2000, 68},  // 6004 capped at 2 * 1000
-                                           DesignCase{100, 3, 0, 128, 16, 1620, 0}));  // a boss type 0 is no rammer
+                                           DesignCase{100, 3, 0, 128, 16, 1620, 0}),  // a boss type 0 is no rammer
+                         [](const auto& info) {
+                             const DesignCase& c = info.param;
+                             return "power" + std::to_string(c.power) + "_tier" + std::to_string(c.tier) + "_type" +
+                                    std::to_string(c.type);
+                         });
 
 TEST(Design, ANewGameShipHasTwoMountsAndAName) {
     ShipsWorld world(11);

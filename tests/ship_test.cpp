@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "fx/Particle.h"
@@ -112,7 +112,15 @@ INSTANTIATE_TEST_SUITE_P(Ship, Ramming,
                                            RamCase{1, 500, 0, -0.01f, 50},  // shield over: plain damage
                                            RamCase{1, 500, 0, 0.0f, 50 + 501},  // shield just ended: destroyed
                                            RamCase{3, 5000, 0, 3.0f, 100},  // a boss shrugs the shield off
-                                           RamCase{1, 500, 1, 0.0f, 50}));  // only tier 0 carries the rule
+                                           RamCase{1, 500, 1, 0.0f, 50}),  // only tier 0 carries the rule
+                         [](const auto& info) {
+                             const RamCase& c = info.param;
+                             const char* shield = c.other_shield > 0    ? "shielded"
+                                                  : c.other_shield == 0 ? "shield_just_ended"
+                                                                        : "shield_over";
+                             return "tier" + std::to_string(c.tier) + "_by_tier" + std::to_string(c.other_tier) + "_" +
+                                    shield;
+                         });
 
 TEST(ShipDamage, NothingHurtsWhileTheShieldRuns) {
     ShipsWorld world;
@@ -168,7 +176,8 @@ TEST_P(ShipDeath, ExplosionsScalesKillAndSoundByTier) {
 
 INSTANTIATE_TEST_SUITE_P(Ship, ShipDeath,
                          ::testing::Values(DeathCase{0, 10, 1.0f, 3.0f, true}, DeathCase{1, 15, 3.0f, 3.5f, false},
-                                           DeathCase{2, 20, 3.5f, 3.5f, false}, DeathCase{3, 25, 6.5f, 6.5f, true}));
+                                           DeathCase{2, 20, 3.5f, 3.5f, false}, DeathCase{3, 25, 6.5f, 6.5f, true}),
+                         [](const auto& info) { return "tier" + std::to_string(info.param.tier); });
 
 TEST(ShipDeath, ForcedRemovalExplodesWithoutRewards) {
     ShipsWorld world;
@@ -309,11 +318,11 @@ TEST(ShipScene, EntersTheLayerOnceAtDrawingOrderTwenty) {
     ship->init(world.level, true);
     EXPECT_EQ(ship->in_scene, 1);
     int found = 0;
-    for (auto& child : world.node->getChildren())
+    for (auto& child : world.layer->getChildren())
         if (child == ship->sprite) ++found;
     EXPECT_EQ(found, 1);
     EXPECT_EQ(ship->sprite->getLocalZOrder(), 20);
     EXPECT_EQ(ship->sprite->getPosition(), Vec2f(50, 60));
     ship.reset();
-    EXPECT_TRUE(world.node->getChildren().empty());  // a ship takes its sprite with it
+    EXPECT_TRUE(world.layer->getChildren().empty());  // a ship takes its sprite with it
 }

@@ -24,19 +24,19 @@ TEST_F(ShopActions, BuyingACheaperOfferPaysTheDifferenceAndOffersTheOldShipInIts
     auto old_ship = own_ship({{12, 6}, {12, 6}});  // worth far more than three first-stage offers
     open_shop(0);
     tap(session, offer_frame(1));
-    ASSERT_EQ(node->shop_mode, 2);
-    auto bought = node->offers[1];
+    ASSERT_EQ(node->shop.shop_mode, 2);
+    auto bought = node->shop.offers[1];
     int price = 3 * bought->value - old_ship->value;
     ASSERT_LT(price, 0);
     EXPECT_EQ(text_at({215, 150}), "$" + std::to_string(price));
     tap(session, kUpperRow);  // BUY SHIP
     EXPECT_EQ(level->cash, -price);
     EXPECT_EQ(level->player, bought);
-    EXPECT_EQ(node->shown_ship, bought);
-    EXPECT_EQ(node->offers[1], old_ship);
-    EXPECT_EQ(node->shop_mode, 0);
-    EXPECT_EQ(node->selected_offer, -1);
-    EXPECT_EQ(node->preview_ship, nullptr);
+    EXPECT_EQ(node->shop.shown_ship, bought);
+    EXPECT_EQ(node->shop.offers[1], old_ship);
+    EXPECT_EQ(node->shop.shop_mode, 0);
+    EXPECT_EQ(node->shop.selected_offer, -1);
+    EXPECT_EQ(node->shop.preview_ship, nullptr);
     EXPECT_EQ(bought->x, 94) << "the new ship is in the large view";
     EXPECT_EQ(old_ship->x, 64 + 106);
     EXPECT_EQ(old_ship->y, 639);
@@ -47,7 +47,7 @@ TEST_F(ShopActions, AnOfferDearerThanTheCashIsNotBought) {
     own_ship({{1, 0}});
     open_shop(0);
     tap(session, offer_frame(2));
-    auto offer = node->offers[2];
+    auto offer = node->shop.offers[2];
     int price = 3 * offer->value - level->player->value;
     ASSERT_GT(price, 0);
     redraw_with_cash(price - 1);
@@ -62,44 +62,44 @@ TEST_F(ShopActions, SelectingAnOfferShowsItAndSelectingItAgainReturnsToTheOwnShi
     auto own = own_ship({{1, 0}});
     open_shop(0);
     tap(session, offer_frame(0));
-    auto first_copy = node->preview_ship;
+    auto first_copy = node->shop.preview_ship;
     ASSERT_NE(first_copy, nullptr);
-    EXPECT_EQ(node->shown_ship, node->offers[0]);
-    EXPECT_EQ(node->offers[0]->x, 94) << "the offer in the large view";
+    EXPECT_EQ(node->shop.shown_ship, node->shop.offers[0]);
+    EXPECT_EQ(node->shop.offers[0]->x, 94) << "the offer in the large view";
     EXPECT_EQ(first_copy->x, 64) << "its copy in its frame";
     EXPECT_EQ(own->x, 10000) << "the own ship out of sight";
 
     tap(session, offer_frame(3));
-    EXPECT_EQ(node->shown_ship, node->offers[3]);
-    EXPECT_NE(node->preview_ship, first_copy);
-    EXPECT_EQ(node->offers[0]->x, 64) << "back in its frame";
+    EXPECT_EQ(node->shop.shown_ship, node->shop.offers[3]);
+    EXPECT_NE(node->shop.preview_ship, first_copy);
+    EXPECT_EQ(node->shop.offers[0]->x, 64) << "back in its frame";
 
     tap(session, offer_frame(3));
-    EXPECT_EQ(node->shown_ship, own);
-    EXPECT_EQ(node->shop_mode, 0);
-    EXPECT_EQ(node->selected_offer, -1);
+    EXPECT_EQ(node->shop.shown_ship, own);
+    EXPECT_EQ(node->shop.shop_mode, 0);
+    EXPECT_EQ(node->shop.selected_offer, -1);
     EXPECT_EQ(own->x, 94);
-    EXPECT_EQ(node->offers[3]->x, 64 + 106 * 3);
+    EXPECT_EQ(node->shop.offers[3]->x, 64 + 106 * 3);
 }
 
 TEST_F(ShopActions, NewOffersCostFiveHundred) {
     own_ship({{1, 0}});
     open_shop(499);
-    auto before = node->offers;
+    auto before = node->shop.offers;
     tap(session, {399, 550});
-    EXPECT_EQ(node->offers, before);
+    EXPECT_EQ(node->shop.offers, before);
     EXPECT_EQ(level->cash, 499);
 
     redraw_with_cash(500);
     tap(session, offer_frame(1));
     tap(session, {399, 550});
     EXPECT_EQ(level->cash, 0);
-    ASSERT_EQ(node->offers.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_NE(node->offers[i], before[i]);
-    EXPECT_EQ(node->shown_ship, level->player);
-    EXPECT_EQ(node->shop_mode, 0);
-    EXPECT_EQ(node->selected_offer, -1) << "the selected offer went with the others";
-    EXPECT_EQ(node->preview_ship, nullptr);
+    ASSERT_EQ(node->shop.offers.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NE(node->shop.offers[i], before[i]);
+    EXPECT_EQ(node->shop.shown_ship, level->player);
+    EXPECT_EQ(node->shop.shop_mode, 0);
+    EXPECT_EQ(node->shop.selected_offer, -1) << "the selected offer went with the others";
+    EXPECT_EQ(node->shop.preview_ship, nullptr);
 }
 
 TEST_F(ShopActions, RepairCoversWhatTheCashPaysFor) {
@@ -182,7 +182,7 @@ TEST_F(ShopActions, UpgradingOneWeaponFromItsView) {
     tap(session, kWeaponButton);
     EXPECT_EQ(weapon_level(1), 3);
     EXPECT_EQ(level->cash, 0);
-    EXPECT_EQ(node->shown_score, 0) << "the cash label is rewritten";
+    EXPECT_EQ(node->hud.shown_score, 0) << "the cash label is rewritten";
     EXPECT_GE(own->hardpoints[1]->weapon->cooldown_timer, 0) << "the upgraded weapon fires at once";
     EXPECT_EQ(rings_around(*level, own), 32);
 }
@@ -191,16 +191,16 @@ TEST_F(ShopActions, BrowsingWrapsAroundTheCatalogue) {
     own_ship({{1, 0}});
     open_shop(0);
     tap(session, slot(0));
-    EXPECT_EQ(node->browsed_type, 1);
-    EXPECT_EQ(node->mounted_type, 1);
+    EXPECT_EQ(node->shop.browsed_type, 1);
+    EXPECT_EQ(node->shop.mounted_type, 1);
     int last = static_cast<int>(level->weapon_types.size()) - 1;
     tap(session, {178, 422});  // previous
     tap(session, {178, 422});
-    EXPECT_EQ(node->browsed_type, last);
+    EXPECT_EQ(node->shop.browsed_type, last);
     tap(session, {438, 422});  // next
-    EXPECT_EQ(node->browsed_type, 0);
+    EXPECT_EQ(node->shop.browsed_type, 0);
     tap(session, {52, 150});  // back
-    EXPECT_EQ(node->selected_slot, -1);
+    EXPECT_EQ(node->shop.selected_slot, -1);
 }
 
 TEST_F(ShopActions, TradingReplacesTheWeaponInTheSelectedSlot) {
@@ -228,7 +228,7 @@ TEST_F(ShopActions, UnlockingASlotAddsAMountForItsPrice) {
     Level::ship_init(level);
     size_t mounts = level->player->hardpoints.size();
     ASSERT_LT(mounts, 8u);
-    node->shown_ship = level->player;
+    node->shop.shown_ship = level->player;
     int price = node->slot_price();
     open_shop(price);
     tap(session, slot(static_cast<int>(mounts)));
@@ -272,7 +272,7 @@ TEST_F(ShopActions, TheStageBoostMovesToABoughtShip) {
     tap(session, kUpperRow);  // POWERUP
     ASSERT_EQ(old_ship->hardpoints.size(), 10u);
     tap(session, offer_frame(2));
-    auto bought = node->offers[2];
+    auto bought = node->shop.offers[2];
     size_t own_mounts = bought->hardpoints.size();
     tap(session, kUpperRow);  // BUY SHIP
     ASSERT_EQ(level->player, bought);

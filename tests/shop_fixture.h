@@ -70,8 +70,8 @@ struct ShopFixture : GameFixture {
     // Into the shop as the frame loop opens it, without a progress bonus.
     void open_shop(int cash) {
         level->cash = cash;
-        node->waves_started = 1;
-        node->state = STATE_SHOP;
+        node->run.waves_started = 1;
+        node->change_state(STATE_SHOP);
         node->show_shop();
     }
 

@@ -13,7 +13,7 @@ const Vec2f kTitle{192, 484}, kBody{192, 454};
 
 TEST_F(ShopPanels, TheOwnShipsNumbersAndTheVideoOffer) {
     own_ship({{1, 0}, {1, 1}}, 100);
-    node->video_offer = true;
+    node->shop.video_offer = true;
     open_shop(0);
     auto* name = label_at({173, 482});
     ASSERT_NE(name, nullptr);
@@ -31,7 +31,7 @@ TEST_F(ShopPanels, TheOwnShipsNumbersAndTheVideoOffer) {
     ASSERT_NE(watch, nullptr);
     EXPECT_TRUE(watch->enabled && watch->action);
 
-    node->video_offer = false;
+    node->shop.video_offer = false;
     node->draw_shop();
     EXPECT_EQ(label_at({175, 550}), nullptr);
     EXPECT_FALSE(widget({144, 112})->action);
@@ -43,7 +43,7 @@ TEST_F(ShopPanels, AnOfferSelectedShowsItsPriceAndTheBuyButton) {
     node->button_manager->click_placeholder(2);
     auto* price = label_at(kUpperPrice);
     ASSERT_NE(price, nullptr);
-    EXPECT_EQ(price->getString(), "$" + std::to_string(3 * node->offers[2]->value - level->player->value));
+    EXPECT_EQ(price->getString(), "$" + std::to_string(3 * node->shop.offers[2]->value - level->player->value));
     EXPECT_EQ(price->getBMFontFilePath(), "fonts/pressstart2p-large.fnt");
     EXPECT_EQ(price->getAnchorPoint(), (Vec2f{1, 0.5f}));
     ASSERT_NE(widget(frame::buy), nullptr);
@@ -106,7 +106,7 @@ TEST_F(ShopPanels, ALockedWeaponCannotBeTraded) {
     own_ship({{1, 0}});
     open_shop(1000000);
     node->button_manager->click_weapon(0);
-    node->browsed_type = locked;
+    node->shop.browsed_type = locked;
     node->draw_shop();
     EXPECT_EQ(text_at(kTitle), "Test Weapon L1");
     std::string body = text_at(kBody);

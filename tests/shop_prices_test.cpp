@@ -7,7 +7,7 @@
 namespace {
 
 struct ShopPrices : ShopFixture {
-    void show(const std::shared_ptr<Ship>& ship) { node->shown_ship = ship; }
+    void show(const std::shared_ptr<Ship>& ship) { node->shop.shown_ship = ship; }
 };
 
 TEST_F(ShopPrices, ASlotCostsMoreWithEverySlotAndNothingOnceAllEightAreTaken) {
@@ -40,7 +40,7 @@ TEST_F(ShopPrices, DefenceLevelsByScore) {
     };
     for (const Case& c : cases) {
         show(own_ship({}, c.max_hp));
-        ASSERT_EQ(node->def_score(node->shown_ship), c.score);
+        ASSERT_EQ(node->def_score(node->shop.shown_ship), c.score);
         EXPECT_EQ(node->def_upgrade_price(0), c.next) << "score " << c.score;
         EXPECT_EQ(node->def_upgrade_price(9), c.next_ten) << "score " << c.score;
     }

@@ -32,17 +32,17 @@ TEST_F(ShopScreen, TheProgressBonusGrowsWithLessDamageAndLaterInTheRun) {
     };
     for (const Case& c : cases) {
         own_ship({{1, 0}}, 300)->hp = c.hp;
-        node->stage_start_hp = 300;
+        node->run.stage_start_hp = 300;
         level->waves = c.waves;
         level->wave_id = c.wave_id;
-        node->daily_mode = c.daily;
-        node->waves_started = c.waves_started;
-        node->state = STATE_SHOP;
+        node->run.daily_mode = c.daily;
+        node->run.waves_started = c.waves_started;
+        node->change_state(STATE_SHOP);
         node->show_shop();
         EXPECT_EQ(level->wave_id, c.wave_id + c.growth) << c.what;
         EXPECT_EQ(level->waves, c.waves + c.growth) << c.what;
     }
-    EXPECT_EQ(node->wave_label->getString(), "0036");
+    EXPECT_EQ(node->hud.wave_label->getString(), "0036");
 }
 
 TEST_F(ShopScreen, OpeningShowsFourOffersTheOwnShipAndItsSlots) {
@@ -50,16 +50,16 @@ TEST_F(ShopScreen, OpeningShowsFourOffersTheOwnShipAndItsSlots) {
     own_ship({{1, 0}, {1, 1}, {2, 0}});
     level->ships.push_back(make_ship(100, 600, 1));
     open_shop(0);
-    EXPECT_EQ(node->panel->getTexture()->name(), "shop-base.png");
-    EXPECT_EQ(node->pause_icon->getTexture()->name(), "empty.png");
+    EXPECT_EQ(node->hud.panel->getTexture()->name(), "shop-base.png");
+    EXPECT_EQ(node->hud.pause_icon->getTexture()->name(), "empty.png");
     EXPECT_TRUE(level->ships.empty()) << "the field is cleared";
-    EXPECT_EQ(node->shown_ship, level->player);
-    EXPECT_EQ(node->shop_mode, 0);
+    EXPECT_EQ(node->shop.shown_ship, level->player);
+    EXPECT_EQ(node->shop.shop_mode, 0);
     EXPECT_EQ(level->player->x, 94);
     EXPECT_EQ(level->player->y, 285);
-    ASSERT_EQ(node->offers.size(), 4u);
+    ASSERT_EQ(node->shop.offers.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        auto& offer = node->offers[static_cast<size_t>(i)];
+        auto& offer = node->shop.offers[static_cast<size_t>(i)];
         EXPECT_EQ(offer->power, 8 + i + 1) << "trunc(10 x 0.8) + " << i + 1;
         EXPECT_EQ(offer->tier, 0);
         EXPECT_EQ(offer->x, 64 + 106 * i);
@@ -102,19 +102,19 @@ TEST_F(ShopScreen, LeavingWithAnOfferSelectedForgetsIt) {
     open_shop(0);
     node->button_manager->click_placeholder(1);
     session.tap(240, 48);
-    EXPECT_EQ(node->selected_offer, -1);
-    EXPECT_EQ(node->preview_ship, nullptr);
-    EXPECT_EQ(node->shop_mode, 0);
-    EXPECT_EQ(node->shown_ship, level->player);
+    EXPECT_EQ(node->shop.selected_offer, -1);
+    EXPECT_EQ(node->shop.preview_ship, nullptr);
+    EXPECT_EQ(node->shop.shop_mode, 0);
+    EXPECT_EQ(node->shop.shown_ship, level->player);
 }
 
 TEST_F(ShopScreen, AShipWithoutHitPointsNeverSeesTheShop) {
     own_ship({{1, 0}})->hp = 0;
-    node->name = "ACE";  // a named player goes straight to the tables, not to the name entry
+    node->overlays.name = "ACE";  // a named player goes straight to the tables, not to the name entry
     open_shop(0);
-    EXPECT_EQ(node->state, STATE_GAME_OVER);
-    EXPECT_NE(node->panel->getTexture()->name(), "shop-base.png");
-    EXPECT_TRUE(node->offers.empty());
+    EXPECT_EQ(node->state(), STATE_GAME_OVER);
+    EXPECT_NE(node->hud.panel->getTexture()->name(), "shop-base.png");
+    EXPECT_TRUE(node->shop.offers.empty());
 }
 
 TEST_F(ShopScreen, LeavingStartsTheNextStage) {
@@ -130,16 +130,16 @@ TEST_F(ShopScreen, LeavingStartsTheNextStage) {
         EXPECT_EQ(level->waves, c.wave_id + c.length) << "wave " << c.wave_id;
         EXPECT_EQ(level->wave_id, c.wave_id) << "the wave is rebuilt, not counted again";
     }
-    EXPECT_EQ(node->state, STATE_PLAYING);
-    EXPECT_EQ(node->status_label->getString(), "GO");
-    EXPECT_EQ(node->panel->getTexture()->name(), "empty.png");
-    EXPECT_EQ(node->pause_icon->getTexture()->name(), "pause-button.png");
-    EXPECT_TRUE(node->offers.empty());
+    EXPECT_EQ(node->state(), STATE_PLAYING);
+    EXPECT_EQ(node->hud.status_label->getString(), "GO");
+    EXPECT_EQ(node->hud.panel->getTexture()->name(), "empty.png");
+    EXPECT_EQ(node->hud.pause_icon->getTexture()->name(), "pause-button.png");
+    EXPECT_TRUE(node->shop.offers.empty());
     EXPECT_TRUE(node->buttons.empty());
-    EXPECT_EQ(node->shown_ship, level->player);
+    EXPECT_EQ(node->shop.shown_ship, level->player);
     EXPECT_EQ(level->player->x, 256);
     EXPECT_EQ(level->player->y, 16);
-    EXPECT_EQ(node->stage_start_hp, 250);
+    EXPECT_EQ(node->run.stage_start_hp, 250);
     EXPECT_EQ(level->wave_running, 1);
 }
 

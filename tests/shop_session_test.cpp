@@ -31,7 +31,7 @@ struct ShopSession : ::testing::Test {
     void SetUp() override {
         engine::setWallClock([this] { return static_cast<int64_t>(1700000000 + frame / 60); });
         ASSERT_TRUE(session.launch(app));
-        node = app.level->node;
+        node = app.node();
     }
     void TearDown() override { engine::setWallClock(nullptr); }
 
@@ -42,28 +42,28 @@ struct ShopSession : ::testing::Test {
     void clear_the_first_stage() {
         session.tap(240, 445);  // NEW GAME
         session.tap(240, 48);  // past the quick help
-        ASSERT_EQ(node->state, STATE_PLAYING);
-        SimBot bot(*app.level);
-        for (int i = 0; i < 60 * 60 * 10 && node->state == STATE_PLAYING; ++i) {
+        ASSERT_EQ(node->state(), STATE_PLAYING);
+        SimBot bot(*app.node());
+        for (int i = 0; i < 60 * 60 * 10 && node->state() == STATE_PLAYING; ++i) {
             bot.act();
             frames(1);
         }
         bot.release();
-        ASSERT_EQ(node->state, STATE_STAGE_CLEAR);
+        ASSERT_EQ(node->state(), STATE_STAGE_CLEAR);
     }
 
-    std::string panel() const { return node->panel->getTexture()->name(); }
+    std::string panel() const { return node->hud.panel->getTexture()->name(); }
     Weapon& weapon(int slot) const { return *app.level->player->hardpoints[static_cast<size_t>(slot)]->weapon; }
 };
 
 TEST_F(ShopSession, ClearTheFirstStageUpgradeAWeaponAndGoOn) {
     clear_the_first_stage();
     frames(149);
-    EXPECT_EQ(node->state, STATE_STAGE_CLEAR) << "the shop waits 2.5 s";
+    EXPECT_EQ(node->state(), STATE_STAGE_CLEAR) << "the shop waits 2.5 s";
     frames(2);
-    ASSERT_EQ(node->state, STATE_SHOP);
+    ASSERT_EQ(node->state(), STATE_SHOP);
     EXPECT_EQ(panel(), "shop-base.png");
-    EXPECT_EQ(node->offers.size(), 4u);
+    EXPECT_EQ(node->shop.offers.size(), 4u);
     ASSERT_FALSE(node->buttons.empty());
     EXPECT_EQ(node->buttons.back()->position, (Vec2f{240, 48})) << "Continue";
     Level& level = *app.level;
@@ -79,13 +79,13 @@ TEST_F(ShopSession, ClearTheFirstStageUpgradeAWeaponAndGoOn) {
     EXPECT_EQ(weapon(0).upgrade_level, upgrade_level + 1);
     EXPECT_EQ(level.cash, cash - cost);
     frames(1);
-    EXPECT_NE(node->score_label->getString().find(string_format("$%09d", cash - cost)), std::string::npos)
+    EXPECT_NE(node->hud.score_label->getString().find(string_format("$%09d", cash - cost)), std::string::npos)
         << "the cash shown is the cash left";
 
     int wave = level.wave_id;
     session.tap(240, 48);  // Continue
-    EXPECT_EQ(node->state, STATE_PLAYING);
-    EXPECT_EQ(node->status_label->getString(), "GO");
+    EXPECT_EQ(node->state(), STATE_PLAYING);
+    EXPECT_EQ(node->hud.status_label->getString(), "GO");
     EXPECT_EQ(panel(), "empty.png");
     EXPECT_EQ(level.waves, wave + std::min(2 * (wave / 25 + 2), 19));
     frames(60);

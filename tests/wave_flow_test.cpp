@@ -36,7 +36,7 @@ TEST_F(WaveFlow, FinishedWaveStartsTheNextOne) {
     for (int f = 0; f < 60 * 20 && level->wave == first; ++f) session.frames(1);
     EXPECT_NE(level->wave, first) << "the wave never reported its end";
     EXPECT_GT(level->wave_id, 1);
-    EXPECT_EQ(node->state, STATE_PLAYING);
+    EXPECT_EQ(node->state(), STATE_PLAYING);
 }
 
 TEST_F(WaveFlow, WavesWithoutAFormationEndAtOnceAndTheStageGoesOn) {
@@ -46,8 +46,8 @@ TEST_F(WaveFlow, WavesWithoutAFormationEndAtOnceAndTheStageGoesOn) {
     EXPECT_EQ(level->wave->path, nullptr);
     EXPECT_TRUE(session.logged("No formation for wave 1 (kind 0)"));
 
-    for (int f = 0; f < 10 && node->state == STATE_PLAYING; ++f) session.frames(1);
-    EXPECT_EQ(node->state, STATE_STAGE_CLEAR) << "each empty wave ends on its first frame, so the stage does";
+    for (int f = 0; f < 10 && node->state() == STATE_PLAYING; ++f) session.frames(1);
+    EXPECT_EQ(node->state(), STATE_STAGE_CLEAR) << "each empty wave ends on its first frame, so the stage does";
     EXPECT_TRUE(session.logged("(kind 1)")) << "the stage's last wave found no finale either";
 }
 

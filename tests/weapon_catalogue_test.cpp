@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include "engine/Files.h"
+#include "engine/Platform.h"
 #include "ships/BulletType.h"
 #include "ships/WeaponType.h"
 #include "ships/WeaponUpgrade.h"
@@ -29,10 +30,10 @@ protected:
     void SetUp() override {
         fs::create_directories(dir / "data");
         fs::current_path(dir);
-        engine::FileUtils::instance().setSearchPaths({dir.string()});
+        engine::files().setSearchPaths({dir.string()});
     }
     void TearDown() override {
-        engine::FileUtils::instance().setSearchPaths({});
+        engine::files().setSearchPaths({});
         fs::current_path(previous_dir);
         fs::remove_all(dir);
     }
@@ -219,9 +220,9 @@ TEST(ShippedCatalogue, MeetsTheCatalogueRequirements) {
     std::string root = HALCYRA_SOURCE_ROOT;
     if (!fs::exists(root + "/data/weapons.json")) GTEST_SKIP() << "data/weapons.json is not in this tree yet";
     ShipsWorld world;
-    engine::FileUtils::instance().setSearchPaths({root});
+    engine::files().setSearchPaths({root});
     world.level->load_weapons();
-    engine::FileUtils::instance().setSearchPaths({});
+    engine::files().setSearchPaths({});
 
     EXPECT_EQ(world.printed.str().find("out of order"), std::string::npos) << world.printed.str();
     auto& types = world.level->weapon_types;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "ships/Bullet.h"
 #include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
@@ -92,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{9, 2, 0, 2, "weapons: weapon 9 is not in the catalogue of 2, mounting weapon 0"},
                       LoadCase{-1, 0, 0, 0, "weapons: weapon -1 is not in the catalogue of 2, mounting weapon 0"},
                       LoadCase{1, 5, 1, 2, "weapons: weapon 1 has no upgrade 5, using level 2"},
-                      LoadCase{0, -3, 0, 0, "weapons: weapon 0 has no upgrade -3, using level 0"}));
+                      LoadCase{0, -3, 0, 0, "weapons: weapon 0 has no upgrade -3, using level 0"}),
+    [](const auto& info) {
+        auto number = [](int n) { return n < 0 ? "minus" + std::to_string(-n) : std::to_string(n); };
+        return "weapon" + number(info.param.id) + "_level" + number(info.param.level);
+    });
 
 TEST(WeaponLoad, NothingHappensWithoutShipOrWorld) {
     ShipsWorld world;
@@ -154,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Weapon, WeaponCooldown,
                          ::testing::Values(CooldownCase{0, 0, 0.5f},  // burst: back to 0
                                            CooldownCase{0, 1, 1.0f},  // staggered: -0.5 + k/10
                                            CooldownCase{3, 0, 1.0f},  // a boss waits: -1.5
-                                           CooldownCase{2, 1, 0.8f}));
+                                           CooldownCase{2, 1, 0.8f}),
+                         [](const auto& info) {
+                             return "tier" + std::to_string(info.param.tier) +
+                                    (info.param.stagger ? "_staggered" : "_burst");
+                         });
 
 TEST(WeaponFire, EnemiesFallSilentOnACrowdedScreenButStillRestart) {
     ShipsWorld world;
@@ -234,7 +245,14 @@ INSTANTIATE_TEST_SUITE_P(Weapon, WeaponAim,
                          ::testing::Values(AimCase{1, {200, 600}, {200, 100}, 360},  // straight above: 180 + 180
                                            AimCase{0, {200, 100}, {200, 600}, 0},
                                            AimCase{0, {200, 100}, {400, 100}, 270},
-                                           AimCase{0, {200, 100}, {0, 100}, 90}));
+                                           AimCase{0, {200, 100}, {0, 100}, 90}),
+                         [](const auto& info) {
+                             const AimCase& c = info.param;
+                             Vec2f to = c.target - c.own;
+                             const char* way = std::abs(to.x) > std::abs(to.y) ? (to.x > 0 ? "right" : "left")
+                                                                               : (to.y > 0 ? "up" : "down");
+                             return std::string(c.faction == 0 ? "player" : "enemy") + "_aims_" + way;
+                         });
 
 TEST(WeaponAim, APlayerWithoutEnemiesAndAFixedWeaponKeepTheirAngle) {
     ShipsWorld world;

@@ -191,7 +191,7 @@ TEST_F(Widgets, FactoriesPlaceCutAndGroupTheirWidgets) {
 }
 
 TEST_F(Widgets, SelectedShopFrameIsLargerAndTintedTheOtherWayRound) {
-    node.selected_offer = 1;
+    node.shop.selected_offer = 1;
     auto selected = manager.shop_frame_button(1);
     auto other = manager.shop_frame_button(2);
     EXPECT_EQ(selected->size, (Vec2f{99, 93}));
@@ -203,24 +203,24 @@ TEST_F(Widgets, SelectedShopFrameIsLargerAndTintedTheOtherWayRound) {
 }
 
 TEST_F(Widgets, RepairOfAShipWithoutDamageIsCreatedDisabledAndGreyAndOnlyTheOwnShipSwitchesMode) {
-    node.shown_ship = std::make_shared<Ship>();
-    node.shown_ship->max_hp = 200;
-    node.shown_ship->hp = 200;
+    node.shop.shown_ship = std::make_shared<Ship>();
+    node.shop.shown_ship->max_hp = 200;
+    node.shop.shown_ship->hp = 200;
     auto full = manager.shop_hp_button(100, 1);
     EXPECT_EQ(full->enabled, 0);
     EXPECT_EQ(full->sprite->getColor(), GREY);
 
-    node.shown_ship->hp = 199;
+    node.shop.shown_ship->hp = 199;
     auto damaged = manager.shop_hp_button(100, 1);
     EXPECT_EQ(damaged->enabled, 1);
     EXPECT_EQ(damaged->sprite->getColor(), WHITE);
     EXPECT_EQ(manager.shop_hp_button(100, 0)->enabled, 0);
 
-    node.shown_ship->stagger = 1;
+    node.shop.shown_ship->stagger = 1;
     auto offer_mode = manager.shop_mode_button();
     EXPECT_EQ(offer_mode->enabled, 0);
     EXPECT_EQ(offer_mode->normal_frame, (Vec2f{360, 384}));
-    node.level->player = node.shown_ship;
+    node.level->player = node.shop.shown_ship;
     EXPECT_EQ(manager.shop_mode_button()->enabled, 1);
 }
 
@@ -249,10 +249,10 @@ TEST_F(Widgets, ClearingTheVolumeGroupHidesTheOldSwitchAndTheNewOneTakesTheClick
     EXPECT_EQ(old_switch->sprite->getPosition(), (Vec2f{-9999, -9999}));
     ASSERT_EQ(node.buttons.size(), 2u);  // hidden, not removed
     EXPECT_EQ(node.buttons.front(), old_switch);
-    EXPECT_EQ(node.volume, 2);
+    EXPECT_EQ(node.overlays.volume, 2);
 
     game.session.tap(64, 64);
-    EXPECT_EQ(node.volume, 3);
+    EXPECT_EQ(node.overlays.volume, 3);
     EXPECT_EQ(node.buttons.size(), 3u);
     EXPECT_EQ(game.live(99)->normal_frame, (Vec2f{224, 280}));
 }

@@ -16,5 +16,6 @@ check() {  # file min_seconds max_seconds max_peak
 }
 for f in assets/music/*.mp3; do check "$f" 60 120 0.6; done
 for f in assets/sfx/*.mp3; do check "$f" 0.05 3 1.0; done
-[ "$fail" = 0 ] && echo "audio: $(ls assets/music/*.mp3 assets/sfx/*.mp3 | wc -l) files decode, lengths and peaks in range"
+files=(assets/music/*.mp3 assets/sfx/*.mp3)
+[ "$fail" = 0 ] && echo "audio: ${#files[@]} files decode, lengths and peaks in range"
 exit "$fail"

@@ -10,6 +10,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Texture.h"
 #include "ships/Ship.h"
 #include "world/DRandom.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     std::ostringstream quiet;  // the generator's debug lines are not this tool's output
     engine::setOutStream(&quiet);
     engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setSearchPaths({HALCYRA_SOURCE_ROOT});
+    engine::files().setSearchPaths({HALCYRA_SOURCE_ROOT});
 
     auto level = std::make_shared<Level>();
     level->load_weapons();

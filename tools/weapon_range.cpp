@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/LevelNode.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
 #include "ships/Hardpoint.h"
@@ -80,7 +81,8 @@ std::shared_ptr<Ship> target(const std::shared_ptr<Level>& level, float x, float
     return ship;
 }
 
-std::vector<uint8_t> fire_range(const std::shared_ptr<Level>& level, const std::shared_ptr<LevelNode>& node, int id) {
+std::vector<uint8_t> fire_range(const std::shared_ptr<Level>& level, const std::shared_ptr<engine::Node>& layer,
+                                int id) {
     level->cleanup(true);
     DRandom::getInstance()->seed(id + 1);
     auto player = Ship::generate(10, level, 0, 1);
@@ -99,7 +101,7 @@ std::vector<uint8_t> fire_range(const std::shared_ptr<Level>& level, const std::
         player->fire();
     }
     engine::DrawList list;
-    engine::collectScene(node, list);
+    engine::collectScene(layer, list);
     Canvas canvas;
     canvas.draw(list);
     level->player.reset();
@@ -113,11 +115,11 @@ int main(int argc, char** argv) {
     std::ostringstream quiet;
     engine::setOutStream(&quiet);
     engine::setLogSink([](const std::string&) {});
-    engine::FileUtils::instance().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
+    engine::files().setSearchPaths({std::string(HALCYRA_SOURCE_ROOT) + "/assets", HALCYRA_SOURCE_ROOT});
 
     auto level = std::make_shared<Level>();
-    auto node = std::make_shared<LevelNode>();
-    level->node = node.get();
+    auto layer = engine::Node::create();
+    level->scene.layer = layer.get();
     level->load_weapons();
     int count = static_cast<int>(level->weapon_types.size());
     int rows = (count + per_row - 1) / per_row;
@@ -126,7 +128,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> sheet(static_cast<size_t>(sheet_w * sheet_h * 4), 90);
     std::ostringstream legend;
     for (int id = 0; id < count; ++id) {
-        auto frame = fire_range(level, node, id);
+        auto frame = fire_range(level, layer, id);
         int left = (id % per_row) * (tile_w + 4), top = (id / per_row) * (tile_h + 4);
         for (int y = 0; y < tile_h; ++y)
             for (int x = 0; x < tile_w; ++x)
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
                << " bullets, " << level->particles.size() << " particles after 2 s)\n";
     }
     level->release();
-    level->node = nullptr;
+    level->scene.layer = nullptr;
     engine::setOutStream(nullptr);
     engine::setLogSink(nullptr);
     if (!engine::writePNG(out, sheet.data(), sheet_w, sheet_h)) {

@@ -29,6 +29,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         std::fprintf(stderr, "halcyra: the game scene could not be created (its layer failed to initialise)\n");
         return false;
     }
+    node_ = std::dynamic_pointer_cast<LevelNode>(scene->getChildren().front());  // the scene's one node
     director.runWithScene(scene);
     return true;
 }
@@ -36,13 +37,13 @@ bool GameApplication::applicationDidFinishLaunching() {
 void GameApplication::applicationDidEnterBackground() {
     auto& director = engine::Director::instance();
     director.stopAnimation();
-    LevelNode* node = level ? level->node : nullptr;
+    LevelNode* node = this->node();
     if (!node) return;
     if (node->audio) node->audio->stopAll();
-    if (node->state != STATE_GAME_OVER && node->state != STATE_MENU && level->player) {
+    if (node->state() != STATE_GAME_OVER && node->state() != STATE_MENU && level->player) {
         node->save();  // stores the run and ends the application
-    } else if (node->state == STATE_GAME_OVER || node->state == STATE_MENU) {
-        node->music_started = 0;  // the next wave starts the music again
+    } else if (node->state() == STATE_GAME_OVER || node->state() == STATE_MENU) {
+        node->run.music_started = 0;  // the next wave starts the music again
     }
 }
 

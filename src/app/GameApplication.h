@@ -4,6 +4,7 @@
 #include "engine/Application.h"
 
 class Level;
+class LevelNode;
 
 // The application: seeds the random source, creates the one shared Level and runs the
 // scene holding the game node. Keeps the Level for the life of the process.
@@ -17,4 +18,9 @@ public:
     void applicationWillEnterForeground() override;
 
     std::shared_ptr<Level> level;
+    // The scene's game node while its scene runs, else null.
+    LevelNode* node() const { return node_.lock().get(); }
+
+private:
+    std::weak_ptr<LevelNode> node_;
 };

@@ -17,11 +17,11 @@ LevelNode::LevelNode() = default;
 
 LevelNode::~LevelNode() {
     auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    if (key_listener) dispatcher.removeEventListener(key_listener);
-    if (touch_listener) dispatcher.removeEventListener(touch_listener);
-    if (tilt_listener) dispatcher.removeEventListener(tilt_listener);
-    if (engine::platform().ads) engine::ads().setListener(nullptr);
-    if (level && level->node == this) level->node = nullptr;
+    if (input.key_listener) dispatcher.removeEventListener(input.key_listener);
+    if (input.touch_listener) dispatcher.removeEventListener(input.touch_listener);
+    if (input.tilt_listener) dispatcher.removeEventListener(input.tilt_listener);
+    engine::ads().setListener(nullptr);
+    if (level && level->scene.layer == this) level->scene = SceneLink{};
 }
 
 std::shared_ptr<engine::Scene> LevelNode::createScene(const std::shared_ptr<Level>& level) {
@@ -43,13 +43,13 @@ bool LevelNode::init() {
     dispatcher.setAccelerometerEnabled(true);
     button_manager = std::make_unique<ButtonManager>();
     button_manager->init(this);
-    seed = 1;
-    engine::out() << "Seed: " << seed << std::endl;
+    run.seed = 1;
+    engine::out() << "Seed: " << run.seed << std::endl;
     if (!engine::Layer::init()) return false;
     dispatcher.setAccelerometerEnabled(true);
     engine::out() << "Retrieving config" << std::endl;
     send_config_request();
-    config_received = false;
+    menu.config_received = false;
     return true;
 }
 
@@ -57,65 +57,86 @@ std::string LevelNode::get_version() { return "v1.6.0"; }
 
 void LevelNode::level_init() {
     scheduleUpdate();
-    if (!flash_overlay) {
-        flash_overlay = engine::Sprite::create("frame.png");
-        flash_overlay->setPosition(240, 400);
-        flash_overlay->setOpacity(0);
-        flash_overlay->setColor({170, 20, 20});
-        addChild(flash_overlay, 1000);
+    if (!hud.flash_overlay) {
+        hud.flash_overlay = engine::Sprite::create("frame.png");
+        hud.flash_overlay->setPosition(240, 400);
+        hud.flash_overlay->setOpacity(0);
+        hud.flash_overlay->setColor({170, 20, 20});
+        addChild(hud.flash_overlay, 1000);
     }
-    if (!panel) {
-        panel = engine::Sprite::create("empty.png");
-        if (auto texture = panel->getTexture()) texture->setAliasTexParameters();
-        panel->setPosition(240, 400);
-        addChild(panel, 9);
+    if (!hud.panel) {
+        hud.panel = engine::Sprite::create("empty.png");
+        if (auto texture = hud.panel->getTexture()) texture->setAliasTexParameters();
+        hud.panel->setPosition(240, 400);
+        addChild(hud.panel, 9);
     }
     read_settings();
     register_input();
     add_labels();
     add_sprites();
-    level->node = this;
-    // decoded on a worker while the catalogues load: opening a screen then costs no decoding
-    engine::TextureCache::instance().preload(
-        {"shop-base.png", "scores-offline.png", "scores-online-weekly.png", "scores-online-alltime.png",
-         "scores-online-daily.png", "scrollbg.png", "pause.png", "about.png", "help.png", "quickhelp.png",
-         "dailychallenge.png", "setname.png", "config.png", "health.png", "health-bad.png", "health-verybad.png"});
+    link_world();
+    // decoded on a worker while the catalogues load, so no screen of a run waits for its picture
+    // (the menu's own screens open from a still menu and decode when first opened)
+    engine::textures().preload({"shop-base.png", "scores-offline.png", "scores-online-weekly.png",
+                                "scores-online-alltime.png", "scores-online-daily.png", "scrollbg.png", "pause.png",
+                                "quickhelp.png", "dailychallenge.png", "health.png", "health-bad.png",
+                                "health-verybad.png"});
     level->init();
     audio = std::make_shared<Audio>();
     audio->init(level);
-    audio->volume(volume_levels[volume]);
+    audio->volume(overlays.volume_levels[overlays.volume]);
     show_menu();
+}
+
+// The world draws on this node, plays its sounds through the scene's player and shakes the screen.
+void LevelNode::link_world() {
+    level->scene.layer = this;
+    level->scene.play_sound = [this](const std::string& file, float loudness) {
+        if (audio) audio->play(file, loudness);
+    };
+    level->scene.shake = [this](float seconds) { hud.shake_time += seconds; };
+}
+
+void LevelNode::change_state(int code) {
+    state_ = code;
+    if (!level) return;
+    level->scene.hold_player_in_field = code == STATE_PLAYING;
+    // the shop's preview ship fires inside its window only
+    if (code == STATE_SHOP)
+        level->scene.bullet_window = engine::Rect{33, 245, 128, 251};
+    else
+        level->scene.bullet_window.reset();
 }
 
 void LevelNode::read_settings() {
     auto& settings = engine::settings();
-    name = settings.getString("name", "???");
-    volume = settings.getInt("volume", 1);
+    overlays.name = settings.getString("name", "???");
+    overlays.volume = settings.getInt("volume", 1);
     // a hand-edited settings file must not index outside the volume table
-    if (volume < 0 || volume >= static_cast<int>(volume_levels.size())) volume = 1;
-    show_ads = settings.getInt("show_ads", 1) != 0;
-    can_continue = settings.getInt("can_continue", 0) != 0;
-    scores_mode = settings.getInt("scores_mode", 0);
-    scores_online_mode = settings.getInt("scores_online_mode", 0);
+    if (overlays.volume < 0 || overlays.volume >= static_cast<int>(overlays.volume_levels.size())) overlays.volume = 1;
+    overlays.show_ads = settings.getInt("show_ads", 1) != 0;
+    run.can_continue = settings.getInt("can_continue", 0) != 0;
+    scores.scores_mode = settings.getInt("scores_mode", 0);
+    scores.scores_online_mode = settings.getInt("scores_online_mode", 0);
 }
 
 void LevelNode::register_input() {
     auto& dispatcher = engine::Director::instance().getEventDispatcher();
-    key_listener = engine::EventListenerKeyboard::create();
-    key_listener->onKeyPressed = [this](engine::KeyCode code) { onKeyPressed(code); };
-    key_listener->onKeyReleased = [this](engine::KeyCode code) { onKeyReleased(code); };
-    dispatcher.addEventListenerWithFixedPriority(key_listener, 1);
+    input.key_listener = engine::EventListenerKeyboard::create();
+    input.key_listener->onKeyPressed = [this](engine::KeyCode code) { onKeyPressed(code); };
+    input.key_listener->onKeyReleased = [this](engine::KeyCode code) { onKeyReleased(code); };
+    dispatcher.addEventListenerWithFixedPriority(input.key_listener, 1);
 
-    touch_listener = engine::EventListenerTouchOneByOne::create();
-    touch_listener->onTouchBegan = [this](engine::Touch* touch) { return onTouchBegan(touch); };
-    touch_listener->onTouchMoved = [this](engine::Touch* touch) { onTouchMoved(touch); };
-    touch_listener->onTouchEnded = [this](engine::Touch* touch) { onTouchEnded(touch); };
-    touch_listener->onTouchCancelled = [this](engine::Touch* touch) { onTouchCancelled(touch); };
-    dispatcher.addEventListenerWithSceneGraphPriority(touch_listener, this);
+    input.touch_listener = engine::EventListenerTouchOneByOne::create();
+    input.touch_listener->onTouchBegan = [this](engine::Touch* touch) { return onTouchBegan(touch); };
+    input.touch_listener->onTouchMoved = [this](engine::Touch* touch) { onTouchMoved(touch); };
+    input.touch_listener->onTouchEnded = [this](engine::Touch* touch) { onTouchEnded(touch); };
+    input.touch_listener->onTouchCancelled = [this](engine::Touch* touch) { onTouchCancelled(touch); };
+    dispatcher.addEventListenerWithSceneGraphPriority(input.touch_listener, this);
 
-    tilt_listener = engine::EventListenerAcceleration::create(
+    input.tilt_listener = engine::EventListenerAcceleration::create(
         [this](const engine::Acceleration& acceleration) { onAcceleration(acceleration); });
-    dispatcher.addEventListenerWithFixedPriority(tilt_listener, 1);
+    dispatcher.addEventListenerWithFixedPriority(input.tilt_listener, 1);
 }
 
 static std::shared_ptr<engine::Label> make_label(const char* font, const char* text, float x, float y,
@@ -126,16 +147,16 @@ static std::shared_ptr<engine::Label> make_label(const char* font, const char* t
 }
 
 void LevelNode::add_labels() {
-    message_label = make_label("fonts/pressstart-small.fnt", "", 240, 760, 460);
-    addChild(message_label, 101);
-    score_label = make_label("fonts/score.fnt", "0000000000\n$000000000", 130, 770);
-    addChild(score_label, 90);
-    waves_left_label = make_label("fonts/score.fnt", "000", 422, 758);
-    addChild(waves_left_label, 90);
-    wave_label = make_label("fonts/score.fnt", "0000", 410, 782);
-    addChild(wave_label, 90);
-    status_label = make_label("fonts/pressstart2p-large.fnt", " ", 240, 400);
-    addChild(status_label, -90);
+    hud.message_label = make_label("fonts/pressstart-small.fnt", "", 240, 760, 460);
+    addChild(hud.message_label, 101);
+    hud.score_label = make_label("fonts/score.fnt", "0000000000\n$000000000", 130, 770);
+    addChild(hud.score_label, 90);
+    hud.waves_left_label = make_label("fonts/score.fnt", "000", 422, 758);
+    addChild(hud.waves_left_label, 90);
+    hud.wave_label = make_label("fonts/score.fnt", "0000", 410, 782);
+    addChild(hud.wave_label, 90);
+    hud.status_label = make_label("fonts/pressstart2p-large.fnt", " ", 240, 400);
+    addChild(hud.status_label, -90);
 }
 
 static std::shared_ptr<engine::Sprite> make_crisp_sprite(std::shared_ptr<engine::Sprite> sprite, float x, float y) {
@@ -145,12 +166,12 @@ static std::shared_ptr<engine::Sprite> make_crisp_sprite(std::shared_ptr<engine:
 }
 
 void LevelNode::add_sprites() {
-    health_icon = make_crisp_sprite(engine::Sprite::create("health-okay.png"), 472, 400);
-    addChild(health_icon, -90);
-    pause_icon = make_crisp_sprite(engine::Sprite::create("pause-button.png"), 372, 759);
-    addChild(pause_icon, -90);
-    life_icon = make_crisp_sprite(engine::Sprite::create("sprites.png", engine::Rect{144, 64, 22, 20}), -999, -999);
-    addChild(life_icon, 90);
+    hud.health_icon = make_crisp_sprite(engine::Sprite::create("health-okay.png"), 472, 400);
+    addChild(hud.health_icon, -90);
+    hud.pause_icon = make_crisp_sprite(engine::Sprite::create("pause-button.png"), 372, 759);
+    addChild(hud.pause_icon, -90);
+    hud.life_icon = make_crisp_sprite(engine::Sprite::create("sprites.png", engine::Rect{144, 64, 22, 20}), -999, -999);
+    addChild(hud.life_icon, 90);
 }
 
 void LevelNode::send_config_request() {
@@ -160,7 +181,7 @@ void LevelNode::send_config_request() {
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onConfigReceived(client, response);
     };
-    engine::HttpClient::instance().send(request);
+    engine::http().send(request);
 }
 
 void LevelNode::onAdAction(const std::string& ad_id, const std::string& placement, engine::AdActionType action) {

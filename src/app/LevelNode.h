@@ -4,20 +4,22 @@
 #include <vector>
 
 #include "app/GameState.h"
+#include "app/HudState.h"
+#include "app/InputState.h"
+#include "app/MenuState.h"
+#include "app/OverlayState.h"
+#include "app/RunState.h"
+#include "app/ScoresState.h"
+#include "app/ShopState.h"
 #include "engine/Ads.h"
 #include "engine/Events.h"
 #include "engine/Http.h"
 #include "engine/Scene.h"
 #include "world/Vec2f.h"
-#include "world/Vec3f.h"
 
 namespace engine {
-class Label;
 class Node;
-class ScrollView;
-class Sprite;
-class TextField;
-}  // namespace engine
+}
 
 class Audio;
 class Button;
@@ -25,8 +27,8 @@ class ButtonManager;
 class Level;
 class Ship;
 
-// The one game node: screens, heads-up display, input, shop, menus and scores.
-// The world itself lives in the shared Level.
+// The one game node: it holds the screens' parts and runs the frame, input and the flow of a
+// run with the names the game has always used. The world itself lives in the shared Level.
 class LevelNode : public engine::Layer, public engine::AdsListener {
 public:
     // world and services
@@ -34,79 +36,17 @@ public:
     std::shared_ptr<Audio> audio;
     std::unique_ptr<ButtonManager> button_manager;
     std::vector<std::shared_ptr<Button>> buttons;
-
-    // screen state
-    int state = STATE_MENU;
-    int previous_state = 0;
-    float state_timer = 0;
-    int menu_page = 0;
-
-    // run bookkeeping
-    int seed = 0;
-    bool daily_mode = false;
-    std::string day;
-    float time_played = 0;
-    int wave_start_score = 0, wave_start_cash = 0, wave_start_hp = 0, stage_start_hp = 0;
-    float wave_time = 0;
-    int waves_started = 0;
-    bool can_continue = false;
-    bool needs_load = true;
-    bool daily_available = false;
-
-    // settings mirrors
-    std::string name = "???";
-    int volume = 1;
-    std::vector<float> volume_levels{0.0f, 0.3f, 0.6f, 1.0f};
-    bool show_ads = true;
-    bool display_advertising = false;
-    int scores_mode = 0;
-    int scores_online_mode = 0;
-    int watches = 0;
-    std::string message;
-
-    // heads-up display
-    std::shared_ptr<engine::Label> message_label, score_label, status_label, wave_label, waves_left_label;
-    std::shared_ptr<engine::Sprite> health_icon, pause_icon, life_icon, flash_overlay, panel;
-    float status_time = 0, blink_time = 0, blink_on = 0, blink_off = 0;
-    int shown_score = 0, shown_hp = 0, shown_max_hp = 0;
-    int shown_lives = -1;
-    int health_level = 0;
-    float shake_time = 0;
-
-    // input
-    std::vector<engine::KeyCode> pressed_keys;
-    Vec2f touch_point;
-    bool dragging = false;
-    bool pause_touch = false;
-    std::shared_ptr<engine::EventListenerKeyboard> key_listener;
-    std::shared_ptr<engine::EventListenerTouchOneByOne> touch_listener;
-    std::shared_ptr<engine::EventListenerAcceleration> tilt_listener;
-
-    // shop
-    int shop_mode = 0;
-    std::shared_ptr<Ship> shown_ship;
-    std::shared_ptr<Ship> preview_ship;
-    int selected_offer = -1;
-    std::vector<std::shared_ptr<Ship>> offers;
-    int selected_slot = -1;
-    int mounted_type = -1;
-    int browsed_type = -1;
-
-    // menus, scores, ads
-    std::string weekly_text, alltime_text, daily_text, local_text;
-    float weekly_scroll = 1.0f, alltime_scroll = 1.0f, daily_scroll = 1.0f, local_scroll = 1.0f;
-    bool scores_from_menu = false;
-    bool name_asked = false;
-    bool scores_received = false;
-    int animation_frame = 0;
-    std::shared_ptr<engine::ScrollView> table_view;
-    std::shared_ptr<engine::Label> table_label;
-    std::shared_ptr<engine::TextField> name_field;
-    int music_started = 0;
-    bool config_received = false;
-    bool ad_shown = false;
-    bool video_offer = true;
     std::vector<std::shared_ptr<engine::Node>> screen_nodes;  // removed by clear()
+
+    // the screens' parts
+    HudState hud;
+    MenuState menu;
+    OverlayState overlays;
+    ShopState shop;
+    ScoresState scores;
+    RunState run;
+    InputState input;
+    float state_timer = 0;  // seconds in the current timed screen
 
     LevelNode();
     ~LevelNode() override;
@@ -115,6 +55,11 @@ public:
     bool init() override;
     void level_init();
     static std::string get_version();
+
+    // The screen code, and the one way it changes: the world hears at once what it needs of
+    // the new screen (whether the player is held in the field, the shop's preview window).
+    int state() const { return state_; }
+    void change_state(int code);
 
     // frame loop and flow
     void update(float dt) override;
@@ -211,6 +156,18 @@ public:
     void onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) override;
 
 private:
+    int state_ = STATE_MENU;
+
+    void link_world();
+    // the frame's steps
+    void step_screen(float dt);
+    void step_play(float dt);
+    void open_gameover();
+    void turn_waiting_ring();
+    void step_world(float dt);
+    void tick_world(float dt, bool frozen);
+    void follow_finger();
+    void show_score();
     void start_run_duties();
     void reseed_for_wave();
     void pay_wave_rewards();

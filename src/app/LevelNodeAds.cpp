@@ -8,13 +8,13 @@
 
 void LevelNode::do_video_ad() {
     auto& settings = engine::settings();
-    if (settings.getString("day", "") != day) {
-        watches = 0;
-        settings.setString("day", day);
+    if (settings.getString("day", "") != run.day) {
+        run.watches = 0;
+        settings.setString("day", run.day);
     }
-    watches += 1;
+    run.watches += 1;
     engine::ads().show("placement-1");
-    settings.setInt("watches", watches);
+    settings.setInt("watches", run.watches);
     settings.flush();
 }
 

@@ -21,32 +21,32 @@
 
 void LevelNode::start_run_duties() {
     auto& settings = engine::settings();
-    watches = settings.getInt("watches", 0);
-    if (settings.getString("day", "") != day) {
-        watches = 0;
-        settings.setString("day", day);
+    run.watches = settings.getInt("watches", 0);
+    if (settings.getString("day", "") != run.day) {
+        run.watches = 0;
+        settings.setString("day", run.day);
         settings.flush();
     }
-    engine::out() << "Watches: " << watches << std::endl;
-    if (daily_mode) {
+    engine::out() << "Watches: " << run.watches << std::endl;
+    if (run.daily_mode) {
         level->wave_id += 999;
         level->waves += 999;
-        int attempts = settings.getInt(daily_attempts_key(day), 0) + 1;
-        settings.setInt(daily_attempts_key(day), attempts);
+        int attempts = settings.getInt(daily_attempts_key(run.day), 0) + 1;
+        settings.setInt(daily_attempts_key(run.day), attempts);
         settings.flush();
-        if (attempts > 2) daily_available = false;  // three attempts per day key
+        if (attempts > 2) run.daily_available = false;  // three attempts per day key
     }
-    time_played = 0;
-    if (!music_started && volume != 0) {
+    run.time_played = 0;
+    if (!run.music_started && overlays.volume != 0) {
         audio->playBgm(false);
-        music_started = 1;
+        run.music_started = 1;
     }
-    if (settings.getInt("seen_tutorial", 0) == 0 || daily_mode) {
+    if (settings.getInt("seen_tutorial", 0) == 0 || run.daily_mode) {
         show_help();
-        if (daily_mode) {
-            panel->setTexture("dailychallenge.png");
+        if (run.daily_mode) {
+            hud.panel->setTexture("dailychallenge.png");
         } else {
-            panel->setTexture("quickhelp.png");
+            hud.panel->setTexture("quickhelp.png");
             settings.setInt("seen_tutorial", 1);
             settings.flush();
         }
@@ -55,14 +55,14 @@ void LevelNode::start_run_duties() {
 }
 
 void LevelNode::reseed_for_wave() {
-    if (!daily_mode) {
-        seed = static_cast<int>(engine::wallClockSeconds());
-        if (scores_online_mode == 2) scores_online_mode = 0;
+    if (!run.daily_mode) {
+        run.seed = static_cast<int>(engine::wallClockSeconds());
+        if (scores.scores_online_mode == 2) scores.scores_online_mode = 0;
     } else {
-        seed = static_cast<int>(string_hash(day + "-" + std::to_string(level->wave_id)));
+        run.seed = static_cast<int>(string_hash(run.day + "-" + std::to_string(level->wave_id)));
     }
-    engine::out() << "Seed: " << seed << std::endl;
-    DRandom::getInstance()->seed(seed);
+    engine::out() << "Seed: " << run.seed << std::endl;
+    DRandom::getInstance()->seed(run.seed);
 }
 
 // A bonus also skips a wave number while keeping the stage's remaining length.
@@ -72,11 +72,11 @@ void LevelNode::pay_wave_rewards() {
     l.cash += l.wave_id * 10;
     l.score += l.wave_id * 30;
     float bonus = static_cast<float>(l.wave_id / 100) * 0.25f + 1.0f;
-    if (!daily_mode && l.wave_id >= 2) {
+    if (!run.daily_mode && l.wave_id >= 2) {
         auto& player = l.player;
-        bool untouched = player && (player->hp == player->max_hp || player->hp >= wave_start_hp);
+        bool untouched = player && (player->hp == player->max_hp || player->hp >= run.wave_start_hp);
         bool cleared = l.spawned <= l.kills;
-        bool quick = wave_time <= 5.0f;
+        bool quick = run.wave_time <= 5.0f;
         for (bool earned : {untouched, cleared, quick}) {
             if (!earned) continue;
             l.wave_id = static_cast<int>(static_cast<float>(l.wave_id) + bonus);
@@ -87,29 +87,29 @@ void LevelNode::pay_wave_rewards() {
                 static_cast<int>(static_cast<float>(l.score) + static_cast<float>((l.wave_id / 10 + 1) * 30) * bonus);
         }
     }
-    if (daily_mode) {
+    if (run.daily_mode) {
         l.score += (l.wave_id / 10) * 100;
         l.waves += 1;  // a daily challenge has no stage end
     }
 }
 
 void LevelNode::nextWave(bool advance) {
-    if (state != STATE_PLAYING) return;
-    ad_shown = false;
-    waves_started += 1;
-    needs_load = false;
-    can_continue = true;
+    if (state() != STATE_PLAYING) return;
+    run.ad_shown = false;
+    run.waves_started += 1;
+    run.needs_load = false;
+    run.can_continue = true;
     if (level->wave_id < 1) start_run_duties();
     reseed_for_wave();
     level->wave_running = 0;
     level->cleanup(false);
     if (advance) pay_wave_rewards();
-    wave_time = 0;
+    run.wave_time = 0;
     level->kills = 0;
     level->spawned = 0;
-    wave_start_hp = level->player ? level->player->hp : 0;
-    wave_start_score = level->score;
-    wave_start_cash = level->cash;
+    run.wave_start_hp = level->player ? level->player->hp : 0;
+    run.wave_start_score = level->score;
+    run.wave_start_cash = level->cash;
     update_wave();
     if (level->player && level->player->active && level->wave_id <= level->waves) {
         level->wave = Wave::generate(level);
@@ -123,16 +123,16 @@ void LevelNode::nextWave(bool advance) {
 
 void LevelNode::finish() {
     auto& player = level->player;
-    if (state != STATE_PLAYING) {
+    if (state() != STATE_PLAYING) {
         status_message("GAME OVER", 2.0f, 0.5f, 0.5f);
         state_timer = 0;
-        state = STATE_GAME_OVER_DELAY;
+        change_state(STATE_GAME_OVER_DELAY);
     } else if (player && player->hp > 0) {
         status_message("STAGE CLEAR", 2.0f, 0.5f, 0.5f);
         state_timer = 0;
-        state = STATE_STAGE_CLEAR;
+        change_state(STATE_STAGE_CLEAR);
     } else if (level->lives < 1) {
-        state = STATE_DEATH_FADE;
+        change_state(STATE_DEATH_FADE);
     } else {
         level->wave_running = 1;
         level->lives = 0;
@@ -143,29 +143,29 @@ void LevelNode::finish() {
             Particle::generate_circle(player, level, 32, 0.25f, 3.0f, {43, 200, 200}, {1, 1, 1});
         }
         status_message("CONTINUE", 2.0f, 0.5f, 0.5f);
-        state = STATE_REVIVE;
+        change_state(STATE_REVIVE);
     }
 }
 
 void LevelNode::update_wave() {
-    wave_label->setString(string_format("%04d", level->wave_id));
+    hud.wave_label->setString(string_format("%04d", level->wave_id));
     int left = level->waves - level->wave_id;
     if (left < 0) left = 0;
-    if (left > 998 || daily_mode) left = 999;
-    waves_left_label->setString(string_format("%03d", left));
+    if (left > 998 || run.daily_mode) left = 999;
+    hud.waves_left_label->setString(string_format("%03d", left));
 }
 
 void LevelNode::restart_level() {
-    pause_icon->setTexture("pause-button.png");
-    if (ad_shown && display_advertising) {
+    hud.pause_icon->setTexture("pause-button.png");
+    if (run.ad_shown && menu.display_advertising) {
         engine::out() << "Showing ad" << std::endl;
         AdmobHelper::hideAd();
     }
-    time_played = 0;
+    run.time_played = 0;
     clear(false);
     level->restart();
     Level::ship_init(level);
-    state = STATE_PLAYING;
+    change_state(STATE_PLAYING);
     nextWave(true);
     engine::settings().setInt("shop", 0);
 }

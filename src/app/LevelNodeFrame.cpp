@@ -9,9 +9,9 @@
 #include "ships/Ship.h"
 #include "world/Level.h"
 
-static bool world_runs(int state) {
-    return state == STATE_PLAYING || state == STATE_GAME_OVER || state == STATE_SCORES || state == STATE_SHOP ||
-           state == STATE_GAME_OVER_DELAY || state == STATE_STAGE_CLEAR;
+static bool world_runs(int code) {
+    return code == STATE_PLAYING || code == STATE_GAME_OVER || code == STATE_SCORES || code == STATE_SHOP ||
+           code == STATE_GAME_OVER_DELAY || code == STATE_STAGE_CLEAR;
 }
 
 static void destroy_active_enemies(Level& level) {
@@ -19,39 +19,38 @@ static void destroy_active_enemies(Level& level) {
         if (ship->active) ship->die(true);
 }
 
+// The frame, in its fixed order: timers, the screen's own step, the score screens' waiting
+// ring, the world, then the finger, the score and the health bar follow what happened.
 void LevelNode::update(float dt) {
     shake(dt);
     state_timer += dt;
-    wave_time += dt;
+    run.wave_time += dt;
     update_status(dt);
-    switch (state) {
+    step_screen(dt);
+    turn_waiting_ring();
+    step_world(dt);
+    follow_finger();
+    show_score();
+    update_health();
+}
+
+void LevelNode::step_screen(float dt) {
+    switch (state()) {
     case STATE_PLAYING:
-        time_played += dt / 60;
-        if (level->player && !level->player->active) {
-            finish();
-        } else if (level->player) {
-            steer_with_keys();
-            level->player->fire();
-        }
+        step_play(dt);
         break;
     case STATE_SHOP:
-        if (shown_ship && shown_ship != level->player) shown_ship->tick(dt);
-        if (shown_ship) shown_ship->fire();
+        // the examined ship fires in the large view; the world ticks the player's own, this an offer
+        if (shop.shown_ship && shop.shown_ship != level->player) shop.shown_ship->tick(dt);
+        if (shop.shown_ship) shop.shown_ship->fire();
         break;
     case STATE_GAME_OVER_DELAY:
-        if (state_timer > 2.5f) {
-            for (auto& ship : level->ships) {
-                ship->hp = -1;
-                ship->die(true);
-            }
-            state = STATE_GAME_OVER;
-            show_gameover();
-        }
+        if (state_timer > 2.5f) open_gameover();
         break;
     case STATE_STAGE_CLEAR:
         if (state_timer > 2.5f) {
-            video_offer = watches < 20;
-            state = STATE_SHOP;
+            shop.video_offer = run.watches < 20;
+            change_state(STATE_SHOP);
             show_shop();
         }
         break;
@@ -59,34 +58,76 @@ void LevelNode::update(float dt) {
         flash_step();
         break;
     }
-    if ((state == STATE_GAME_OVER || state == STATE_SCORES) && !scores_received && scores_mode == 0) {
-        if (animation_frame % 4 == 1)
-            Particle::generate_animation(level, {240, 400}, 32, 64 - (animation_frame % 64), 0.5f, 1.0f,
-                                         {200, 200, 200}, {150, 150, 150});
-        animation_frame += 1;
+}
+
+void LevelNode::step_play(float dt) {
+    run.time_played += dt / 60;
+    auto& player = level->player;
+    if (player && !player->active) {
+        finish();
+    } else if (player) {
+        steer_with_keys();
+        player->fire();
     }
-    if (world_runs(state)) {
-        level->tick(dt, false);
-        int opacity = flash_overlay->getOpacity();
-        if (opacity > 0) flash_overlay->setOpacity(static_cast<uint8_t>(std::max(0, opacity - 2)));
-    } else if (state == STATE_REVIVE || state == STATE_DEATH_FADE) {
-        level->tick(dt, true);
+}
+
+// The enemies still on screen go down with the run.
+void LevelNode::open_gameover() {
+    for (auto& ship : level->ships) {
+        ship->hp = -1;
+        ship->die(true);
     }
-    if (dragging && level->player) {
-        level->player->x = touch_point.x;
-        level->player->y = touch_point.y + 96;
+    change_state(STATE_GAME_OVER);
+    show_gameover();
+}
+
+// A score screen waiting for the server's reply turns a ring of particles.
+void LevelNode::turn_waiting_ring() {
+    bool waiting = (state() == STATE_GAME_OVER || state() == STATE_SCORES) && !scores.scores_received;
+    if (!waiting || scores.scores_mode != 0) return;
+    if (scores.animation_frame % 4 == 1)
+        Particle::generate_animation(level, {240, 400}, 32, 64 - (scores.animation_frame % 64), 0.5f, 1.0f,
+                                     {200, 200, 200}, {150, 150, 150});
+    scores.animation_frame += 1;
+}
+
+// The world stands still in the menu and the overlays, and frozen during the red flashes.
+void LevelNode::step_world(float dt) {
+    if (world_runs(state())) {
+        tick_world(dt, false);
+        int opacity = hud.flash_overlay->getOpacity();
+        if (opacity > 0) hud.flash_overlay->setOpacity(static_cast<uint8_t>(std::max(0, opacity - 2)));
+    } else if (state() == STATE_REVIVE || state() == STATE_DEATH_FADE) {
+        tick_world(dt, true);
     }
-    if (level->score != shown_score) {
-        shown_score = level->score;
-        score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
+}
+
+void LevelNode::follow_finger() {
+    if (!input.dragging || !level->player) return;
+    level->player->x = input.touch_point.x;
+    level->player->y = input.touch_point.y + 96;  // the ship sits just above the fingertip
+}
+
+void LevelNode::show_score() {
+    if (level->score == hud.shown_score) return;
+    hud.shown_score = level->score;
+    hud.score_label->setString(string_format("%010d\n$%09d", level->score, level->cash));
+}
+
+// The world's frame, with the next wave started between its two halves when the last one is over.
+void LevelNode::tick_world(float dt, bool frozen) {
+    level->step(dt, frozen);
+    if (level->scene.wave_finished) {
+        level->scene.wave_finished = false;
+        nextWave(true);
     }
-    update_health();
+    level->settle(dt, frozen);
 }
 
 // The red flash of a death or a revive: it rises, fills, and play goes on or the run ends.
 void LevelNode::flash_step() {
-    int opacity = flash_overlay->getOpacity();
-    switch (state) {
+    int opacity = hud.flash_overlay->getOpacity();
+    switch (state()) {
     case STATE_REVIVE:
         for (auto& ship : level->ships)
             if (ship->active) {
@@ -94,29 +135,29 @@ void LevelNode::flash_step() {
                 break;
             }
         if (opacity + 4 < 91) {
-            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
+            hud.flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 4));
         } else {
-            state = STATE_REVIVE_END;
-            flash_overlay->setOpacity(90);
+            change_state(STATE_REVIVE_END);
+            hud.flash_overlay->setOpacity(90);
             level->bullets.clear();
             destroy_active_enemies(*level);
         }
         break;
     case STATE_REVIVE_END:
-        flash_overlay->setOpacity(0);
-        state = STATE_PLAYING;
+        hud.flash_overlay->setOpacity(0);
+        change_state(STATE_PLAYING);
         break;
     case STATE_DEATH_FADE:
         if (opacity + 8 < 91) {
-            flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
+            hud.flash_overlay->setOpacity(static_cast<uint8_t>(opacity + 8));
         } else {
-            state = STATE_DEATH_END;
+            change_state(STATE_DEATH_END);
             level->bullets.clear();
             destroy_active_enemies(*level);
         }
         break;
     case STATE_DEATH_END:
-        flash_overlay->setOpacity(0);
+        hud.flash_overlay->setOpacity(0);
         finish();
         break;
     default:

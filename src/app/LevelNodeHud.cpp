@@ -5,33 +5,34 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "ships/Ship.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
 void LevelNode::status_message(const std::string& text, float time, float on, float off) {
-    status_label->setString(text);
-    status_time = time;
-    blink_time = on;
-    blink_on = on;
-    blink_off = off;
+    hud.status_label->setString(text);
+    hud.status_time = time;
+    hud.blink_time = on;
+    hud.blink_on = on;
+    hud.blink_off = off;
 }
 
 void LevelNode::update_status(float dt) {
-    if (status_time <= 0 && blink_time <= 0) return;
-    status_time -= dt;
-    if (blink_on > 0) {
-        blink_time -= dt;
-        if (blink_time <= 0) {
-            if (status_time > 0) {
-                blink_time = blink_on + blink_off;
-                status_label->setOpacity(255);
+    if (hud.status_time <= 0 && hud.blink_time <= 0) return;
+    hud.status_time -= dt;
+    if (hud.blink_on > 0) {
+        hud.blink_time -= dt;
+        if (hud.blink_time <= 0) {
+            if (hud.status_time > 0) {
+                hud.blink_time = hud.blink_on + hud.blink_off;
+                hud.status_label->setOpacity(255);
             } else {
-                blink_on = blink_off = 0;
+                hud.blink_on = hud.blink_off = 0;
             }
         }
-        if (blink_time <= blink_off) status_label->setOpacity(0);
+        if (hud.blink_time <= hud.blink_off) hud.status_label->setOpacity(0);
     }
-    if (status_time <= 0 && blink_time <= 0) status_label->setString(" ");
+    if (hud.status_time <= 0 && hud.blink_time <= 0) hud.status_label->setString(" ");
 }
 
 static const char* health_picture(int level) {
@@ -49,34 +50,35 @@ static int health_level_for(int percent) {
 void LevelNode::update_health() {
     auto& player = level->player;
     if (!player) return;
-    if (level->lives != shown_lives) {
-        life_icon->setPosition(level->lives >= 1 ? Vec2f(20, 730) : Vec2f(-999, -999));
-        shown_lives = level->lives;
+    if (level->lives != hud.shown_lives) {
+        hud.life_icon->setPosition(level->lives >= 1 ? Vec2f(20, 730) : Vec2f(-999, -999));
+        hud.shown_lives = level->lives;
     }
-    if (player->hp == shown_hp && player->max_hp == shown_max_hp) return;
-    shown_hp = player->hp;
-    shown_max_hp = player->max_hp;
+    if (player->hp == hud.shown_hp && player->max_hp == hud.shown_max_hp) return;
+    hud.shown_hp = player->hp;
+    hud.shown_max_hp = player->max_hp;
     float ratio =
         player->max_hp != 0 ? static_cast<float>(player->hp * 100) / static_cast<float>(player->max_hp * 100) : 0.0f;
     int percent = static_cast<int>(ratio * 100.0f);
     int wanted = health_level_for(percent);
-    if (wanted != health_level) {
-        health_icon->setTexture(health_picture(wanted));
-        if (auto texture = health_icon->getTexture()) texture->setAliasTexParameters();
-        health_level = wanted;
+    if (wanted != hud.health_level) {
+        hud.health_icon->setTexture(health_picture(wanted));
+        if (auto texture = hud.health_icon->getTexture()) texture->setAliasTexParameters();
+        hud.health_level = wanted;
     }
     // a dead player's negative hp leaves an empty bar rather than a negative rectangle
-    health_icon->setTextureRect({0, 0, 16, static_cast<float>(8 * std::max(0, percent))});
-    health_icon->setPosition(472, static_cast<float>(4 * percent));
+    hud.health_icon->setTextureRect({0, 0, 16, static_cast<float>(8 * std::max(0, percent))});
+    hud.health_icon->setPosition(472, static_cast<float>(4 * percent));
 }
 
 void LevelNode::shake(float dt) {
-    if (shake_time <= 0) {
-        shake_time = 0;
+    CosmeticScope cosmetic;
+    if (hud.shake_time <= 0) {
+        hud.shake_time = 0;
         setPosition(0, 0);
         return;
     }
-    int a = static_cast<int>(shake_time * 40);
+    int a = static_cast<int>(hud.shake_time * 40);
     int h = a / 2;
     if (a <= 1) {
         a = 2;
@@ -86,5 +88,5 @@ void LevelNode::shake(float dt) {
     int x = random->getIRand(0, a) - h;
     int y = (random->getIRand(0, a) % a) - h;
     setPosition(static_cast<float>(x), static_cast<float>(y));
-    shake_time -= dt;
+    hud.shake_time -= dt;
 }

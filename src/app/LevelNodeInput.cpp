@@ -13,21 +13,21 @@ static bool in_pause_strip(Vec2f p) { return p.x >= 0 && p.x <= 480 && p.y >= 75
 
 bool LevelNode::onTouchBegan(engine::Touch* touch) {
     Vec2f p = touch->location;
-    pause_touch = false;
+    input.pause_touch = false;
     for (auto& button : buttons)
         if (button->contains(p)) {
             button->hover();
             break;
         }
-    if (state != STATE_PLAYING) return true;
+    if (state() != STATE_PLAYING) return true;
     if (in_pause_strip(p)) {
-        pause_touch = true;
-        previous_state = state;
+        input.pause_touch = true;
+        overlays.previous_state = state();
         show_pause();
         return true;
     }
-    touch_point = p;
-    dragging = true;
+    input.touch_point = p;
+    input.dragging = true;
     auto& player = level->player;
     if (player && p.distance({player->x, player->y}) > 96) teleport_to(p);
     return true;
@@ -46,16 +46,16 @@ void LevelNode::teleport_to(Vec2f p) {
 void LevelNode::onTouchMoved(engine::Touch* touch) {
     for (auto& button : buttons)
         if (!button->cleared) button->unhover();
-    if (!pause_touch && state == STATE_PLAYING) {
-        touch_point = touch->location;
-        dragging = true;
+    if (!input.pause_touch && state() == STATE_PLAYING) {
+        input.touch_point = touch->location;
+        input.dragging = true;
     }
 }
 
 void LevelNode::onTouchEnded(engine::Touch* touch) {
     for (auto& button : buttons)
         if (!button->cleared) button->unhover();
-    if (!dragging) {
+    if (!input.dragging) {
         engine::out() << buttons.size() << " buttons." << std::endl;
         for (size_t i = 0; i < buttons.size(); ++i) {
             auto button = buttons[i];  // held: the click may rebuild the whole widget list
@@ -65,23 +65,23 @@ void LevelNode::onTouchEnded(engine::Touch* touch) {
             }
         }
     }
-    dragging = false;
+    input.dragging = false;
 }
 
 void LevelNode::onTouchCancelled(engine::Touch*) {}
 
 void LevelNode::onKeyPressed(engine::KeyCode code) {
-    if (!isPressed(code)) pressed_keys.push_back(code);
+    if (!isPressed(code)) input.pressed_keys.push_back(code);
 }
 
 void LevelNode::onKeyReleased(engine::KeyCode code) {
-    auto found = std::find(pressed_keys.begin(), pressed_keys.end(), code);
-    if (found != pressed_keys.end()) pressed_keys.erase(found);
+    auto found = std::find(input.pressed_keys.begin(), input.pressed_keys.end(), code);
+    if (found != input.pressed_keys.end()) input.pressed_keys.erase(found);
     if (code != engine::KeyCode::Back && code != engine::KeyCode::Escape) return;
-    if (state == STATE_PLAYING) {
-        previous_state = state;
+    if (state() == STATE_PLAYING) {
+        overlays.previous_state = state();
         show_pause();
-    } else if (state == STATE_GAME_OVER) {
+    } else if (state() == STATE_GAME_OVER) {
         quit();
     }
 }
@@ -89,7 +89,7 @@ void LevelNode::onKeyReleased(engine::KeyCode code) {
 void LevelNode::onAcceleration(const engine::Acceleration&) {}
 
 bool LevelNode::isPressed(engine::KeyCode code) const {
-    return std::find(pressed_keys.begin(), pressed_keys.end(), code) != pressed_keys.end();
+    return std::find(input.pressed_keys.begin(), input.pressed_keys.end(), code) != input.pressed_keys.end();
 }
 
 void LevelNode::steer_with_keys() {

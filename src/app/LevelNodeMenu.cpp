@@ -10,11 +10,11 @@
 #include "ui/ButtonManager.h"
 
 void LevelNode::show_menu() {
-    state = STATE_MENU;
-    panel->setTexture("menu-blank.png");
-    message_label->setString(message);
+    change_state(STATE_MENU);
+    hud.panel->setTexture("menu-blank.png");
+    hud.message_label->setString(menu.message);
     update_menu();
-    panel->setPosition(240, 400);
+    hud.panel->setPosition(240, 400);
     auto version = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", get_version());
     version->setAnchorPoint({1, 0});
     version->setPosition(480, 0);
@@ -30,9 +30,9 @@ void LevelNode::show_menu() {
 
 void LevelNode::update_menu() {
     auto& manager = *button_manager;
-    if (menu_page == 1)
+    if (menu.menu_page == 1)
         buttons.push_back(manager.high_scores_button());
-    else if (menu_page == 2)
+    else if (menu.menu_page == 2)
         buttons.push_back(manager.daily_challenge_button());
     else
         buttons.push_back(manager.new_game_button());
@@ -40,98 +40,98 @@ void LevelNode::update_menu() {
 
 void LevelNode::hide_menu() {
     clear(false);
-    message_label->setString("");
-    if (panel) panel->setTexture("empty.png");
+    hud.message_label->setString("");
+    if (hud.panel) hud.panel->setTexture("empty.png");
     // the configuration is fetched again each time the menu is left after a reply arrived
-    if (config_received) {
+    if (menu.config_received) {
         send_config_request();
-        config_received = false;
+        menu.config_received = false;
     }
     show();
 }
 
 void LevelNode::do_menu_continue() {
-    if (!can_continue) return;
-    previous_state = STATE_PLAYING;
-    state = STATE_PLAYING;
-    menu_page = 0;
+    if (!run.can_continue) return;
+    overlays.previous_state = STATE_PLAYING;
+    change_state(STATE_PLAYING);
+    menu.menu_page = 0;
     // the menu goes first: a run saved in the shop reopens the shop, which must stay drawn
     hide_menu();
-    if (needs_load) {
-        needs_load = false;
+    if (run.needs_load) {
+        run.needs_load = false;
         load();
     }
 }
 
 void LevelNode::show_pause() {
-    pause_icon->setTexture("empty.png");
-    state = STATE_PAUSED;
+    hud.pause_icon->setTexture("empty.png");
+    change_state(STATE_PAUSED);
     auto& manager = *button_manager;
     for (auto& button : {manager.continue_button(128), manager.pause_settings_button(), manager.pause_menu_button(),
                          manager.volume_button()})
         buttons.push_back(button);
-    panel->setTexture("pause.png");
-    panel->setPosition(240, 400);
+    hud.panel->setTexture("pause.png");
+    hud.panel->setPosition(240, 400);
     hide();
 }
 
 void LevelNode::hide_pause() {
-    pause_icon->setTexture("pause-button.png");
-    state = previous_state;
+    hud.pause_icon->setTexture("pause-button.png");
+    change_state(overlays.previous_state);
     clear(false);
-    panel->setTexture("empty.png");
+    hud.panel->setTexture("empty.png");
     show();
 }
 
 void LevelNode::show_about() {
     hide_menu();
-    previous_state = state;
-    state = STATE_ABOUT;
-    panel->setTexture("about.png");
+    overlays.previous_state = state();
+    change_state(STATE_ABOUT);
+    hud.panel->setTexture("about.png");
     buttons.push_back(button_manager->continue_button(48));
-    panel->setPosition(240, 400);
+    hud.panel->setPosition(240, 400);
     hide();
 }
 
 void LevelNode::hide_about() {
-    state = previous_state;
-    panel->setTexture("empty.png");
+    change_state(overlays.previous_state);
+    hud.panel->setTexture("empty.png");
     show();
 }
 
 void LevelNode::show_help() {
     hide_menu();
-    previous_state = state;
-    state = STATE_HELP;
-    panel->setTexture("help.png");
+    overlays.previous_state = state();
+    change_state(STATE_HELP);
+    hud.panel->setTexture("help.png");
     buttons.push_back(button_manager->continue_button(48));
-    panel->setPosition(240, 400);
+    hud.panel->setPosition(240, 400);
     hide();
 }
 
 void LevelNode::hide_help() {
     clear(false);
-    state = previous_state;
+    change_state(overlays.previous_state);
     show();
-    panel->setTexture("empty.png");
-    if (daily_mode) {
+    hud.panel->setTexture("empty.png");
+    if (run.daily_mode) {
         // the next score screen shows the daily online table
-        scores_mode = 0;
-        scores_online_mode = 2;
+        scores.scores_mode = 0;
+        scores.scores_online_mode = 2;
         status_message("CHALLENGE START", 2.0f, 0.5f, 0.5f);
     }
 }
 
 void LevelNode::show_settings() {
     hide_menu();
-    previous_state = STATE_MENU;
+    overlays.previous_state = STATE_MENU;
     show_config(false);
 }
 
 void LevelNode::show_config(bool name_only) {
-    state = STATE_CONFIG;
-    panel->setTexture(name_only ? "setname.png" : "config.png");
-    panel->setPosition(240, 400);
+    change_state(STATE_CONFIG);
+    hud.panel->setTexture(name_only ? "setname.png" : "config.png");
+    hud.panel->setPosition(240, 400);
     draw_config(name_only);
 }
 
@@ -139,57 +139,57 @@ void LevelNode::draw_config(bool name_only) {
     clear(false);
     buttons.push_back(button_manager->continue_button(128));
     if (!name_only) buttons.push_back(button_manager->ads_button());
-    if (name_field) name_field->removeFromParent();
-    name_field = engine::TextField::create(name, "fonts/PressStart2P.ttf", 18);
-    name_field->setMaxLength(5);
-    name_field->setMaxLengthEnabled(true);
-    name_field->setTextColor({255, 255, 255, 255});
-    name_field->setTouchSize({160, 30});
-    name_field->setPosition(240, 565);
-    addChild(name_field, 100);
+    if (overlays.name_field) overlays.name_field->removeFromParent();
+    overlays.name_field = engine::TextField::create(overlays.name, "fonts/PressStart2P.ttf", 18);
+    overlays.name_field->setMaxLength(5);
+    overlays.name_field->setMaxLengthEnabled(true);
+    overlays.name_field->setTextColor({255, 255, 255, 255});
+    overlays.name_field->setTouchSize({160, 30});
+    overlays.name_field->setPosition(240, 565);
+    addChild(overlays.name_field, 100);
 }
 
 void LevelNode::hide_config() {
-    state = previous_state;
-    engine::out() << state << " mode" << std::endl;
-    if (name_field) {
+    change_state(overlays.previous_state);
+    engine::out() << state() << " mode" << std::endl;
+    if (overlays.name_field) {
         // an empty field keeps the old name
-        if (!name_field->getString().empty()) name = name_field->getString();
-        name_field->removeFromParent();
-        name_field.reset();
+        if (!overlays.name_field->getString().empty()) overlays.name = overlays.name_field->getString();
+        overlays.name_field->removeFromParent();
+        overlays.name_field.reset();
     }
     auto& settings = engine::settings();
-    settings.setString("name", name);
+    settings.setString("name", overlays.name);
     settings.flush();
     clear(false);
-    panel->setTexture("empty.png");
-    if (state == STATE_MENU)
+    hud.panel->setTexture("empty.png");
+    if (state() == STATE_MENU)
         show_menu();
-    else if (state == STATE_GAME_OVER)
+    else if (state() == STATE_GAME_OVER)
         show_gameover();
 }
 
 void LevelNode::click_volume() {
     button_manager->clear_set(99);
-    int old_volume = volume;
-    volume = (volume + 1) % static_cast<int>(volume_levels.size());
+    int old_volume = overlays.volume;
+    overlays.volume = (overlays.volume + 1) % static_cast<int>(overlays.volume_levels.size());
     buttons.push_back(button_manager->volume_button());
-    audio->volume(volume_levels[volume]);
-    if (volume == 0)
+    audio->volume(overlays.volume_levels[overlays.volume]);
+    if (overlays.volume == 0)
         audio->stopAll();
     else if (old_volume == 0)
         audio->playBgm(true);
     auto& settings = engine::settings();
-    settings.setInt("volume", volume);
+    settings.setInt("volume", overlays.volume);
     settings.flush();
 }
 
 void LevelNode::hide() {
-    for (auto& label : {score_label, wave_label, waves_left_label, table_label})
+    for (auto& label : {hud.score_label, hud.wave_label, hud.waves_left_label, scores.table_label})
         if (label) label->setOpacity(0);
 }
 
 void LevelNode::show() {
-    for (auto& label : {score_label, wave_label, waves_left_label, table_label})
+    for (auto& label : {hud.score_label, hud.wave_label, hud.waves_left_label, scores.table_label})
         if (label) label->setOpacity(255);
 }

@@ -35,20 +35,20 @@ static RunReport run_report(const LevelNode& node) {
     Json::Value ship(Json::objectValue);
     ship["player"] = node.level->player ? node.level->player->save() : Json::Value();
     RunReport run;
-    run.name = node.name;
+    run.name = node.overlays.name;
     run.level = node.level->wave_id;
     run.score = node.level->score;
     run.version = LevelNode::get_version();
-    run.time_played = node.time_played;
-    run.daily = node.daily_mode;
-    run.day = node.day;
+    run.time_played = node.run.time_played;
+    run.daily = node.run.daily_mode;
+    run.day = node.run.day;
     run.ship = Json::FastWriter().write(ship);
     return run;
 }
 
 void LevelNode::retrieve_scores(bool submit) {
-    scores_received = false;
-    animation_frame = 0;  // the waiting ring turns until a reply arrives
+    scores.scores_received = false;
+    scores.animation_frame = 0;  // the waiting ring turns until a reply arrives
     auto request = std::make_shared<engine::HttpRequest>();
     request->url = "/allscores";
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
@@ -61,18 +61,19 @@ void LevelNode::retrieve_scores(bool submit) {
     } else {
         request->type = engine::HttpRequest::Type::GET;
     }
-    engine::HttpClient::instance().send(request);
+    engine::http().send(request);
 }
 
 // The rows of the three tables, built in order; a JSON error keeps the rows built before it.
 static void build_online_rows(LevelNode& node, const Json::Value& reply, std::string rows[3]) {
-    Score run{node.name, node.level->score, node.level->wave_id};
+    Score run{node.overlays.name, node.level->score, node.level->wave_id};
     try {
-        node.day = reply["day"].asString();
-        bool weekly_no_tail = node.scores_from_menu || node.daily_mode;
-        online_scores::append_rows(reply["weekly"], weekly_no_tail, run, rows[0], node.weekly_scroll);
-        online_scores::append_rows(reply["alltime"], weekly_no_tail, run, rows[1], node.alltime_scroll);
-        online_scores::append_rows(reply["daily"], node.scores_from_menu, run, rows[2], node.daily_scroll);
+        node.run.day = reply["day"].asString();
+        bool weekly_no_tail = node.scores.scores_from_menu || node.run.daily_mode;
+        online_scores::append_rows(reply["weekly"], weekly_no_tail, run, rows[0], node.scores.weekly_scroll);
+        online_scores::append_rows(reply["alltime"], weekly_no_tail, run, rows[1], node.scores.alltime_scroll);
+        online_scores::append_rows(reply["daily"], node.scores.scores_from_menu, run, rows[2],
+                                   node.scores.daily_scroll);
     } catch (const Json::Exception& e) {
         engine::out() << "Failed processing scores: " << e.what() << std::endl;
     }
@@ -80,34 +81,34 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
     // a reply that comes after the screen was left must not draw on another one
-    if (state != STATE_GAME_OVER && state != STATE_SCORES) return;
-    weekly_scroll = alltime_scroll = daily_scroll = 1.0f;
-    weekly_text.clear();
-    alltime_text.clear();
-    daily_text.clear();
+    if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
+    scores.weekly_scroll = scores.alltime_scroll = scores.daily_scroll = 1.0f;
+    scores.weekly_text.clear();
+    scores.alltime_text.clear();
+    scores.daily_text.clear();
     if (!response) return;
-    scores_received = true;
+    scores.scores_received = true;
     Json::Value reply;
     if (!read_reply(*response, "scores", reply)) return;
     std::string rows[3];
     build_online_rows(*this, reply, rows);
-    weekly_text += rows[0];
-    alltime_text += rows[1];
-    daily_text += rows[2];
+    scores.weekly_text += rows[0];
+    scores.alltime_text += rows[1];
+    scores.daily_text += rows[2];
     engine::out() << "done" << std::endl;
     update_gameover();
 }
 
 // Steps that may meet a reply of the wrong shape; whatever was set before the error stays.
 static void apply_config(LevelNode& node, const Json::Value& reply) {
-    node.display_advertising = reply["display_advertising"].asBool();
-    node.day = reply["day"].asString();
-    node.message = reply["message"].asString();
-    if (node.state == STATE_MENU) node.message_label->setString(node.message);
+    node.menu.display_advertising = reply["display_advertising"].asBool();
+    node.run.day = reply["day"].asString();
+    node.menu.message = reply["message"].asString();
+    if (node.state() == STATE_MENU) node.hud.message_label->setString(node.menu.message);
     // three attempts per day key; the counter lives under a namespaced key, never the bare day
-    if (engine::settings().getInt(daily_attempts_key(node.day), 0) <= 2) {
-        node.daily_available = true;
-        if (node.state == STATE_MENU) node.button_manager->update_menu();
+    if (engine::settings().getInt(daily_attempts_key(node.run.day), 0) <= 2) {
+        node.run.daily_available = true;
+        if (node.state() == STATE_MENU) node.button_manager->update_menu();
     }
 }
 
@@ -122,5 +123,5 @@ void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engi
     } catch (const Json::Exception& e) {
         engine::out() << "Failed processing config: " << e.what() << std::endl;
     }
-    config_received = true;
+    menu.config_received = true;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/LevelNode.h"
-#include "app/ShopScreen.h"
+#include "app/ShopLabels.h"
 #include "app/StringFormat.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -18,7 +18,7 @@
 #include "world/DRandom.h"
 #include "world/Level.h"
 
-using namespace shop_screen;
+using namespace shop_labels;
 
 namespace {
 
@@ -30,13 +30,13 @@ constexpr int kPlayShipZ = 20;
 constexpr int kOfferShipZ = 100001;  // over the widgets (100000), under the text
 
 // The wave numbers a stage skips when it ends: more for less damage, more late in the run.
-int progress_bonus(int waves, int wave_id, int hp, int stage_start_hp) {
+int progress_bonus(int waves, int wave_id, int hp, int start_hp) {
     float bonus;
-    if (hp >= stage_start_hp)
+    if (hp >= start_hp)
         bonus = static_cast<float>(waves / 100 + 10);
-    else if (hp >= 0.75 * stage_start_hp)
+    else if (hp >= 0.75 * start_hp)
         bonus = static_cast<float>(waves / 200 + 3);
-    else if (hp >= 0.5 * stage_start_hp)
+    else if (hp >= 0.5 * start_hp)
         bonus = static_cast<float>(waves / 300 + 2);
     else
         bonus = static_cast<float>(waves / 400 + 1);
@@ -47,63 +47,63 @@ int progress_bonus(int waves, int wave_id, int hp, int stage_start_hp) {
 }  // namespace
 
 void LevelNode::show_shop() {
-    pause_icon->setTexture("empty.png");
+    hud.pause_icon->setTexture("empty.png");
     auto& player = level->player;
     if (!player || player->hp < 1) {
-        state = STATE_GAME_OVER;
+        change_state(STATE_GAME_OVER);
         show_gameover();
         return;
     }
     player->in_scene = 0;
     // a shop reopened from a save has started only one wave: it pays nothing again
-    if (!daily_mode && waves_started > 1) {
-        int bonus = progress_bonus(level->waves, level->wave_id, player->hp, stage_start_hp);
+    if (!run.daily_mode && run.waves_started > 1) {
+        int bonus = progress_bonus(level->waves, level->wave_id, player->hp, run.stage_start_hp);
         level->wave_id += bonus;
         level->waves += bonus;
     }
     update_wave();
     level->cleanup(true);
-    panel->setTexture("shop-base.png");
-    panel->setPosition(240, 400);
+    hud.panel->setTexture("shop-base.png");
+    hud.panel->setPosition(240, 400);
     generate_ships();
-    shop_mode = 0;
-    for (size_t i = 0; i < offers.size(); ++i) {
-        offers[i]->init(level, true);
-        draw_ship(offers[i], static_cast<int>(i));
+    shop.shop_mode = 0;
+    for (size_t i = 0; i < shop.offers.size(); ++i) {
+        shop.offers[i]->init(level, true);
+        draw_ship(shop.offers[i], static_cast<int>(i));
     }
-    shown_ship = player;
-    draw_ship(shown_ship, 4);
+    shop.shown_ship = player;
+    draw_ship(shop.shown_ship, 4);
     draw_shop();
 }
 
 void LevelNode::hide_shop() {
-    state = STATE_PLAYING;
-    pause_icon->setTexture("pause-button.png");
+    change_state(STATE_PLAYING);
+    hud.pause_icon->setTexture("pause-button.png");
     level->cleanup(true);
     level->waves = level->wave_id + std::min(2 * (level->wave_id / 25 + 2), kLongestStage);
-    offers.clear();
-    selected_offer = -1;  // the next shop has new offers
+    shop.offers.clear();
+    shop.selected_offer = -1;  // the next shop has new offers
     auto& player = level->player;
-    shown_ship = player;
+    shop.shown_ship = player;
     if (player) {
         player->x = static_cast<float>(240 + player->size_x / 2);
         player->y = static_cast<float>(player->size_y / 2);
     }
     clear(false);
-    panel->setTexture("empty.png");
+    hud.panel->setTexture("empty.png");
     status_message("GO", 2.0f, 0.5f, 0.5f);
     nextWave(false);
-    if (player) stage_start_hp = player->hp;
+    if (player) run.stage_start_hp = player->hp;
 }
 
 void LevelNode::generate_ships() {
-    offers.clear();
+    shop.offers.clear();
     auto random = DRandom::getInstance();
     for (int i = 1; i <= kOffers; ++i) {
         float scaled = static_cast<float>(level->ship_power_factor * level->wave_id);
         int power = static_cast<int>(scaled * 0.8f + static_cast<float>(i));
         int type = random->getRand(1, 3);
-        offers.push_back(Ship::generate(power, level, 0, type));
+        shop.offers.push_back(Ship::generate(power, level, 0, type));
     }
 }
 
@@ -120,10 +120,10 @@ void LevelNode::update_shop() {
     for (int i = 0; i < kOffers; ++i) buttons.push_back(manager.shop_frame_button(i));
     buttons.push_back(manager.shop_refresh_button());
     draw_weapons();
-    engine::out() << "Shop mode " << shop_mode << std::endl;
-    if (selected_slot != -1) draw_weapon_view();
+    engine::out() << "Shop mode " << shop.shop_mode << std::endl;
+    if (shop.selected_slot != -1) draw_weapon_view();
     draw_prices();
-    if (shop_mode != 2) draw_upgrade_button(1);
+    if (shop.shop_mode != 2) draw_upgrade_button(1);
     buttons.push_back(manager.shop_mode_button());
     buttons.push_back(manager.continue_button(48));
 }
@@ -131,20 +131,20 @@ void LevelNode::update_shop() {
 void LevelNode::initPreview() {
     clear(false);
     auto& player = level->player;
-    if (shown_ship != player && player) {
+    if (shop.shown_ship != player && player) {
         player->x = 10000;
         player->y = 10000;
         if (player->sprite) player->sprite->setPosition(player->x, player->y);
     }
-    for (size_t i = 0; i < offers.size(); ++i) {
-        auto ship = offers[i];
-        if (ship == shown_ship && preview_ship) {
-            preview_ship->init(level, true);
-            ship = preview_ship;
+    for (size_t i = 0; i < shop.offers.size(); ++i) {
+        auto ship = shop.offers[i];
+        if (ship == shop.shown_ship && shop.preview_ship) {
+            shop.preview_ship->init(level, true);
+            ship = shop.preview_ship;
         }
         draw_ship(ship, static_cast<int>(i));
     }
-    if (shown_ship) draw_ship(shown_ship, 4);
+    if (shop.shown_ship) draw_ship(shop.shown_ship, 4);
 }
 
 void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
@@ -162,7 +162,8 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
         stat(*this, kStats, def_score(ship), {column, 640}, {66, 57, 189});
         stat(*this, kStats, static_cast<int>(ship->hardpoints.size()), {column, 620}, {76, 189, 57});
         // the preview copy is priced as the offer it stands for
-        const Ship& priced = ship == preview_ship && place < static_cast<int>(offers.size()) ? *offers[place] : *ship;
+        const Ship& priced =
+            ship == shop.preview_ship && place < static_cast<int>(shop.offers.size()) ? *shop.offers[place] : *ship;
         int asking = 3 * priced.value - (level->player ? level->player->value : 0);
         add(*this, kTiny, "$" + std::to_string(asking), {static_cast<float>(80 + 107 * place), 593});
     }
@@ -174,26 +175,26 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
 }
 
 void LevelNode::draw_weapons() {
-    int mounted = shown_ship ? static_cast<int>(shown_ship->hardpoints.size()) : 0;
+    int mounted = shop.shown_ship ? static_cast<int>(shop.shown_ship->hardpoints.size()) : 0;
     for (int i = 0; i < kSlots; ++i) {
         buttons.push_back(button_manager->shop_weapon_button(i));
         std::string text = "   NONE   ";
         if (i < mounted) {
-            auto& weapon = shown_ship->hardpoints[static_cast<size_t>(i)]->weapon;
+            auto& weapon = shop.shown_ship->hardpoints[static_cast<size_t>(i)]->weapon;
             if (weapon && weapon->type) text = weapon->type->name + " Lv." + std::to_string(weapon->upgrade_level + 1);
         }
         Vec2f at{i % 2 == 0 ? 235.0f : 377.0f, static_cast<float>(334 - 42 * (i / 2))};
         auto label = add(*this, kSmall, text, at, kCentre, kSlotTextZ);
         label->setMaxLineWidth(120);
         label->setAlignment(engine::TextHAlignment::Center);
-        label->setColor(i == selected_slot ? engine::Color3B{0, 0, 0} : engine::Color3B{17, 17, 17});
+        label->setColor(i == shop.selected_slot ? engine::Color3B{0, 0, 0} : engine::Color3B{17, 17, 17});
     }
 }
 
 // One level for one weapon of the player's own ship.
 bool LevelNode::doUpgrade(int slot, bool single) {
     auto& player = level->player;
-    if (!player || shown_ship != player) return false;
+    if (!player || shop.shown_ship != player) return false;
     if (slot < 0 || slot >= static_cast<int>(player->hardpoints.size())) return false;
     auto& weapon = player->hardpoints[static_cast<size_t>(slot)]->weapon;
     if (!weapon) return false;
@@ -203,7 +204,7 @@ bool LevelNode::doUpgrade(int slot, bool single) {
         return false;
     }
     level->cash -= cost;
-    shown_score = 0;
+    hud.shown_score = 0;
     weapon->upgrade();
     if (single) {
         Particle::generate_circle(player, level, 32, 0.6f, 0.5f, {9, 188, 9}, {9, 188, 9});

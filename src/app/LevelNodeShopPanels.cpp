@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/LevelNode.h"
-#include "app/ShopScreen.h"
+#include "app/ShopLabels.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "ships/BulletType.h"
@@ -18,7 +18,7 @@
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
-using namespace shop_screen;
+using namespace shop_labels;
 
 namespace {
 
@@ -48,27 +48,27 @@ std::string firing_strength(const WeaponUpgrade& upgrade) {
 
 // The examined ship's name and its three numbers.
 void draw_summary(LevelNode& scene) {
-    Ship& s = *scene.shown_ship;
+    Ship& s = *scene.shop.shown_ship;
     add(scene, kSmall, s.name, {173, 482}, kLeft)->setMaxLineWidth(200);
     stat(scene, kSmall, weapon_levels(s), {185, 460}, {189, 57, 57});
-    stat(scene, kSmall, scene.def_score(scene.shown_ship), {185, 435}, {66, 57, 189});
+    stat(scene, kSmall, scene.def_score(scene.shop.shown_ship), {185, 435}, {66, 57, 189});
     stat(scene, kSmall, static_cast<int>(s.hardpoints.size()), {185, 411}, {76, 189, 57});
 }
 
 // An offer selected: its price and the buy button. The own ship: repair, or else a spare life.
 void draw_purchase_rows(LevelNode& scene) {
     auto& manager = *scene.button_manager;
-    Ship& s = *scene.shown_ship;
+    Ship& s = *scene.shop.shown_ship;
     Ship& p = *scene.level->player;
     int cash = scene.level->cash;
-    if (scene.shop_mode == 2) {
+    if (scene.shop.shop_mode == 2) {
         price(scene, kLarge, 3 * s.value - p.value, kUpperRowPrice);
         scene.buttons.push_back(manager.shop_buy_button());
         scene.buttons.push_back(manager.shop_hp_button(100, 0));
     } else if (s.hp < s.max_hp) {
         price(scene, kLarge, std::min(32 * (p.max_hp - p.hp), cash), kLowerRowPrice);
         scene.buttons.push_back(manager.shop_hp_button(100, 1));
-    } else if (scene.shown_ship == scene.level->player && scene.level->lives == 0) {
+    } else if (scene.shop.shown_ship == scene.level->player && scene.level->lives == 0) {
         int life = scene.new_life_cost();
         price(scene, kLarge, life, kLowerRowPrice);
         scene.buttons.push_back(manager.shop_life_button(cash >= life ? 1 : 0));
@@ -81,7 +81,7 @@ void draw_purchase_rows(LevelNode& scene) {
 void draw_defence(LevelNode& scene) {
     auto& manager = *scene.button_manager;
     int on_offer = 0;
-    if (scene.shop_mode != 2) {
+    if (scene.shop.shop_mode != 2) {
         int one = scene.def_upgrade_price(0), ten = scene.def_upgrade_price(9);
         engine::out() << "Def: " << one << " def 10: " << ten << std::endl;
         if (one != 0) {
@@ -97,7 +97,7 @@ void draw_defence(LevelNode& scene) {
 }
 
 void draw_video_offer(LevelNode& scene) {
-    if (scene.video_offer) {
+    if (scene.shop.video_offer) {
         add(scene, kSmall, "+$" + std::to_string(scene.ad_reward()), {175, 550}, kRight);
         scene.buttons.push_back(scene.button_manager->watch_ad_button(1));
     } else {
@@ -111,7 +111,7 @@ struct WeaponText {
 
 // A slot without a weapon can be bought on the own ship only.
 WeaponText empty_slot_text(LevelNode& scene) {
-    if (scene.shown_ship != scene.level->player)
+    if (scene.shop.shown_ship != scene.level->player)
         return {"Empty weapon slot", "When you've bought this ship, you can unlock another weapon slot here for a fee"};
     price(scene, kSmall, scene.slot_price(), kWeaponPrice);
     scene.buttons.push_back(scene.button_manager->shop_unlock_button());
@@ -136,8 +136,8 @@ void draw_weapon_purchase(LevelNode& scene, const WeaponType& type, const Weapon
 // The browsed type: the mounted weapon at its level with its strength, or another type with
 // the waves until it unlocks.
 WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
-    bool current = scene.browsed_type == scene.mounted_type;
-    auto weapon = current ? weapon_in(*scene.shown_ship, scene.selected_slot) : nullptr;
+    bool current = scene.shop.browsed_type == scene.shop.mounted_type;
+    auto weapon = current ? weapon_in(*scene.shop.shown_ship, scene.shop.selected_slot) : nullptr;
     WeaponText text;
     text.title = type.full_name + " L" + std::to_string(weapon ? weapon->upgrade_level + 1 : 1);
     text.body = type.description + "\n\n";
@@ -145,7 +145,7 @@ WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
     int waves_to_unlock = type.power - scene.level->wave_id;
     if (waves_to_unlock >= 1 && !current) text.body += "Unlocks in " + std::to_string(waves_to_unlock) + " waves ";
     text.body += "\n\n";
-    if (scene.shown_ship == scene.level->player && (weapon || !current))
+    if (scene.shop.shown_ship == scene.level->player && (weapon || !current))
         draw_weapon_purchase(scene, type, weapon.get(), waves_to_unlock);
     return text;
 }
@@ -153,12 +153,12 @@ WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
 }  // namespace
 
 void LevelNode::draw_prices() {
-    if (!shown_ship || !level->player) return;
-    if (shop_mode == 0 || shop_mode == 2) {
-        if (selected_slot == -1) draw_summary(*this);
+    if (!shop.shown_ship || !level->player) return;
+    if (shop.shop_mode == 0 || shop.shop_mode == 2) {
+        if (shop.selected_slot == -1) draw_summary(*this);
         draw_purchase_rows(*this);
     }
-    if (selected_slot == -1) draw_defence(*this);
+    if (shop.selected_slot == -1) draw_defence(*this);
     draw_video_offer(*this);
 }
 
@@ -183,16 +183,16 @@ void LevelNode::draw_upgrade_button(int show) {
 }
 
 void LevelNode::draw_weapon_view() {
-    if (!shown_ship) return;
-    auto& hardpoints = shown_ship->hardpoints;
+    if (!shop.shown_ship) return;
+    auto& hardpoints = shop.shown_ship->hardpoints;
     // a slot beyond the mounts is empty: nothing is mounted there
-    if (selected_slot >= 0 && selected_slot < static_cast<int>(hardpoints.size())) {
-        auto& weapon = hardpoints[static_cast<size_t>(selected_slot)]->weapon;
-        mounted_type = weapon ? weapon->type_id : -1;
-        if (browsed_type == -1) browsed_type = mounted_type;
+    if (shop.selected_slot >= 0 && shop.selected_slot < static_cast<int>(hardpoints.size())) {
+        auto& weapon = hardpoints[static_cast<size_t>(shop.selected_slot)]->weapon;
+        shop.mounted_type = weapon ? weapon->type_id : -1;
+        if (shop.browsed_type == -1) shop.browsed_type = shop.mounted_type;
     }
     auto& manager = *button_manager;
-    if (shown_ship == level->player && mounted_type != -1) {
+    if (shop.shown_ship == level->player && shop.mounted_type != -1) {
         buttons.push_back(manager.shop_previous_button());
         buttons.push_back(manager.shop_next_button());
     }
@@ -203,10 +203,11 @@ void LevelNode::draw_weapon_view() {
 void LevelNode::draw_weapon_description() {
     auto& types = level->weapon_types;
     WeaponText text;
-    if (mounted_type == -1) {
+    if (shop.mounted_type == -1) {
         text = empty_slot_text(*this);
-    } else if (browsed_type >= 0 && browsed_type < static_cast<int>(types.size()) && types[browsed_type]) {
-        text = weapon_text(*this, *types[static_cast<size_t>(browsed_type)]);
+    } else if (shop.browsed_type >= 0 && shop.browsed_type < static_cast<int>(types.size()) &&
+               types[shop.browsed_type]) {
+        text = weapon_text(*this, *types[static_cast<size_t>(shop.browsed_type)]);
     }
     add(*this, kSmall, text.title, {192, 484}, kTopLeft)->setMaxLineWidth(230);
     add(*this, kSmall, text.body, {192, 454}, kTopLeft)->setMaxLineWidth(230);

@@ -42,8 +42,8 @@ int LevelNode::powerup_cost() { return approach(50000, 4000000, static_cast<floa
 
 // 0 once every slot button holds a weapon: no slot can be added.
 int LevelNode::slot_price() {
-    if (!shown_ship) return 0;
-    int slots = static_cast<int>(shown_ship->hardpoints.size());
+    if (!shop.shown_ship) return 0;
+    int slots = static_cast<int>(shop.shown_ship->hardpoints.size());
     if (slots >= kSlotButtons) return 0;
     return approach(1, 5000000, static_cast<float>(slots), 900);
 }
@@ -51,8 +51,8 @@ int LevelNode::slot_price() {
 int LevelNode::def_score(const std::shared_ptr<Ship>& ship) { return ship ? ship->max_hp / 30 + 1 : 0; }
 
 int LevelNode::def_upgrade_price(int k) {
-    if (!shown_ship) return 0;
-    int score = def_score(shown_ship);
+    if (!shop.shown_ship) return 0;
+    int score = def_score(shop.shown_ship);
     int total = 0;
     for (int j = k; j >= 0; --j) {
         if (score + j > kTopDefenceScore) continue;
@@ -67,8 +67,8 @@ int LevelNode::def_upgrade_price(int k) {
 // mount on ties, until the cash runs short. Every mount keeps its own count of levels bought,
 // however many mounts the ship has, so the total is exactly what the purchase will charge.
 int LevelNode::max_upgrade_price() {
-    if (!shown_ship) return 0;
-    auto& hardpoints = shown_ship->hardpoints;
+    if (!shop.shown_ship) return 0;
+    auto& hardpoints = shop.shown_ship->hardpoints;
     std::vector<int> steps(hardpoints.size(), 1);
     int budget = level->cash;
     int total = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -174,12 +175,10 @@ std::shared_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
 }
 
 std::shared_ptr<BMFont> BMFont::load(const std::string& file) {
-    static std::unordered_map<std::string, std::shared_ptr<BMFont>> cache;
-    FileUtils& files = FileUtils::instance();
-    std::string path = files.fullPathForFilename(file);
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::string path = files().fullPathForFilename(file);
+    if (auto cached = fonts().find(path)) return cached;
 
-    std::string text = files.getStringFromFile(file);
+    std::string text = files().getStringFromFile(file);
     if (text.empty()) {
         log("BMFont: cannot load %s", file.c_str());
         return nullptr;
@@ -192,15 +191,20 @@ std::shared_ptr<BMFont> BMFont::load(const std::string& file) {
         return nullptr;
     }
     for (const std::string& page : font->page_files) {
-        auto texture = TextureCache::instance().get(page);
+        auto texture = textures().get(page);
         if (texture->empty()) {
             log("BMFont: %s: page %s cannot be loaded", path.c_str(), page.c_str());
             return nullptr;
         }
         font->pages.push_back(texture);
     }
-    cache[path] = font;
+    fonts().store(path, font);
     return font;
+}
+
+std::shared_ptr<BMFont> FontCache::find(const std::string& path) const {
+    auto it = fonts_.find(path);
+    return it == fonts_.end() ? nullptr : it->second;
 }
 
 const BMGlyph* BMFont::glyph(int id) const {

@@ -34,4 +34,15 @@ public:
     int kerning(int first, int second) const;
 };
 
+// Loaded fonts by resolved path. The platform keeps the one the game uses (engine::fonts()).
+class FontCache {
+public:
+    std::shared_ptr<BMFont> find(const std::string& path) const;
+    void store(const std::string& path, std::shared_ptr<BMFont> font) { fonts_[path] = std::move(font); }
+    void clear() { fonts_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::shared_ptr<BMFont>> fonts_;
+};
+
 }  // namespace engine

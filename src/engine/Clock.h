@@ -1,6 +1,6 @@
 #pragma once
-// The wall clock, read only where a seed comes from it. Backends may replace it, so a
-// simulation or a test replays the same seeds every time.
+// The wall clock, read only where a seed comes from it. It lives with the platform's services;
+// a simulation or a test may replace it, so it replays the same seeds every time.
 #include <cstdint>
 #include <functional>
 

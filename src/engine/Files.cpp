@@ -8,11 +8,6 @@
 
 namespace engine {
 
-FileUtils& FileUtils::instance() {
-    static FileUtils files;
-    return files;
-}
-
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty() || name.front() == '/') return name;
     for (const std::string& dir : search_paths_) {

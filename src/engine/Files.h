@@ -7,10 +7,9 @@
 
 namespace engine {
 
+// The platform keeps the one the game uses (engine::files()).
 class FileUtils {
 public:
-    static FileUtils& instance();
-
     void setSearchPaths(std::vector<std::string> dirs) {
         search_paths_ = std::move(dirs);
         ++generation_;

@@ -37,9 +37,9 @@ public:
     virtual HttpResponse perform(const HttpRequest& request) = 0;
 };
 
+// The platform keeps the one the game uses (engine::http()).
 class HttpClient {
 public:
-    static HttpClient& instance();
     ~HttpClient();
 
     void setTransport(std::shared_ptr<HttpTransport> transport);

@@ -2,11 +2,6 @@
 
 namespace engine {
 
-NativeBridge& NativeBridge::instance() {
-    static NativeBridge bridge;
-    return bridge;
-}
-
 void NativeBridge::registerStaticMethod(const std::string& class_path, const std::string& name,
                                         const std::string& signature, std::function<void()> method) {
     methods_[{class_path, name, signature}] = std::move(method);

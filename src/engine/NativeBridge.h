@@ -8,9 +8,9 @@
 
 namespace engine {
 
+// The platform keeps the one the game uses (engine::bridge()).
 class NativeBridge {
 public:
-    static NativeBridge& instance();
     void registerStaticMethod(const std::string& class_path, const std::string& name, const std::string& signature,
                               std::function<void()> method);
     // Finds the method; false when nobody registered it.

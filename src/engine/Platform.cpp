@@ -1,22 +1,18 @@
 #include "engine/Platform.h"
 
-#include "engine/Log.h"
+#include "engine/Ads.h"
+#include "engine/BMFont.h"
+#include "engine/Files.h"
+#include "engine/Http.h"
+#include "engine/NativeBridge.h"
+#include "engine/Renderer.h"
+#include "engine/Settings.h"
+#include "engine/SilentAudio.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
 namespace {
-
-// Stand-ins used when no backend installed a service: the game keeps running, silently.
-class SilentAudio : public AudioEngine {
-public:
-    int play2d(const std::string&, bool, float) override { return kInvalid; }
-    void setFinishCallback(int, FinishCallback) override {}
-    void setVolume(int, float) override {}
-    void stop(int) override {}
-    void stopAll() override {}
-    void pauseAll() override {}
-    void resumeAll() override {}
-};
 
 class SilentAds : public AdsPlugin {
 public:
@@ -25,16 +21,33 @@ public:
     void show(const std::string&) override {}
 };
 
-template <class Service, class Fallback>
-Service& installed(std::shared_ptr<Service>& slot, const char* what) {
-    if (!slot) {
-        log("Platform: no %s installed, using a silent one", what);
-        slot = std::make_shared<Fallback>();
-    }
-    return *slot;
+}  // namespace
+
+Platform::Platform()
+    : http(std::make_unique<HttpClient>()),
+      files(std::make_unique<FileUtils>()),
+      textures(std::make_unique<TextureCache>()),
+      fonts(std::make_unique<FontCache>()),
+      bridge(std::make_unique<NativeBridge>()) {
+    reset();
 }
 
-}  // namespace
+Platform::~Platform() = default;
+
+void Platform::reset() {
+    renderer.reset();
+    audio = std::make_shared<SilentAudio>();
+    settings = std::make_shared<Settings>();
+    ads = std::make_shared<SilentAds>();
+    clock = nullptr;
+    http->shutdown();
+    http->setTransport(nullptr);
+    http->setBaseUrl("");
+    files->setSearchPaths({});
+    textures->clear();
+    fonts->clear();
+    bridge->clear();
+}
 
 Platform& platform() {
     // Never destroyed: nodes torn down at exit may still reach for their services.
@@ -42,8 +55,13 @@ Platform& platform() {
     return *services;
 }
 
-AudioEngine& audio() { return installed<AudioEngine, SilentAudio>(platform().audio, "audio engine"); }
-Settings& settings() { return installed<Settings, Settings>(platform().settings, "settings store"); }
-AdsPlugin& ads() { return installed<AdsPlugin, SilentAds>(platform().ads, "ads plug-in"); }
+AudioEngine& audio() { return *platform().audio; }
+Settings& settings() { return *platform().settings; }
+AdsPlugin& ads() { return *platform().ads; }
+HttpClient& http() { return *platform().http; }
+FileUtils& files() { return *platform().files; }
+TextureCache& textures() { return *platform().textures; }
+FontCache& fonts() { return *platform().fonts; }
+NativeBridge& bridge() { return *platform().bridge; }
 
 }  // namespace engine

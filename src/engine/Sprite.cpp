@@ -1,4 +1,5 @@
 #include "engine/Sprite.h"
+#include "engine/Platform.h"
 
 #include "engine/DrawList.h"
 
@@ -35,7 +36,7 @@ std::shared_ptr<Sprite> Sprite::createWithTexture(const std::shared_ptr<Texture>
     return sprite;
 }
 
-void Sprite::setTexture(const std::string& file) { setTexture(TextureCache::instance().get(file)); }
+void Sprite::setTexture(const std::string& file) { setTexture(textures().get(file)); }
 
 void Sprite::setTexture(const std::shared_ptr<Texture>& texture) {
     texture_ = texture ? texture : std::make_shared<Texture>();

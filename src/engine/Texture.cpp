@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace engine {
 
@@ -55,22 +56,17 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
     return texture;
 }
 
-TextureCache& TextureCache::instance() {
-    static TextureCache cache;
-    return cache;
-}
-
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
-    FileUtils& files = FileUtils::instance();
-    if (found_generation_ != files.generation()) {
+    FileUtils& paths = files();
+    if (found_generation_ != paths.generation()) {
         found_.clear();
-        found_generation_ = files.generation();
+        found_generation_ = paths.generation();
     }
     if (auto known = found_.find(file); known != found_.end()) return known->second;
-    std::string path = files.fullPathForFilename(file);
+    std::string path = paths.fullPathForFilename(file);
     auto it = cache_.find(path);
     if (it == cache_.end()) {
-        std::vector<uint8_t> bytes = files.getDataFromFile(file);
+        std::vector<uint8_t> bytes = paths.getDataFromFile(file);
         auto texture = Texture::fromPNG(bytes, file);
         if (texture->empty() && !bytes.empty()) log("Texture: %s is not a readable PNG", path.c_str());
         it = cache_.emplace(path, texture).first;
@@ -82,10 +78,10 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
 
 TextureCache::~TextureCache() { waitForPreload(); }
 
-void TextureCache::preload(const std::vector<std::string>& files) {
-    FileUtils& paths = FileUtils::instance();
+void TextureCache::preload(const std::vector<std::string>& files_wanted) {
+    FileUtils& paths = files();
     std::vector<std::pair<std::string, std::string>> wanted;  // name and resolved path
-    for (const auto& file : files) {
+    for (const auto& file : files_wanted) {
         std::string path = paths.fullPathForFilename(file);
         if (!cache_.count(path) && fileExists(path)) wanted.emplace_back(file, path);
     }
@@ -93,16 +89,15 @@ void TextureCache::preload(const std::vector<std::string>& files) {
     waitForPreload();
     // a picture decoded for other search paths, or for a cache cleared since, is not taken
     uint64_t generation = paths.generation(), clears = clears_;
-    preloader_ = std::thread([wanted = std::move(wanted), generation, clears] {
+    preloader_ = std::thread([this, wanted = std::move(wanted), generation, clears] {
         for (const auto& [name, path] : wanted) {
             std::string bytes;
             if (!readFile(path, &bytes)) continue;
             auto texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
             if (texture->empty()) continue;  // get() finds it out again, and logs it
-            Director::instance().runOnMainThread([path, texture, generation, clears] {
-                TextureCache& cache = TextureCache::instance();
-                if (generation == FileUtils::instance().generation() && clears == cache.clears_)
-                    cache.cache_.emplace(path, texture);  // one get() decoded meanwhile stays: sprites may show it
+            Director::instance().runOnMainThread([this, path, texture, generation, clears] {
+                // one get() decoded meanwhile stays: sprites may show it
+                if (generation == files().generation() && clears == clears_) cache_.emplace(path, texture);
             });
         }
     });

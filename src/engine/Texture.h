@@ -55,11 +55,13 @@ private:
 };
 
 // PNG textures cached by resolved path. A missing or malformed file is logged once
-// and yields an empty texture.
+// and yields an empty texture. The platform keeps the one the game uses (engine::textures()).
 class TextureCache {
 public:
-    static TextureCache& instance();
+    TextureCache() = default;
     ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     std::shared_ptr<Texture> get(const std::string& file);
     // Decodes these pictures on a worker thread; each joins the cache on the main thread, between
     // frames, as it is ready, so its first showing costs no decoding. One asked for sooner is

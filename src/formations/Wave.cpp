@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "app/LevelNode.h"
 #include "engine/Log.h"
 #include "formations/Path.h"
 #include "formations/PathShip.h"
@@ -76,7 +75,7 @@ bool Wave::over() const {
 
 void Wave::tick(float dt) {
     if (over()) {
-        if (level && level->node) level->node->nextWave(true);
+        if (level) level->scene.wave_finished = true;
         return;
     }
     path->tick(dt);

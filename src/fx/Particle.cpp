@@ -4,6 +4,7 @@
 
 #include "engine/Sprite.h"
 #include "ships/Ship.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -57,6 +58,7 @@ Particle::~Particle() {
 float Particle::uniform(float a, float b) { return DRandom::getInstance()->getUniform(a, b); }
 
 std::shared_ptr<Particle> Particle::generate(float lifetime, bool random_rotation, float scale_min, float scale_max) {
+    CosmeticScope cosmetic;
     auto p = std::make_shared<Particle>();
     p->sprite = engine::Sprite::create("sprites.png", engine::Rect{296, 72, 8, 8});
     p->lifetime = lifetime;
@@ -108,6 +110,7 @@ void Particle::tick(float dt) {
 }
 
 std::shared_ptr<Particle> Particle::explosion(int x, int y, const std::shared_ptr<Level>& level, float size) {
+    CosmeticScope cosmetic;
     auto p = generate(0.4f, true, size, size + 1);
     p->x = x;
     p->y = y;
@@ -122,6 +125,7 @@ std::shared_ptr<Particle> Particle::explosion(int x, int y, const std::shared_pt
 
 void Particle::generate_splash(Vec2f at, const std::shared_ptr<Level>& level, int spread, int count, float lifetime,
                                float scale, Vec3f colour) {
+    CosmeticScope cosmetic;
     for (int i = 0; i < count; ++i) {
         Vec3f start = colour, target = colour;
         jitter_colours(start, target);
@@ -142,6 +146,7 @@ void Particle::generate_splash(Vec2f at, const std::shared_ptr<Level>& level, in
 void Particle::generate_circle(const std::shared_ptr<Ship>& ship, const std::shared_ptr<Level>& level, int n,
                                float lifetime, float scale, Vec3f colour, Vec3f target_colour) {
     if (!ship || n <= 0) return;  // a negative count compared unsigned would never end
+    CosmeticScope cosmetic;
     for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
         Vec2f offset = ring_offset(n, static_cast<int>(i));
         auto p = ring_member(colour, target_colour, lifetime, scale);
@@ -157,6 +162,7 @@ void Particle::generate_circle(const std::shared_ptr<Ship>& ship, const std::sha
 void Particle::generate_animation(const std::shared_ptr<Level>& level, Vec2f centre, int n, int index, float lifetime,
                                   float scale, Vec3f colour, Vec3f target_colour) {
     if (n <= 0) return;
+    CosmeticScope cosmetic;
     Vec2f offset = ring_offset(n, index);
     auto p = ring_member(colour, target_colour, lifetime, scale);
     p->x = static_cast<int>(centre.x + offset.x);

@@ -1,6 +1,5 @@
 #include "fx/Star.h"
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Starlayer.h"
 #include "fx/Starmap.h"
@@ -26,7 +25,7 @@ void Star::init(const std::shared_ptr<Starlayer>& layer) {
     sprite->setColor(star_tint());
     sprite->setOpacity(150);
     auto map = layer->starmap.lock();
-    if (map && map->level && map->level->node) map->level->node->addChild(sprite, -999);
+    if (map && map->level && map->level->layer()) map->level->layer()->addChild(sprite, -999);
 }
 
 void Star::tick(float dt) {

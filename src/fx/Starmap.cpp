@@ -1,9 +1,11 @@
 #include "fx/Starmap.h"
 
 #include "fx/Starlayer.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 
 void Starmap::init(const std::shared_ptr<Level>& level_) {
+    CosmeticScope cosmetic;
     level = level_;
     layers.clear();
     auto self = shared_from_this();
@@ -17,5 +19,6 @@ void Starmap::init(const std::shared_ptr<Level>& level_) {
 }
 
 void Starmap::tick(float dt) {
+    CosmeticScope cosmetic;
     for (auto& layer : layers) layer->tick(dt);
 }

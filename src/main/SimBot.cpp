@@ -19,7 +19,7 @@ constexpr engine::Vec2f kShopUpperRow{348, 151};
 constexpr engine::Vec2f kShopLowerRow{348, 111};
 }  // namespace
 
-SimBot::SimBot(Level& level) : level_(level) {}
+SimBot::SimBot(LevelNode& node) : node_(node), level_(*node.level) {}
 
 void SimBot::touch_began(engine::Vec2f p) { engine::Director::instance().getEventDispatcher().touchBegan(0, p); }
 
@@ -39,9 +39,8 @@ void SimBot::release() {
 }
 
 void SimBot::act() {
-    LevelNode* node = level_.node;
-    if (!node) return;
-    if (node->state == STATE_PLAYING && level_.player && level_.player->active) {
+    LevelNode* node = &node_;
+    if (node->state() == STATE_PLAYING && level_.player && level_.player->active) {
         play();
         return;
     }
@@ -51,13 +50,13 @@ void SimBot::act() {
         return;
     }
     wait_ = 20;
-    if (node->state != STATE_SHOP) shop_visits_ = 0;
-    if (node->state == STATE_MENU) {
-        node->menu_page = 0;
+    if (node->state() != STATE_SHOP) shop_visits_ = 0;
+    if (node->state() == STATE_MENU) {
+        node->menu.menu_page = 0;
         tap(kNewGame);
-    } else if (node->state == STATE_SHOP) {
+    } else if (node->state() == STATE_SHOP) {
         shop();
-    } else if (node->state == STATE_HELP || node->state == STATE_GAME_OVER) {
+    } else if (node->state() == STATE_HELP || node->state() == STATE_GAME_OVER) {
         tap(kContinue);
     }
 }

@@ -8,10 +8,11 @@
 #include "engine/Math.h"
 
 class Level;
+class LevelNode;
 
 class SimBot {
 public:
-    explicit SimBot(Level& level);
+    explicit SimBot(LevelNode& node);
     // Gives this frame's input; call once before each step.
     void act();
     void release();
@@ -30,6 +31,7 @@ private:
     void gather_threats(std::vector<Threat>* bullets, std::vector<Threat>* enemies) const;
     static float danger_at(float x, const std::vector<Threat>& bullets, const std::vector<Threat>& enemies);
 
+    LevelNode& node_;
     Level& level_;
     bool touching_ = false;
     engine::Vec2f finger_;

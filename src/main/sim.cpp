@@ -76,9 +76,8 @@ struct WaveRecord {
     // Kills and releases are counted per wave and cleared as the next begins: keep the highest.
     // After the last life the game-over sweep destroys every ship on the list, and counts
     // each as a kill: the figures stop where the bot died.
-    void follow(const Level& level, long long frame) {
+    void follow(const Level& level, int state, long long frame) {
         if (died) return;
-        int state = level.node ? level.node->state : STATE_PLAYING;
         died = state == STATE_DEATH_FADE || state == STATE_DEATH_END || state == STATE_GAME_OVER_DELAY ||
                state == STATE_GAME_OVER;
         last_frame = frame;
@@ -183,7 +182,7 @@ long resident_kb() {
 
 // A run goes on through the shops until it is over or reaches a limit.
 const char* end_reason(const LevelNode& node, int wave_id, const Options& options) {
-    if (node.state == STATE_GAME_OVER) return "game over";
+    if (node.state() == STATE_GAME_OVER) return "game over";
     if (options.max_waves > 0 && wave_id >= options.max_waves) return "wave limit";
     return "frame limit";
 }
@@ -203,23 +202,23 @@ Summary run_once(const Options& options, long long seed) {
     GameApplication app;
     if (!platform.launch(app)) return summary;
     Level& level = *app.level;
-    SimBot bot(level);
+    LevelNode& node = *app.node();
+    SimBot bot(node);
     bool played = false;
     WaveRecord record;
     for (frame = 0; frame < options.frames; ++frame) {
         bot.act();
         platform.step();
         settle_audio(*platform.audio);
-        LevelNode& node = *level.node;
         if (level.wave && level.wave.get() != record.wave) {
             if (options.wave_lines && summary.flown == 0) print_ship(level);
             if (options.wave_lines) record.print();
             record.start(level, frame);
             summary.flown += 1;
         }
-        if (record.wave) record.follow(level, frame);
-        played = played || node.state == STATE_PLAYING;
-        if (played && node.state == STATE_GAME_OVER) break;
+        if (record.wave) record.follow(level, node.state(), frame);
+        played = played || node.state() == STATE_PLAYING;
+        if (played && node.state() == STATE_GAME_OVER) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
     if (options.wave_lines) record.print();
@@ -227,8 +226,8 @@ Summary run_once(const Options& options, long long seed) {
     summary.wave = level.wave_id;
     summary.score = level.score;
     summary.cash = level.cash;
-    summary.deaths = level.lives_used + (level.node->state == STATE_GAME_OVER ? 1 : 0);
-    summary.end = end_reason(*level.node, level.wave_id, options);
+    summary.deaths = level.lives_used + (node.state() == STATE_GAME_OVER ? 1 : 0);
+    summary.end = end_reason(node, level.wave_id, options);
     bot.release();
     engine::setWallClock(nullptr);
     return summary;

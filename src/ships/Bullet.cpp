@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/BulletType.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
+#include "world/CosmeticScope.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -108,9 +108,9 @@ void Bullet::tick(float dt) {
     if (!(wanted_direction == direction)) direction += (wanted_direction - direction) * (dt / (dt + 0.15f));
     move(dt);
     if (x > 580 || x < -100 || y > 900 || y < -100) alive = 0;
-    if (level && level->node && level->node->state == STATE_SHOP && !owner.expired()) {
+    if (level && level->scene.bullet_window && !owner.expired()) {
         // the shop's preview ship fires inside its window only
-        if (!(y >= 245 && y <= 496 && x >= 33 && x <= 161)) alive = 0;
+        if (!level->scene.bullet_window->contains({static_cast<float>(x), static_cast<float>(y)})) alive = 0;
     }
     if (!alive) sprite->setOpacity(0);
     sprite->setPosition(static_cast<float>(x), static_cast<float>(y));
@@ -139,6 +139,7 @@ void Bullet::retarget(const std::shared_ptr<Level>& level) {
 }
 
 void Bullet::emit_trail(const std::shared_ptr<Level>& level) {
+    CosmeticScope cosmetic;
     if (irand(0, 100) <= 20) return;  // no puff this frame; the next frame tries again
     trail_timer = 0;
     if (!level || level->particles.size() >= 100) return;

@@ -1,6 +1,5 @@
 #include "ui/Button.h"
 
-#include "app/LevelNode.h"
 #include "engine/Sprite.h"
 #include "ui/Element.h"
 #include "world/Level.h"
@@ -22,7 +21,7 @@ void Button::quick_init(Vec2f position_, Vec2f frame, Vec2f size_, int enabled_,
 void Button::make_sprite(const std::shared_ptr<Level>& level_, Vec2f frame, int z) {
     level = level_;
     sprite = engine::Sprite::create("sprites.png", engine::Rect{frame.x, frame.y, size.x, size.y});
-    if (level && level->node) level->node->addChild(sprite, z);
+    if (level && level->layer()) level->layer()->addChild(sprite, z);
     sprite->setPosition(position);
     if (auto texture = sprite->getTexture()) texture->setAliasTexParameters();
 }

@@ -84,7 +84,7 @@ std::shared_ptr<Button> ButtonManager::menu_previous_button() {
 std::shared_ptr<Button> ButtonManager::menu_continue_button() {
     LevelNode* s = scene;
     return make(
-        {240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->can_continue ? 1 : 0);
+        {240, 512}, {0, 248}, MENU_ENTRY, 0, [s] { s->do_menu_continue(); }, s->run.can_continue ? 1 : 0);
 }
 
 std::shared_ptr<Button> ButtonManager::menu_about_button() {
@@ -110,11 +110,11 @@ std::shared_ptr<Button> ButtonManager::menu_exit_button() {
 std::shared_ptr<Button> ButtonManager::volume_button() {
     LevelNode* s = scene;
     Vec2f frame{344, 280};  // muted
-    if (s->volume == 3)
+    if (s->overlays.volume == 3)
         frame = {224, 280};
-    else if (s->volume == 2)
+    else if (s->overlays.volume == 2)
         frame = {264, 280};
-    else if (s->volume == 1)
+    else if (s->overlays.volume == 1)
         frame = {304, 280};
     return make({64, 64}, frame, {40, 40}, SET_VOLUME, [s] { s->click_volume(); });
 }
@@ -129,7 +129,7 @@ std::shared_ptr<Button> ButtonManager::watch_ad_button(int enabled) {
 }
 
 std::shared_ptr<Button> ButtonManager::ads_button() {
-    Vec2f frame = scene->show_ads ? Vec2f{0, 488} : Vec2f{0, 512};
+    Vec2f frame = scene->overlays.show_ads ? Vec2f{0, 488} : Vec2f{0, 512};
     return make({240, 256}, frame, {232, 21}, 0, [this] { toggle_ads(); });
 }
 
@@ -146,7 +146,7 @@ std::shared_ptr<Button> ButtonManager::scores_previous_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::scores_toggle_button() {
-    bool local = scene->scores_mode != 0;
+    bool local = scene->scores.scores_mode != 0;
     Vec2f size = local ? Vec2f{233, 16} : Vec2f{249, 16};
     Vec2f frame = local ? Vec2f{0, 424} : Vec2f{0, 441};
     return make({240, 128}, frame, size, SET_SCORES, [this] { scores_mode(); });
@@ -165,7 +165,7 @@ std::shared_ptr<Button> ButtonManager::pause_menu_button() {
 std::shared_ptr<Button> ButtonManager::shop_frame_button(int i) {
     // the fourth frame sits one pixel left of the others' spacing
     Vec2f position = i == 3 ? Vec2f{401, 626} : Vec2f{81.0f + 107.0f * static_cast<float>(i), 626};
-    bool selected = i == scene->selected_offer;
+    bool selected = i == scene->shop.selected_offer;
     Vec2f frame = selected ? Vec2f{126, 151} : Vec2f{127, 152};
     Vec2f size = selected ? Vec2f{99, 93} : Vec2f{97, 91};
     auto button = start(position, frame, size, SET_SHOP);
@@ -188,7 +188,7 @@ std::shared_ptr<Button> ButtonManager::shop_buy_button() {
 
 std::shared_ptr<Button> ButtonManager::shop_weapon_button(int i) {
     Vec2f position{i % 2 == 0 ? 237.0f : 377.0f, 334.0f - 42.0f * static_cast<float>(i / 2)};
-    Vec2f frame = i == scene->selected_slot ? Vec2f{264, 464} : Vec2f{264, 416};
+    Vec2f frame = i == scene->shop.selected_slot ? Vec2f{264, 464} : Vec2f{264, 416};
     return make(position, frame, {138, 39}, SET_SHOP, [this, i] { click_weapon(i); });
 }
 
@@ -206,7 +206,7 @@ std::shared_ptr<Button> ButtonManager::shop_trade_button(bool enabled) {
 }
 
 std::shared_ptr<Button> ButtonManager::shop_mode_button() {
-    auto& shown = scene->shown_ship;
+    auto& shown = scene->shop.shown_ship;
     Vec2f frame = shown && shown->stagger ? Vec2f{360, 384} : Vec2f{360, 352};
     // the firing pattern can be switched only on the player's own ship
     int own = shown && shown == scene->level->player ? 1 : 0;
@@ -250,7 +250,7 @@ std::shared_ptr<Button> ButtonManager::shop_back_button() {
 }
 
 std::shared_ptr<Button> ButtonManager::shop_hp_button(int amount, int enabled) {
-    auto& shown = scene->shown_ship;
+    auto& shown = scene->shop.shown_ship;
     bool damaged = shown && shown->max_hp - shown->hp >= 1;
     return make(
         {348, 111}, {0, 344}, SHOP_WIDE, SET_SHOP, [this, amount] { hp_restore(amount); }, damaged ? enabled : 0);

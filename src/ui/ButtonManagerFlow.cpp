@@ -19,22 +19,22 @@ static void upgrade_every_weapon(Ship& ship, int times) {
 
 void ButtonManager::new_game() {
     auto& level = scene->level;
-    scene->state = STATE_PLAYING;
+    scene->change_state(STATE_PLAYING);
     scene->hide_menu();
-    scene->daily_mode = false;
-    scene->seed = static_cast<int>(engine::wallClockSeconds());
-    DRandom::getInstance()->seed(scene->seed);
+    scene->run.daily_mode = false;
+    scene->run.seed = static_cast<int>(engine::wallClockSeconds());
+    DRandom::getInstance()->seed(scene->run.seed);
     scene->status_message("GO", 2.0f, 0.5f, 0.5f);
     level->player = Ship::generate(10, level, 0, DRandom::getInstance()->getRand(1, 3));
     Level::ship_init(level);
     auto& player = level->player;
     level->lives = 0;
-    scene->shown_lives = -1;
+    scene->hud.shown_lives = -1;
     player->max_hp += 80;
     player->hp = player->max_hp;
     upgrade_every_weapon(*player, 1);
     Ship::add_hardpoint(player, -1, 0, 0, 0, true, false);
-    scene->stage_start_hp = player->hp;
+    scene->run.stage_start_hp = player->hp;
     scene->restart_level();
 }
 
@@ -42,37 +42,37 @@ void ButtonManager::daily_challenge() {
     auto& level = scene->level;
     scene->hide_menu();
     scene->clear(false);
-    if (!scene->daily_available) {
-        scene->scores_mode = 0;
-        scene->scores_online_mode = 2;
-        scene->state = STATE_SCORES;
+    if (!scene->run.daily_available) {
+        scene->scores.scores_mode = 0;
+        scene->scores.scores_online_mode = 2;
+        scene->change_state(STATE_SCORES);
         scene->show_scores();
         return;
     }
-    scene->state = STATE_PLAYING;
-    scene->daily_mode = true;
-    scene->seed = static_cast<int>(string_hash(scene->day));
-    engine::out() << "Seed: " << scene->seed << std::endl;
+    scene->change_state(STATE_PLAYING);
+    scene->run.daily_mode = true;
+    scene->run.seed = static_cast<int>(string_hash(scene->run.day));
+    engine::out() << "Seed: " << scene->run.seed << std::endl;
     auto random = DRandom::getInstance();
-    random->seed(scene->seed);
+    random->seed(scene->run.seed);
     level->player = Ship::generate(1100, level, 0, random->getRand(1, 3));
     scene->restart_level();
     // the same seed again gives the same ship, now built after the first wave's set-up
-    random->seed(scene->seed);
+    random->seed(scene->run.seed);
     level->player = Ship::generate(1100, level, 0, random->getRand(1, 3));
     Level::ship_init(level);
     level->lives = 0;
-    scene->shown_lives = -1;
-    scene->stage_start_hp = level->player->hp;
+    scene->hud.shown_lives = -1;
+    scene->run.stage_start_hp = level->player->hp;
     upgrade_every_weapon(*level->player, 9);
 }
 
 void ButtonManager::handle_continue() {
-    switch (scene->state) {
+    switch (scene->state()) {
     case STATE_SHOP:
-        scene->shop_mode = 0;
-        scene->selected_slot = scene->mounted_type = scene->browsed_type = -1;
-        scene->preview_ship.reset();
+        scene->shop.shop_mode = 0;
+        scene->shop.selected_slot = scene->shop.mounted_type = scene->shop.browsed_type = -1;
+        scene->shop.preview_ship.reset();
         scene->hide_shop();
         break;
     case STATE_GAME_OVER:
@@ -88,7 +88,7 @@ void ButtonManager::handle_continue() {
         break;
     case STATE_HELP:
         scene->hide_help();
-        if (scene->state != STATE_PLAYING) scene->show_menu();
+        if (scene->state() != STATE_PLAYING) scene->show_menu();
         break;
     case STATE_CONFIG:
         scene->hide_config();
@@ -99,5 +99,5 @@ void ButtonManager::handle_continue() {
     default:
         break;
     }
-    engine::out() << scene->state << " calls continue!" << std::endl;
+    engine::out() << scene->state() << " calls continue!" << std::endl;
 }

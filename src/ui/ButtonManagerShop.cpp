@@ -23,7 +23,7 @@ const Vec3f kRepairRed{188, 32, 45};
 // The cash label shows the new amount on the next frame.
 void charge(LevelNode& scene, int amount) {
     scene.level->cash -= amount;
-    scene.shown_score = 0;
+    scene.hud.shown_score = 0;
 }
 
 // A purchase that took effect flares a ring around the player's ship.
@@ -57,40 +57,41 @@ int cheapest_upgrade(const Ship& ship) {
 
 void ButtonManager::click_placeholder(int offer) {
     auto& s = *scene;
-    if (offer == s.selected_offer) {
-        s.selected_offer = -1;
-        s.shown_ship = s.level->player;
-        s.preview_ship.reset();
-        s.shop_mode = 0;
+    if (offer == s.shop.selected_offer) {
+        s.shop.selected_offer = -1;
+        s.shop.shown_ship = s.level->player;
+        s.shop.preview_ship.reset();
+        s.shop.shop_mode = 0;
     } else {
-        if (offer < 0 || offer >= static_cast<int>(s.offers.size())) return;
-        s.selected_offer = offer;
-        s.shown_ship = s.offers[static_cast<size_t>(offer)];
-        s.preview_ship = s.shown_ship->clone(-1);
-        s.shop_mode = 2;
+        if (offer < 0 || offer >= static_cast<int>(s.shop.offers.size())) return;
+        s.shop.selected_offer = offer;
+        s.shop.shown_ship = s.shop.offers[static_cast<size_t>(offer)];
+        s.shop.preview_ship = s.shop.shown_ship->clone(-1);
+        s.shop.shop_mode = 2;
     }
-    s.selected_slot = s.mounted_type = s.browsed_type = -1;
+    s.shop.selected_slot = s.shop.mounted_type = s.shop.browsed_type = -1;
     s.draw_shop();
 }
 
 void ButtonManager::buy_ship() {
     auto& s = *scene;
     auto& player = s.level->player;
-    if (s.selected_offer < 0 || s.selected_offer >= static_cast<int>(s.offers.size()) || !s.shown_ship || !player)
+    if (s.shop.selected_offer < 0 || s.shop.selected_offer >= static_cast<int>(s.shop.offers.size()) ||
+        !s.shop.shown_ship || !player)
         return;
-    int price = 3 * s.shown_ship->value - player->value;
+    int price = 3 * s.shop.shown_ship->value - player->value;
     if (s.level->cash < price) return;
     charge(s, price);  // a ship worth less than a third of the old one pays out the difference
     // the stage's two boost mounts move to the new ship: left on the old one, the stage end
     // would take two of the new ship's own mounts instead
     bool boosted = s.level->special_powerup == 1;
     if (boosted) s.level->remove_special_powerup();
-    s.offers[static_cast<size_t>(s.selected_offer)] = player;  // the old ship can be bought back
-    player = s.shown_ship;
+    s.shop.offers[static_cast<size_t>(s.shop.selected_offer)] = player;  // the old ship can be bought back
+    player = s.shop.shown_ship;
     if (boosted) s.level->add_special_powerup();
-    s.preview_ship.reset();
-    s.shop_mode = 0;
-    s.selected_offer = -1;
+    s.shop.preview_ship.reset();
+    s.shop.shop_mode = 0;
+    s.shop.selected_offer = -1;
     s.draw_shop();
 }
 
@@ -98,41 +99,41 @@ void ButtonManager::refresh_tradeins() {
     auto& s = *scene;
     if (s.level->cash < kNewOffersPrice) return;
     charge(s, kNewOffersPrice);
-    s.offers.clear();
+    s.shop.offers.clear();
     s.generate_ships();
-    for (auto& offer : s.offers) offer->init(s.level, true);
-    s.shown_ship = s.level->player;
-    s.shop_mode = 0;
+    for (auto& offer : s.shop.offers) offer->init(s.level, true);
+    s.shop.shown_ship = s.level->player;
+    s.shop.shop_mode = 0;
     // the selected offer is gone with the others
-    s.selected_offer = -1;
-    s.preview_ship.reset();
+    s.shop.selected_offer = -1;
+    s.shop.preview_ship.reset();
     s.draw_shop();
 }
 
 void ButtonManager::shop_mode() {
     auto& s = *scene;
-    if (!s.shown_ship) return;
-    s.shown_ship->stagger = s.shown_ship->stagger == 0 ? 1 : 0;
-    restart_cooldowns(s.shown_ship);
+    if (!s.shop.shown_ship) return;
+    s.shop.shown_ship->stagger = s.shop.shown_ship->stagger == 0 ? 1 : 0;
+    restart_cooldowns(s.shop.shown_ship);
     s.draw_shop();
 }
 
 void ButtonManager::click_weapon(int slot) {
     auto& s = *scene;
-    if (slot == s.selected_slot) {
-        s.selected_slot = -1;
-        s.mounted_type = -1;
+    if (slot == s.shop.selected_slot) {
+        s.shop.selected_slot = -1;
+        s.shop.mounted_type = -1;
     } else {
-        s.selected_slot = slot;
-        s.mounted_type = -1;
-        s.browsed_type = -1;
+        s.shop.selected_slot = slot;
+        s.shop.mounted_type = -1;
+        s.shop.browsed_type = -1;
     }
     s.draw_shop();
 }
 
 void ButtonManager::shop_back() {
-    scene->selected_slot = -1;
-    scene->mounted_type = -1;
+    scene->shop.selected_slot = -1;
+    scene->shop.mounted_type = -1;
     scene->draw_shop();
 }
 
@@ -140,7 +141,7 @@ void ButtonManager::shop_next() {
     auto& s = *scene;
     int count = static_cast<int>(s.level->weapon_types.size());
     if (count == 0) return;
-    s.browsed_type = s.browsed_type + 1 >= count ? 0 : s.browsed_type + 1;
+    s.shop.browsed_type = s.shop.browsed_type + 1 >= count ? 0 : s.shop.browsed_type + 1;
     s.draw_shop();
 }
 
@@ -148,23 +149,23 @@ void ButtonManager::shop_previous() {
     auto& s = *scene;
     int count = static_cast<int>(s.level->weapon_types.size());
     if (count == 0) return;
-    s.browsed_type = s.browsed_type - 1 < 0 ? count - 1 : s.browsed_type - 1;
+    s.shop.browsed_type = s.shop.browsed_type - 1 < 0 ? count - 1 : s.shop.browsed_type - 1;
     s.draw_shop();
 }
 
 void ButtonManager::trade_weapon() {
     auto& s = *scene;
     auto& types = s.level->weapon_types;
-    if (s.browsed_type == -1 || s.browsed_type == s.mounted_type) return;
-    if (s.browsed_type < 0 || s.browsed_type >= static_cast<int>(types.size()) || !s.shown_ship) return;
-    int slot = s.selected_slot;
-    int price = 3 * types[static_cast<size_t>(s.browsed_type)]->cost;
-    if (slot >= 0 && slot < static_cast<int>(s.shown_ship->hardpoints.size()) && s.level->cash >= price) {
+    if (s.shop.browsed_type == -1 || s.shop.browsed_type == s.shop.mounted_type) return;
+    if (s.shop.browsed_type < 0 || s.shop.browsed_type >= static_cast<int>(types.size()) || !s.shop.shown_ship) return;
+    int slot = s.shop.selected_slot;
+    int price = 3 * types[static_cast<size_t>(s.shop.browsed_type)]->cost;
+    if (slot >= 0 && slot < static_cast<int>(s.shop.shown_ship->hardpoints.size()) && s.level->cash >= price) {
         charge(s, price);
-        auto& hardpoint = s.shown_ship->hardpoints[static_cast<size_t>(slot)];
-        hardpoint->load(s.browsed_type);
+        auto& hardpoint = s.shop.shown_ship->hardpoints[static_cast<size_t>(slot)];
+        hardpoint->load(s.shop.browsed_type);
         hardpoint->weapon->hardpoint = hardpoint;
-        hardpoint->weapon->load(s.browsed_type, 0);
+        hardpoint->weapon->load(s.shop.browsed_type, 0);
     }
     s.draw_shop();
 }
@@ -173,40 +174,40 @@ void ButtonManager::unlock_slot() {
     auto& s = *scene;
     int price = s.slot_price();
     // a price of 0 means every slot is taken
-    if (price > 0 && s.level->cash >= price && s.shown_ship) {
+    if (price > 0 && s.level->cash >= price && s.shop.shown_ship) {
         charge(s, price);
-        Ship::add_hardpoint(s.shown_ship, 0, 0, 0, 0, true, false);
+        Ship::add_hardpoint(s.shop.shown_ship, 0, 0, 0, 0, true, false);
     }
     s.draw_shop();
 }
 
 void ButtonManager::upgrade_weapon() {
-    scene->doUpgrade(scene->selected_slot, true);
-    restart_cooldowns(scene->shown_ship);
+    scene->doUpgrade(scene->shop.selected_slot, true);
+    restart_cooldowns(scene->shop.shown_ship);
 }
 
 void ButtonManager::click_upgradeall() {
     auto& s = *scene;
     if (s.max_upgrade_price() != 0) {
         for (int i = 0; i < kUpgradeAllSteps; ++i) {
-            int slot = s.shown_ship ? cheapest_upgrade(*s.shown_ship) : -1;
+            int slot = s.shop.shown_ship ? cheapest_upgrade(*s.shop.shown_ship) : -1;
             if (slot < 0 || !s.doUpgrade(slot, false)) break;
         }
         ring(s, 0.6f, 0.5f, kUpgradeGreen);
     }
-    restart_cooldowns(s.shown_ship);
+    restart_cooldowns(s.shop.shown_ship);
     s.draw_shop();
 }
 
 void ButtonManager::def_upgrade(int count) {
     auto& s = *scene;
     int batch = count < 2 ? 0 : s.def_upgrade_price(9);
-    if (s.level->cash >= batch && s.shown_ship) {
+    if (s.level->cash >= batch && s.shop.shown_ship) {
         for (int i = 0; i < count; ++i) {
             int price = s.def_upgrade_price(0);
             if (price == 0 || s.level->cash < price) continue;
             charge(s, price);
-            s.shown_ship->max_hp += kDefenceStep;  // hp stays: the new capacity can be repaired
+            s.shop.shown_ship->max_hp += kDefenceStep;  // hp stays: the new capacity can be repaired
         }
         ring(s, 0.5f, 0.5f, kDefenceRed);
     }

@@ -5,6 +5,7 @@
 
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace json_read {
 
@@ -120,7 +121,7 @@ bool parse(const std::string& text, Json::Value& root, std::string& errors) {
 }
 
 std::string read_data_file(const std::string& name) {
-    auto& files = engine::FileUtils::instance();
+    auto& files = engine::files();
     std::string path = files.fullPathForFilename(name);
     engine::log("%s", name.c_str());
     engine::log("%s", path.c_str());

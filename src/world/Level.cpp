@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/LevelNode.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "formations/Wave.h"
-#include "fx/Audio.h"
 #include "fx/Particle.h"
 #include "fx/Powerup.h"
 #include "fx/Starmap.h"
@@ -68,6 +66,11 @@ void Level::release() {
 }
 
 void Level::tick(float dt, bool frozen) {
+    step(dt, frozen);
+    settle(dt, frozen);
+}
+
+void Level::step(float dt, bool frozen) {
     if (!frozen) {
         if (player) player->tick(dt);
         tick_enemies(dt);
@@ -78,10 +81,10 @@ void Level::tick(float dt, bool frozen) {
         if (particle) particle->tick(dt);
     for (auto& powerup : powerups)
         if (powerup) powerup->tick(dt);
-    if (wave_running && wave && wave->running) {
-        auto current = wave;  // the end of a wave replaces `wave` from inside its own tick
-        current->tick(dt);
-    }
+    if (wave_running && wave && wave->running) wave->tick(dt);
+}
+
+void Level::settle(float dt, bool frozen) {
     if (wave_running && starmap) starmap->tick(dt);
     if (!frozen) {
         clamp_player();
@@ -122,7 +125,7 @@ void Level::tick_enemies(float dt) {
 
 void Level::clamp_player() {
     if (!player) return;
-    if (node && node->state == STATE_PLAYING) {
+    if (scene.hold_player_in_field) {
         int half_w = player->size_x / 2, half_h = player->size_y / 2;
         player->x = std::clamp(player->x, static_cast<float>(half_w), static_cast<float>(480 - half_w));
         player->y = std::clamp(player->y, static_cast<float>(half_h), static_cast<float>(800 - half_h));
@@ -196,9 +199,9 @@ void Level::remove_special_powerup() {
 }
 
 void Level::add_shake(float seconds) {
-    if (node) node->shake_time += seconds;
+    if (scene.shake) scene.shake(seconds);
 }
 
 void Level::play_sound(const std::string& file, float volume) {
-    if (node && node->audio) node->audio->play(file, volume);
+    if (scene.play_sound) scene.play_sound(file, volume);
 }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "world/SceneLink.h"
 #include "world/ShipGrid.h"
 #include "world/Vec2f.h"
 
-class LevelNode;
+struct SavedRun;
 class Wave;
 class Ship;
 class Starmap;
@@ -16,16 +17,13 @@ class Particle;
 class Powerup;
 class WeaponType;
 class PathType;
-namespace engine {
-class Node;
-}
 
 // The world: the player ship, the current wave, enemies, bullets, effects, pickups, stars,
 // the run's counters and the catalogues. One Level lives for the whole process and is reset,
 // never replaced. Entities never remove themselves from a list: tick() sweeps them.
 class Level : public std::enable_shared_from_this<Level> {
 public:
-    LevelNode* node = nullptr;
+    SceneLink scene;
     int wave_running = 1;
     int ship_power_factor = 1;
     int waves = 4;
@@ -57,7 +55,13 @@ public:
     static void ship_init(const std::shared_ptr<Level>& self);
     void restart();
     void cleanup(bool all);
+    // One frame of the world: step() moves ships, bullets, effects, pickups and the wave (a wave
+    // that is over raises scene.wave_finished); settle() moves the stars, holds the player in the
+    // field and sweeps. The scene starts the next wave between the two, so nothing it clears is
+    // being walked; tick() is both at once, for a world without a scene.
     void tick(float dt, bool frozen);
+    void step(float dt, bool frozen);
+    void settle(float dt, bool frozen);
 
     std::shared_ptr<Ship> getClosest(Vec2f point, int faction);
     std::shared_ptr<Ship> getClosest(const std::shared_ptr<Ship>& from);
@@ -66,9 +70,10 @@ public:
     void remove_special_powerup();
 
     // The run as a save document (compact JSON); takes the player out of the world.
-    std::string save();
-    // Rebuilds the counters and the player from a save document; a broken one changes nothing.
-    void reload(const std::string& document);
+    std::string save(const SavedRun& run);
+    // Rebuilds the counters, the scene's part of the run and the player from a save document;
+    // a broken one changes nothing.
+    void reload(const std::string& document, SavedRun& run);
 
     // Collision tests; nothing collides while wave_running is 0.
     void check_collision(const std::shared_ptr<Ship>& a, const std::shared_ptr<Ship>& b);
@@ -84,12 +89,11 @@ public:
     // so the process's end (and each test) releases the world through this.
     void release();
 
-    // The drawing layer entities put their sprites on: the scene node, or null before it exists.
-    engine::Node* layer() const;
+    // The drawing layer entities put their sprites on, or null without a scene.
+    engine::Node* layer() const { return scene.layer; }
 
-    // Screen shake fed by the collision tests (kept on the scene node).
+    // Screen shake fed by the collision tests, and sound effects: both go to the scene, if any.
     void add_shake(float seconds);
-    // Plays a sound effect through the scene's audio player, when there is one.
     void play_sound(const std::string& file, float volume);
 
 private:

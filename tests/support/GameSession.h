@@ -21,9 +21,9 @@ struct GameSession {
         session.frames(1);
     }
 
-    LevelNode& node() const { return *app.level->node; }
-    int state() const { return node().state; }
-    std::string panel() const { return node().panel->getTexture()->name(); }
+    LevelNode& node() const { return *app.node(); }
+    int state() const { return node().state(); }
+    std::string panel() const { return node().hud.panel->getTexture()->name(); }
 
     // The live (not cleared) widget of a group that was created last, or null.
     std::shared_ptr<Button> live(int set) const {

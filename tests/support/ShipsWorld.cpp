@@ -1,7 +1,7 @@
 #include "support/ShipsWorld.h"
 
-#include "app/LevelNode.h"
 #include "engine/Log.h"
+#include "engine/Node.h"
 #include "engine/Platform.h"
 #include "engine/Sprite.h"
 #include "engine/Texture.h"
@@ -17,14 +17,16 @@
 
 ShipsWorld::ShipsWorld(int seed)
     : level(std::make_shared<Level>()),
-      node(std::make_shared<LevelNode>()),
+      layer(engine::Node::create()),
+      effects(std::make_shared<Audio>()),
       audio(std::make_shared<engine::headless::RecordingAudio>()) {
     previous_audio = engine::platform().audio;
     engine::platform().audio = audio;
-    node->audio = std::make_shared<Audio>();
-    node->audio->sfx_volume = 1.0f;
-    node->audio->master = 1.0f;
-    level->node = node.get();
+    effects->sfx_volume = 1.0f;
+    effects->master = 1.0f;
+    level->scene.layer = layer.get();
+    level->scene.play_sound = [this](const std::string& file, float volume) { effects->play(file, volume); };
+    level->scene.shake = [this](float seconds) { shake += seconds; };
     DRandom::getInstance()->seed(seed);
     engine::setOutStream(&printed);
     engine::setLogSink([this](const std::string& line) { logged.push_back(line); });
@@ -34,8 +36,8 @@ ShipsWorld::~ShipsWorld() {
     engine::setOutStream(nullptr);
     engine::setLogSink(nullptr);
     level->release();
-    level->node = nullptr;
-    node->audio.reset();
+    level->scene = SceneLink{};
+    effects.reset();
     engine::platform().audio = previous_audio;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A world for the ship, weapon, bullet, particle and collision tests: a real Level with a
-// scene node to draw on, recorded sound and captured standard output / platform log.
+// A world for the ship, weapon, bullet, particle and collision tests: a real Level linked to a
+// layer to draw on, a sound player and a shake counter in place of the scene, recorded sound and
+// captured standard output / platform log.
 #include <memory>
 #include <sstream>
 #include <string>
@@ -8,15 +9,17 @@
 
 #include "engine/headless/Headless.h"
 
+class Audio;
 class Level;
-class LevelNode;
 class Ship;
 class WeaponType;
 class BulletType;
 
 struct ShipsWorld {
     std::shared_ptr<Level> level;
-    std::shared_ptr<LevelNode> node;
+    std::shared_ptr<engine::Node> layer;
+    std::shared_ptr<Audio> effects;  // the game's player, over the recording engine
+    float shake = 0;  // screen shake the world asked for
     std::shared_ptr<engine::headless::RecordingAudio> audio;
     std::shared_ptr<engine::AudioEngine> previous_audio;
     std::ostringstream printed;

@@ -96,8 +96,9 @@ public:
 // Installs the headless services and drives the frames.
 class HeadlessPlatform {
 public:
-    // Installs fresh services (in-memory settings unless `settings` is given), resets the
-    // director, file search paths to `asset_dirs`, and starts recording log and standard output.
+    // Resets the director and the platform's services (a replaced clock stays), installs its
+    // own (in-memory settings unless `settings` is given), sets the file search paths to
+    // `asset_dirs`, and starts recording log and standard output. Its end resets them again.
     explicit HeadlessPlatform(std::vector<std::string> asset_dirs, std::shared_ptr<Settings> settings = nullptr);
     ~HeadlessPlatform();
 
@@ -125,6 +126,9 @@ public:
     void clearOutput();
 
 private:
+    void install();
+    static void keep_clock_reset();
+
     mutable std::mutex log_mutex_;
     std::vector<std::string> log_lines_;
     std::ostringstream printed_;

@@ -1,10 +1,8 @@
-#include "engine/BMFont.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
+#include "engine/Http.h"
 #include "engine/Log.h"
-#include "engine/NativeBridge.h"
 #include "engine/Platform.h"
-#include "engine/Texture.h"
 #include "engine/headless/Headless.h"
 
 namespace engine::headless {
@@ -24,24 +22,36 @@ HeadlessPlatform::HeadlessPlatform(std::vector<std::string> asset_dirs, std::sha
     });
     setOutStream(&printed_);
     Director::instance().reset();
-    TextureCache::instance().clear();
-    NativeBridge::instance().clear();
-    FileUtils::instance().setSearchPaths(std::move(asset_dirs));
-    platform() = Platform{audio, settings, ads};
-    HttpClient::instance().setTransport(http);
-    HttpClient::instance().setBaseUrl("");
+    install();
+    engine::files().setSearchPaths(std::move(asset_dirs));
 }
 
 HeadlessPlatform::~HeadlessPlatform() {
     // Unblock and join the worker before the transport goes away.
     http->close();
-    HttpClient::instance().shutdown();
-    HttpClient::instance().setTransport(nullptr);
+    engine::http().shutdown();
+    engine::http().setTransport(nullptr);
     // The scene is torn down while the services it may call on still exist.
     Director::instance().reset();
-    platform() = Platform{};
+    keep_clock_reset();
     setOutStream(nullptr);
     setLogSink(nullptr);
+}
+
+// A clock the test or the simulation replaced stays: it is set around the platform, not by it.
+void HeadlessPlatform::keep_clock_reset() {
+    auto clock = std::move(platform().clock);
+    platform().reset();
+    platform().clock = std::move(clock);
+}
+
+void HeadlessPlatform::install() {
+    keep_clock_reset();
+    Platform& services = platform();
+    services.audio = audio;
+    services.settings = settings;
+    services.ads = ads;
+    services.http->setTransport(http);
 }
 
 bool HeadlessPlatform::launch(Application& app) {

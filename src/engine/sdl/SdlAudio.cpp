@@ -1,4 +1,5 @@
 #include "engine/sdl/SdlAudio.h"
+#include "engine/Platform.h"
 
 #include <SDL.h>
 
@@ -85,7 +86,7 @@ void MixerAudio::channelDone(int channel) {
 int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
     std::shared_ptr<Clip> clip = cached(file);
     if (!clip) {
-        std::vector<uint8_t> bytes = FileUtils::instance().getDataFromFile(file);
+        std::vector<uint8_t> bytes = files().getDataFromFile(file);
         if (bytes.empty()) {
             report(file, "no such file");
             return kInvalid;
@@ -325,14 +326,6 @@ void MixerAudio::release(const std::shared_ptr<Clip>& clip) {
         cached_bytes_ -= (*it)->chunk->alen;
         it = cache_.erase(it);
     }
-}
-
-int SilentAudio::play2d(const std::string& file, bool, float) {
-    if (!logged_) {
-        log("audio: sound is off, '%s' and later sounds are not played", file.c_str());
-        logged_ = true;
-    }
-    return next_id_++;
 }
 
 }  // namespace engine::sdl

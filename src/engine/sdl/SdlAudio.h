@@ -4,8 +4,8 @@
 // Large files (music) are streamed through the mixer's one music stream, decoded a little at a
 // time as they play, so a track costs its compressed bytes, not minutes of samples; one stream
 // plays at a time, and starting another stops (does not finish) the one playing. A stream is
-// opened on a worker thread, so starting a track never holds up a frame. SilentAudio stands in
-// without a sound device.
+// opened on a worker thread, so starting a track never holds up a frame. Without a sound device
+// the engine's SilentAudio stands in.
 #include <SDL_mixer.h>
 
 #include <array>
@@ -111,23 +111,6 @@ private:
     std::condition_variable jobs_changed_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-};
-
-// No device or --no-sound: hands out handles, plays nothing, and never reports a finish
-// (nothing ever ends), so a music chain simply stays on its first track.
-class SilentAudio : public AudioEngine {
-public:
-    int play2d(const std::string& file, bool loop, float volume) override;
-    void setFinishCallback(int, FinishCallback) override {}
-    void setVolume(int, float) override {}
-    void stop(int) override {}
-    void stopAll() override {}
-    void pauseAll() override {}
-    void resumeAll() override {}
-
-private:
-    int next_id_ = 1;
-    bool logged_ = false;
 };
 
 }  // namespace engine::sdl

@@ -14,6 +14,7 @@
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "engine/SilentAudio.h"
 #include "engine/TextField.h"
 #include "engine/Texture.h"
 #include "engine/sdl/CurlHttp.h"
@@ -28,12 +29,14 @@ SdlPlatform::SdlPlatform(DesktopOptions options, std::vector<std::string> search
 SdlPlatform::~SdlPlatform() {
     if (settings_) settings_->flush();
     // Requests in flight finish (or time out) before the scene that waits for them goes.
-    HttpClient::instance().shutdown();
-    HttpClient::instance().setTransport(nullptr);
+    http().shutdown();
+    http().setTransport(nullptr);
     // The scene is torn down while the services it may call on still exist.
     Director::instance().reset();
-    NativeBridge::instance().clear();  // its methods point at this platform
-    drawer_.reset();  // textures go before their renderer
+    bridge().clear();  // its methods point at this platform
+    // textures go before their renderer
+    if (platform().renderer == drawer_) platform().renderer.reset();
+    drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     // The mixer must close before SDL does; later callers get silence, not a dangling device.
@@ -53,7 +56,7 @@ bool SdlPlatform::init() {
     Director::instance().setMainThread();
     createWindow();
     if (!window_ || !renderer_) return false;
-    drawer_ = std::make_unique<SdlRenderer>(renderer_);
+    drawer_ = std::make_shared<SdlRenderer>(renderer_);
     installServices();
     setIcon();
     updateGeometry();
@@ -95,6 +98,7 @@ void SdlPlatform::createWindow() {
 
 void SdlPlatform::installServices() {
     Platform& services = platform();
+    services.renderer = drawer_;
     std::shared_ptr<MixerAudio> mixer = options_.sound ? MixerAudio::open() : nullptr;
     if (mixer)
         services.audio = mixer;
@@ -112,26 +116,26 @@ void SdlPlatform::installServices() {
     ads_ = std::make_shared<DesktopAds>();
     services.ads = ads_;
 
-    FileUtils::instance().setSearchPaths(search_paths_);
+    files().setSearchPaths(search_paths_);
     for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
 
-    HttpClient::instance().setTransport(std::make_shared<CurlTransport>());
-    HttpClient::instance().setBaseUrl(options_.server);
+    http().setTransport(std::make_shared<CurlTransport>());
+    http().setBaseUrl(options_.server);
 
     // The host program's advertisement banner: a placeholder drawn along the bottom.
-    NativeBridge::instance().registerStaticMethod(options_.activity_class, "showAd", "()V", [this] {
+    bridge().registerStaticMethod(options_.activity_class, "showAd", "()V", [this] {
         banner_visible_ = true;
         log("ads: banner shown");
     });
-    NativeBridge::instance().registerStaticMethod(options_.activity_class, "hideAd", "()V", [this] {
+    bridge().registerStaticMethod(options_.activity_class, "hideAd", "()V", [this] {
         banner_visible_ = false;
         log("ads: banner hidden");
     });
 }
 
 void SdlPlatform::setIcon() {
-    if (options_.window_icon.empty() || !FileUtils::instance().isFileExist(options_.window_icon)) return;
-    auto icon = Texture::fromPNG(FileUtils::instance().getDataFromFile(options_.window_icon), options_.window_icon);
+    if (options_.window_icon.empty() || !files().isFileExist(options_.window_icon)) return;
+    auto icon = Texture::fromPNG(files().getDataFromFile(options_.window_icon), options_.window_icon);
     if (icon->empty()) return;
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->pixels().data()), icon->width(), icon->height(),

@@ -68,7 +68,7 @@ private:
     std::vector<std::string> search_paths_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlRenderer> drawer_;
+    std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     SdlInput input_;
     std::shared_ptr<FileSettings> settings_;
     std::shared_ptr<DesktopAds> ads_;

@@ -1,4 +1,5 @@
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -270,7 +271,7 @@ TTF_Font* SdlRenderer::font(const std::string& file, int pixels) {
     auto key = std::make_pair(file, pixels);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    std::string path = FileUtils::instance().fullPathForFilename(file);
+    std::string path = files().fullPathForFilename(file);
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
     if (!f) {
         static std::set<std::string> reported;

@@ -14,15 +14,16 @@
 
 #include "engine/DrawList.h"
 #include "engine/Math.h"
+#include "engine/Renderer.h"
 
 namespace engine::sdl {
 
 struct GpuTexture;
 
-class SdlRenderer {
+class SdlRenderer : public Renderer {
 public:
     explicit SdlRenderer(SDL_Renderer* renderer);  // does not take ownership
-    ~SdlRenderer();
+    ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
@@ -30,8 +31,8 @@ public:
     void setLetterbox(Rect output_rect, Size design);
     Rect letterbox() const { return letterbox_; }
 
-    void clear();  // whole output black, bars included
-    void draw(const DrawList& list);
+    void clear() override;  // whole output black, bars included
+    void draw(const DrawList& list) override;
     // The host program's advertisement placeholder along the bottom of the design area.
     void drawBanner(const std::string& font_file);
 
@@ -40,7 +41,7 @@ public:
     uint64_t uploadCount() const { return upload_count_; }
 
     // Output pixels as RGBA rows, top row first.
-    bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const;
+    bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
 
 private:
     struct TextKey {

@@ -1,4 +1,4 @@
-#include "app/ShopScreen.h"
+#include "app/ShopLabels.h"
 
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
@@ -7,7 +7,7 @@
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 
-namespace shop_screen {
+namespace shop_labels {
 
 std::shared_ptr<engine::Label> add(LevelNode& scene, const char* font, const std::string& text, Vec2f at, Vec2f anchor,
                                    int z) {
@@ -34,4 +34,4 @@ int weapon_levels(const Ship& ship) {
     return sum;
 }
 
-}  // namespace shop_screen
+}  // namespace shop_labels

@@ -13,7 +13,7 @@ class Label;
 class LevelNode;
 class Ship;
 
-namespace shop_screen {
+namespace shop_labels {
 
 inline const char* const kStats = "fonts/pressstart-small.fnt";
 inline const char* const kSmall = "fonts/pressstart2p-small.fnt";
@@ -41,4 +41,4 @@ void stat(LevelNode& scene, const char* font, int value, Vec2f at, engine::Color
 // The attack number: the sum of (upgrade level + 1) over the ship's weapons.
 int weapon_levels(const Ship& ship);
 
-}  // namespace shop_screen
+}  // namespace shop_labels

@@ -1,0 +1,22 @@
+#pragma once
+// The score screen: the four tables' rows and scroll places, the table on show, its scroll view,
+// and the waiting ring while a reply is due.
+#include <memory>
+#include <string>
+
+namespace engine {
+class Label;
+class ScrollView;
+}  // namespace engine
+
+struct ScoresState {
+    std::string weekly_text, alltime_text, daily_text, local_text;
+    float weekly_scroll = 1.0f, alltime_scroll = 1.0f, daily_scroll = 1.0f, local_scroll = 1.0f;
+    int scores_mode = 0;  // 0 online tables, else the local one
+    int scores_online_mode = 0;  // weekly, all-time, daily
+    bool scores_from_menu = false;
+    bool scores_received = false;
+    int animation_frame = 0;
+    std::shared_ptr<engine::ScrollView> table_view;
+    std::shared_ptr<engine::Label> table_label;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The scene's part of a run in progress, kept in the save document beside the world's counters.
+#include <string>
+
+struct SavedRun {
+    int seed = 0;
+    bool daily_mode = false;
+    std::string day;
+    float time_played = 0;
+    // a resumed run starts its unfinished wave again, with the score and cash it began with
+    int wave_start_score = 0;
+    int wave_start_cash = 0;
+};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace server {
 
@@ -21,6 +22,18 @@ bool looksLikeDayKey(const std::string& text) {
         if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
     }
     return true;
+}
+
+std::optional<std::int64_t> dayStart(const std::string& text) {
+    if (!looksLikeDayKey(text)) return std::nullopt;
+    std::tm day{};
+    day.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+    day.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+    day.tm_mday = std::stoi(text.substr(8, 2));
+    std::int64_t start = static_cast<std::int64_t>(timegm(&day));
+    // timegm rolls 2026-02-30 over into March; a real date survives the round trip.
+    if (dayKey(start) != text) return std::nullopt;
+    return start;
 }
 
 }  // namespace server

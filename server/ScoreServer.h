@@ -3,30 +3,40 @@
 //   GET  /config     {"day": ..., "display_advertising": ..., "message": ...}
 //   GET  /allscores  the weekly, all-time and daily tables and the day key
 //   POST /allscores  a finished run; the reply is the tables with that run marked "c": 1
-#include <httplib.h>
-
-#include <atomic>
+//   GET  /           the public leaderboard page
+//   GET  /healthz    "ok" while the process serves; GET /metrics  Prometheus counters
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "server/HttpFront.h"
+#include "server/Metrics.h"
+#include "server/RateLimiter.h"
 #include "server/ScoreStore.h"
+#include "server/SubmitQueue.h"
+#include "server/TableCache.h"
 
 namespace server {
 
 struct ServerSettings {
     std::string message;  // shown on the game's main menu
     bool display_advertising = false;
-    size_t max_body = 64 * 1024;  // a run with its ship is a few KiB
     int table_size = 100;  // the game shows at most 100 rows of a table
     bool log_requests = true;  // one line per request on standard error
+    FrontLimits front;
+    // Token buckets per client address. A player sends one run per game and reads the tables
+    // a few times a minute; a household or café behind one address stays far inside too.
+    double submit_rate = 0.1, submit_burst = 20;
+    double read_rate = 5, read_burst = 120;
+    std::int64_t duplicate_window = 24 * 60 * 60;  // the same body again within it is stored once
+    std::string first_day;  // YYYY-MM-DD before which no daily run is taken; empty: the database's
+    bool trust_forwarded_for = false;  // behind a proxy: the client is the last X-Forwarded-For address
 };
 
 // Unix seconds now; tests pass their own.
 using Clock = std::function<std::int64_t()>;
 std::int64_t systemClock();
-
-constexpr std::int64_t kWeekSeconds = 7 * 24 * 60 * 60;
 
 class ScoreServer {
 public:
@@ -36,25 +46,36 @@ public:
 
     // Binds `host`:`port` (0 picks a free port); the port bound, or -1.
     int bind(const std::string& host, int port);
-    // Serves until stop(); false when serving could not start or failed.
+    // Serves until stop(); false when serving could not start.
     bool run();
     // Ends run() from any thread, also one that has not reached run() yet.
     void stop();
 
+    Metrics& metrics() { return metrics_; }
+
 private:
-    void routes();
-    void config(httplib::Response& res);
-    // The three tables as of `now`, marking the run `own_id` (0: none).
-    void tables(httplib::Response& res, std::int64_t own_id, std::int64_t now);
-    void submit(const httplib::Request& req, httplib::Response& res);
+    void handle(HttpRequest req, Respond respond);
+    void route(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
+    HttpResponse config();
+    void submit(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
+    // Nothing when the run can have been played, else the reason (bans are checked as it is stored).
+    std::string submitRefusal(const Submission& run);
+    HttpResponse refuse(int status, const std::string& reason);
+    std::string clientAddress(const HttpRequest& req) const;
+    void log(const std::string& method, const std::string& path, const std::string& address, const HttpResponse& res,
+             double seconds);
 
     ScoreStore& store_;
     ServerSettings settings_;
     Clock clock_;
-    httplib::Server http_;
-    std::atomic<bool> stop_requested_{false};
-    std::atomic<bool> run_entered_{false};
-    std::atomic<bool> run_finished_{false};
+    std::int64_t first_day_;
+    Metrics metrics_;
+    TableCache cache_;
+    RateLimiter submit_limit_;
+    RateLimiter read_limit_;
+    HttpFront front_;
+    SubmitQueue queue_;  // after the front: stopped and joined before the front goes
+    bool bound_ = false;
 };
 
 }  // namespace server

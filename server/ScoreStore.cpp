@@ -1,142 +1,291 @@
 #include "server/ScoreStore.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace server {
 
 namespace {
 
-// The write-ahead log lets readers go on during a write; NORMAL syncs at checkpoints, which keeps
-// the file consistent on a crash and costs at most the last moments' runs on a power cut.
-const char* const kSchema =
-    "PRAGMA journal_mode = WAL;"
-    "PRAGMA synchronous = NORMAL;"
-    "CREATE TABLE IF NOT EXISTS runs ("
-    " id INTEGER PRIMARY KEY,"
-    " name TEXT NOT NULL,"
-    " level INTEGER NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " version TEXT NOT NULL,"
-    " time_played REAL NOT NULL,"
-    " daily TEXT,"  // NULL for a normal run
-    " ship TEXT NOT NULL,"
-    " submitted_at INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS runs_by_score ON runs (daily, score DESC);";
+// What every table shows: runs nobody has hidden.
+const char* const kNormalRank =
+    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily IS NULL AND hidden = 0"
+    " AND submitted_at >= $1 ORDER BY score DESC, id LIMIT $2";
+const char* const kDailyRank =
+    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily = $1 AND daily IS NOT NULL AND hidden = 0"
+    " ORDER BY score DESC, id LIMIT $2";
 
-// One prepared statement, finalised at scope end.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+std::vector<ScoreEntry> entries(const std::vector<SqlRow>& rows) {
+    std::vector<ScoreEntry> out;
+    out.reserve(rows.size());
+    for (const SqlRow& row : rows)
+        out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
+                       static_cast<int>(asInt(row[3])), asInt(row[4])});
+    return out;
+}
 
-    sqlite3_stmt* get() const { return stmt_; }
-    // Steps once: true for a row, false when done.
-    bool step() {
-        int result = sqlite3_step(stmt_);
-        if (result != SQLITE_ROW && result != SQLITE_DONE) fail();
-        return result == SQLITE_ROW;
-    }
-    void bind(int index, const std::string& text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-    void bind(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-    void bindNull(int index) { sqlite3_bind_null(stmt_, index); }
-    [[noreturn]] void fail() const { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::vector<ScoreEntry> readEntries(Statement& statement) {
-    std::vector<ScoreEntry> entries;
-    while (statement.step()) {
-        sqlite3_stmt* row = statement.get();
-        ScoreEntry entry;
-        entry.id = sqlite3_column_int64(row, 0);
-        const unsigned char* name = sqlite3_column_text(row, 1);
-        entry.name.assign(name ? reinterpret_cast<const char*>(name) : "",
-                          static_cast<size_t>(sqlite3_column_bytes(row, 1)));
-        entry.level = sqlite3_column_int(row, 2);
-        entry.score = sqlite3_column_int(row, 3);
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+// The first 64 bits of a hex digest, as the key two writers of the same body both take.
+std::int64_t digestKey(const std::string& digest) {
+    return static_cast<std::int64_t>(std::strtoull(digest.substr(0, 16).c_str(), nullptr, 16));
 }
 
 }  // namespace
 
-std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& path, std::string* error) {
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        *error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    char* message = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        *error = message ? message : sqlite3_errmsg(db);
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return std::unique_ptr<ScoreStore>(new ScoreStore(db));
+// A connection borrowed from the pool for one operation.
+class ScoreStore::Lease {
+public:
+    Lease(ScoreStore& store, std::unique_ptr<Database> db) : store_(store), db_(std::move(db)) {}
+    ~Lease() { store_.release(std::move(db_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Database* operator->() { return db_.get(); }
+
+private:
+    ScoreStore& store_;
+    std::unique_ptr<Database> db_;
+};
+
+std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error) {
+    auto first = connectDatabase(target, error);
+    if (!first) return nullptr;
+    return std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
 }
 
-ScoreStore::~ScoreStore() { sqlite3_close(db_); }
+ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first) : target_(std::move(target)) {
+    idle_.push_back(std::move(first));
+}
 
-std::int64_t ScoreStore::add(const Submission& run, std::int64_t submitted_at) {
+ScoreStore::Lease ScoreStore::lease() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!idle_.empty()) {
+            auto db = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(db));
+        }
+    }
+    std::string error;
+    auto db = connectDatabase(target_, &error);
+    if (!db) throw std::runtime_error("database: " + error);
+    return Lease(*this, std::move(db));
+}
+
+void ScoreStore::release(std::unique_ptr<Database> db) {
+    if (!db || db->broken()) return;  // the next lease connects afresh
     std::lock_guard<std::mutex> lock(mutex_);
-    Statement insert(db_,
-                     "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    insert.bind(1, run.name);
-    insert.bind(2, std::int64_t{run.level});
-    insert.bind(3, std::int64_t{run.score});
-    insert.bind(4, run.version);
-    insert.bind(5, run.time_played);
-    if (run.daily.empty())
-        insert.bindNull(6);
-    else
-        insert.bind(6, run.daily);
-    insert.bind(7, run.ship);
-    insert.bind(8, submitted_at);
-    insert.step();
-    return sqlite3_last_insert_rowid(db_);
+    idle_.push_back(std::move(db));
+}
+
+template <typename Change>
+auto ScoreStore::write(Change change) {
+    Lease db = lease();
+    db->begin();
+    try {
+        auto result = change(*db.operator->());
+        db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision'", {});
+        db->commit();
+        return result;
+    } catch (...) {
+        try {
+            db->rollback();
+        } catch (...) {}
+        throw;
+    }
+}
+
+std::int64_t ScoreStore::revision() {
+    return asInt(lease()->query("SELECT value FROM meta WHERE key = 'revision'", {}).at(0).at(0));
 }
 
 std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_,
-                    "SELECT id, name, level, score FROM runs WHERE daily IS NULL AND submitted_at >= ?1"
-                    " ORDER BY score DESC, id ASC LIMIT ?2");
-    query.bind(1, since);
-    query.bind(2, std::int64_t{limit});
-    return readEntries(query);
+    return entries(lease()->query(kNormalRank, {since, std::int64_t{limit}}));
 }
 
 std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_,
-                    "SELECT id, name, level, score FROM runs WHERE daily = ?1"
-                    " ORDER BY score DESC, id ASC LIMIT ?2");
-    query.bind(1, day);
-    query.bind(2, std::int64_t{limit});
-    return readEntries(query);
+    return entries(lease()->query(kDailyRank, {day, std::int64_t{limit}}));
 }
 
-std::int64_t ScoreStore::count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement query(db_, "SELECT COUNT(*) FROM runs");
-    if (!query.step()) return 0;
-    return sqlite3_column_int64(query.get(), 0);
+namespace {
+
+// Inserts `rows` (indexes into `runs`) with one statement, each unless its name or address is
+// banned or its digest was stored at or after `since`. The ids by digest.
+std::map<std::string, std::int64_t> insertRows(Database& db, const std::vector<NewRun>& runs,
+                                               const std::vector<size_t>& rows, std::int64_t now, std::int64_t since) {
+    std::string sql =
+        "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest)"
+        " SELECT v.column1, v.column2, v.column3, v.column4, v.column5, v.column6, v.column7, v.column8,"
+        " v.column9, v.column10 FROM (VALUES ";
+    std::vector<SqlParam> params = {since};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const NewRun& in = runs[rows[k]];
+        const Submission& run = in.run;
+        size_t n = params.size();
+        auto p = [&](size_t i) { return "$" + std::to_string(n + i); };
+        sql += (k ? ", (" : "(") +
+               ("CAST(" + p(1) + " AS TEXT), CAST(" + p(2) + " AS INTEGER), CAST(" + p(3) + " AS INTEGER), CAST(" +
+                p(4) + " AS TEXT), CAST(" + p(5) + " AS DOUBLE PRECISION), CAST(" + p(6) + " AS TEXT), CAST(" + p(7) +
+                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) + " AS TEXT))");
+        params.insert(params.end(),
+                      {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played,
+                       run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship, now, in.address, in.digest});
+    }
+    sql +=
+        ") AS v WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = v.column1)"
+        " OR (kind = 'address' AND value = v.column9))"
+        " AND NOT EXISTS (SELECT 1 FROM runs AS r WHERE r.digest = v.column10 AND r.submitted_at >= $1)"
+        " RETURNING id, digest";
+    std::map<std::string, std::int64_t> ids;
+    for (const SqlRow& row : db.query(sql, params)) ids[row[1].value_or("")] = asInt(row[0]);
+    return ids;
 }
+
+// The first run stored with `digest` at or after `since`, or 0.
+std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64_t since) {
+    // Not MIN(id): with bound values PostgreSQL may plan that as a walk of the whole id index.
+    std::int64_t first = 0;
+    for (const SqlRow& row : db.query("SELECT id FROM runs WHERE digest = $1 AND submitted_at >= $2", {digest, since}))
+        if (first == 0 || asInt(row[0]) < first) first = asInt(row[0]);
+    return first;
+}
+
+}  // namespace
+
+std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
+                                          std::int64_t duplicate_since) {
+    return write([&](Database& db) {
+        std::vector<StoredRun> stored(runs.size());
+        // A body twice in one batch: the later one is the earlier one's duplicate.
+        std::map<std::string, size_t> first_in_batch;
+        std::vector<size_t> same_as(runs.size(), runs.size());
+        std::vector<size_t> fresh;
+        std::vector<std::int64_t> keys;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const std::string& digest = runs[i].digest;
+            if (digest.empty()) continue;  // stored alone below
+            auto [it, first] = first_in_batch.emplace(digest, i);
+            if (!first) {
+                same_as[i] = it->second;
+                continue;
+            }
+            fresh.push_back(i);
+            keys.push_back(digestKey(digest));
+        }
+        // Another instance may be storing the same bodies: it waits here until that one commits.
+        db.lockKeys(keys);
+        for (size_t from = 0; from < fresh.size(); from += kMaxRowsPerInsert) {
+            std::vector<size_t> part(
+                fresh.begin() + static_cast<std::ptrdiff_t>(from),
+                fresh.begin() + static_cast<std::ptrdiff_t>(std::min(fresh.size(), from + kMaxRowsPerInsert)));
+            auto ids = insertRows(db, runs, part, now, duplicate_since);
+            for (size_t i : part) {
+                auto found = ids.find(runs[i].digest);
+                if (found != ids.end()) {
+                    stored[i] = {found->second, false, false};
+                } else if (std::int64_t first = firstWithDigest(db, runs[i].digest, duplicate_since)) {
+                    stored[i] = {first, true, false};
+                } else {
+                    stored[i] = {0, false, true};
+                }
+            }
+        }
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (same_as[i] < runs.size()) {
+                stored[i] = stored[same_as[i]];
+                stored[i].duplicate = !stored[i].banned;
+            } else if (runs[i].digest.empty()) {  // no digest: never a duplicate
+                auto ids = insertRows(db, runs, {i}, now, INT64_MAX);
+                stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
+            }
+        }
+        return stored;
+    });
+}
+
+std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {
+    return addAll({NewRun{run, "", ""}}, now, now).at(0).id;
+}
+
+std::vector<Ban> ScoreStore::bans() {
+    std::vector<Ban> out;
+    for (const SqlRow& row : lease()->query("SELECT kind, value FROM bans ORDER BY kind, value", {}))
+        out.push_back({row[0].value_or(""), row[1].value_or("")});
+    return out;
+}
+
+void ScoreStore::ban(const Ban& ban) {
+    if (ban.kind != "name" && ban.kind != "address") throw std::invalid_argument("a ban is of a name or an address");
+    write([&](Database& db) {
+        db.query("INSERT INTO bans (kind, value) VALUES ($1, $2) ON CONFLICT DO NOTHING", {ban.kind, ban.value});
+        db.query(ban.kind == "name" ? "UPDATE runs SET hidden = 1 WHERE name = $1"
+                                    : "UPDATE runs SET hidden = 1 WHERE address = $1",
+                 {ban.value});
+        return 0;
+    });
+}
+
+bool ScoreStore::unban(const Ban& ban) {
+    return write([&](Database& db) {
+        return !db.query("DELETE FROM bans WHERE kind = $1 AND value = $2 RETURNING kind", {ban.kind, ban.value})
+                    .empty();
+    });
+}
+
+std::vector<ListedRun> ScoreStore::list(const RunFilter& filter) {
+    std::vector<ListedRun> out;
+    auto rows = lease()->query(
+        "SELECT id, name, level, score, time_played, daily, address, submitted_at, hidden FROM runs"
+        " WHERE ($1 = '' OR name = $1) AND ($2 = '' OR address = $2) ORDER BY id DESC LIMIT $3",
+        {filter.name, filter.address, std::int64_t{filter.limit}});
+    for (const SqlRow& row : rows)
+        out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
+                       static_cast<int>(asInt(row[3])), asDouble(row[4]), row[5].value_or(""), row[6].value_or(""),
+                       asInt(row[7]), asInt(row[8]) != 0});
+    return out;
+}
+
+bool ScoreStore::setHidden(std::int64_t id, bool hidden) {
+    return write([&](Database& db) {
+        return !db.query("UPDATE runs SET hidden = $1 WHERE id = $2 RETURNING id", {std::int64_t{hidden}, id}).empty();
+    });
+}
+
+bool ScoreStore::remove(std::int64_t id) {
+    return write([&](Database& db) { return !db.query("DELETE FROM runs WHERE id = $1 RETURNING id", {id}).empty(); });
+}
+
+std::int64_t ScoreStore::prune(std::int64_t before, int keep) {
+    return write([&](Database& db) {
+        auto gone = db.query(
+            "DELETE FROM runs WHERE submitted_at < $1"
+            " AND id NOT IN (SELECT id FROM runs WHERE daily IS NULL AND hidden = 0 ORDER BY score DESC, id LIMIT $2)"
+            " AND id NOT IN (SELECT id FROM (SELECT id, row_number() OVER (PARTITION BY daily ORDER BY score DESC, id)"
+            " AS place FROM runs WHERE daily IS NOT NULL AND hidden = 0) AS ranked WHERE place <= $2)"
+            " RETURNING id",
+            {before, std::int64_t{keep}});
+        return static_cast<std::int64_t>(gone.size());
+    });
+}
+
+std::int64_t ScoreStore::firstDay(std::int64_t now) {
+    Lease db = lease();
+    auto known = db->query("SELECT value FROM meta WHERE key = 'first_day'", {});
+    if (!known.empty()) return asInt(known[0][0]);
+    // A database from before this was kept starts at its oldest run.
+    auto oldest = db->query("SELECT MIN(submitted_at) FROM runs", {});
+    std::int64_t first = oldest.at(0).at(0) ? std::min(asInt(oldest[0][0]), now) : now;
+    db->query("INSERT INTO meta (key, value) VALUES ('first_day', $1) ON CONFLICT DO NOTHING", {first});
+    return asInt(db->query("SELECT value FROM meta WHERE key = 'first_day'", {}).at(0).at(0));
+}
+
+std::int64_t ScoreStore::count() { return asInt(lease()->query("SELECT COUNT(*) FROM runs", {}).at(0).at(0)); }
+
+std::int64_t ScoreStore::sizeBytes() { return lease()->sizeBytes(); }
+
+void ScoreStore::backup(const std::string& path) { lease()->backup(path); }
+
+std::string ScoreStore::kind() { return lease()->kind(); }
 
 }  // namespace server

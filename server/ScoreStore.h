@@ -1,49 +1,114 @@
 #pragma once
-// Accepted runs in one SQLite file. Every statement binds its values: nothing a player sends
-// ever becomes SQL text. A failing database throws std::runtime_error.
-#include <sqlite3.h>
-
+// Accepted runs, bans and the revision counter, in SQLite or PostgreSQL (Database.h). Every
+// change bumps the revision in the same transaction, so any instance can tell with one cheap
+// read whether its cached tables are still current. A failing database throws.
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "server/Database.h"
 #include "server/Submission.h"
 
 namespace server {
 
+// A table row.
 struct ScoreEntry {
     std::int64_t id = 0;
     std::string name;
     int level = 0;
     int score = 0;
+    std::int64_t submitted_at = 0;
+};
+
+// A run on its way in, with what is kept about where it came from.
+struct NewRun {
+    Submission run;
+    std::string address;
+    std::string digest;  // of the whole body: the same body again is a duplicate
+};
+
+struct StoredRun {
+    std::int64_t id = 0;
+    bool duplicate = false;  // the body was already stored; `id` is the first one's
+    bool banned = false;  // its name or address is banned: not stored, `id` 0
+};
+
+// A run as the operator's list shows it.
+struct ListedRun {
+    std::int64_t id = 0;
+    std::string name;
+    int level = 0;
+    int score = 0;
+    double time_played = 0;
+    std::string daily;
+    std::string address;
+    std::int64_t submitted_at = 0;
+    bool hidden = false;
+};
+
+struct RunFilter {
+    std::string name;  // empty: any
+    std::string address;  // empty: any
+    int limit = 50;
+};
+
+struct Ban {
+    std::string kind;  // "name" or "address"
+    std::string value;
 };
 
 class ScoreStore {
 public:
-    // Opens the database at `path`, creating the file and its table when absent.
-    // Nothing, with `error` set, when it cannot be opened.
-    static std::unique_ptr<ScoreStore> open(const std::string& path, std::string* error);
-    ~ScoreStore();
-    ScoreStore(const ScoreStore&) = delete;
-    ScoreStore& operator=(const ScoreStore&) = delete;
+    // `target`: a SQLite file or a postgresql:// URL. Nothing, with `error` set, when it cannot be opened.
+    static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error);
 
-    // Stores a run submitted at `submitted_at` (Unix seconds); returns its id.
-    std::int64_t add(const Submission& run, std::int64_t submitted_at);
+    std::int64_t revision();
 
-    // Normal (not daily) runs submitted at or after `since`, best score first, earlier first on ties.
+    // Visible normal runs submitted at or after `since`, best score first, earlier first on ties.
     std::vector<ScoreEntry> best(std::int64_t since, int limit);
-    // Daily-challenge runs of the day `day`, ordered the same way.
+    // Visible daily-challenge runs of the day `day`, ordered the same way.
     std::vector<ScoreEntry> bestOfDay(const std::string& day, int limit);
 
+    // Stores the runs in one transaction; a run whose digest was stored at or after
+    // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
+    // or address is banned.
+    std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since);
+    static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
+    std::int64_t add(const Submission& run, std::int64_t now);
+
+    std::vector<Ban> bans();
+    // Refuses later submissions and hides the stored runs of that name or address.
+    void ban(const Ban& ban);
+    bool unban(const Ban& ban);
+
+    std::vector<ListedRun> list(const RunFilter& filter);
+    bool setHidden(std::int64_t id, bool hidden);
+    bool remove(std::int64_t id);
+    // Deletes runs submitted before `before` that are in no table's top `keep`; how many.
+    std::int64_t prune(std::int64_t before, int keep);
+
+    // Unix seconds of the first day runs could be sent: fixed when the database is first used.
+    std::int64_t firstDay(std::int64_t now);
+
     std::int64_t count();
+    std::int64_t sizeBytes();
+    void backup(const std::string& path);
+    std::string kind();
 
 private:
-    explicit ScoreStore(sqlite3* db) : db_(db) {}
+    class Lease;
+    explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
+    Lease lease();
+    void release(std::unique_ptr<Database> db);
+    // Runs `change` in a write transaction that also bumps the revision.
+    template <typename Change>
+    auto write(Change change);
 
-    sqlite3* db_;
-    std::mutex mutex_;  // one connection, shared by the server's worker threads
+    std::string target_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
 };
 
 }  // namespace server

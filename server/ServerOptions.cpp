@@ -1,18 +1,36 @@
 #include "server/ServerOptions.h"
 
 #include <cstdlib>
+#include <map>
+#include <type_traits>
+
+#include "server/DayKey.h"
 
 namespace server {
 
 namespace {
 
-bool parsePort(const std::string& text, int* port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    int value = std::atoi(text.c_str());
-    if (value > 65535) return false;
-    *port = value;
+bool parseCount(const std::string& text, long long max, long long* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    long long v = std::atoll(text.c_str());
+    if (v > max) return false;
+    *value = v;
     return true;
 }
+
+bool parseRate(const std::string& text, double* value) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e6) return false;
+    *value = v;
+    return true;
+}
+
+// Operator commands and how many words follow each.
+const std::map<std::string, size_t> kCommands = {
+    {"list", 0},  {"hide", 1}, {"show", 1},  {"delete", 1}, {"ban", 2},
+    {"unban", 2}, {"bans", 0}, {"prune", 1}, {"backup", 1},
+};
 
 }  // namespace
 
@@ -20,6 +38,7 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
     ServerOptions& o = *options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string text;
         auto value = [&](std::string* out) {
             if (i + 1 >= args.size()) {
                 *error = arg + " needs a value";
@@ -28,21 +47,35 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
             *out = args[++i];
             return true;
         };
-        std::string text;
+        auto count = [&](long long max, auto* out) {
+            long long v = 0;
+            if (!value(&text)) return false;
+            if (!parseCount(text, max, &v)) {
+                *error = arg + " needs a number from 0 to " + std::to_string(max) + ", not '" + text + "'";
+                return false;
+            }
+            *out = static_cast<std::remove_pointer_t<decltype(out)>>(v);
+            return true;
+        };
+        auto rate = [&](double* out) {
+            if (!value(&text)) return false;
+            if (!parseRate(text, out)) {
+                *error = arg + " needs a number of at least 0, not '" + text + "'";
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--host") {
-            if (!value(&o.host)) return false;
+            ok = value(&o.host);
         } else if (arg == "--port") {
-            if (!value(&text)) return false;
-            if (!parsePort(text, &o.port)) {
-                *error = "--port needs a number from 0 to 65535, not '" + text + "'";
-                return false;
-            }
+            ok = count(65535, &o.port);
         } else if (arg == "--db") {
-            if (!value(&o.db)) return false;
+            ok = value(&o.db);
         } else if (arg == "--message") {
-            if (!value(&o.message)) return false;
+            ok = value(&o.message);
         } else if (arg == "--ads") {
             if (!value(&text)) return false;
             if (text != "0" && text != "1") {
@@ -50,25 +83,92 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
                 return false;
             }
             o.ads = text == "1";
+        } else if (arg == "--threads") {
+            ok = count(256, &o.threads) && (o.threads > 0 || (*error = "--threads needs at least 1", false));
+        } else if (arg == "--per-address") {
+            ok = count(1000000, &o.per_address);
+        } else if (arg == "--submit-rate") {
+            ok = rate(&o.submit_rate);
+        } else if (arg == "--submit-burst") {
+            ok = rate(&o.submit_burst);
+        } else if (arg == "--read-rate") {
+            ok = rate(&o.read_rate);
+        } else if (arg == "--read-burst") {
+            ok = rate(&o.read_burst);
+        } else if (arg == "--duplicate-window") {
+            ok = count(365LL * 24 * 3600, &o.duplicate_window);
+        } else if (arg == "--first-day") {
+            ok = value(&o.first_day) &&
+                 (dayStart(o.first_day) || (*error = "--first-day needs a date YYYY-MM-DD", false));
+        } else if (arg == "--trust-forwarded-for") {
+            o.trust_forwarded_for = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--name") {
+            ok = value(&o.name);
+        } else if (arg == "--address") {
+            ok = value(&o.address);
+        } else if (arg == "--limit") {
+            ok = count(1000000, &o.limit);
+        } else if (o.command.empty() && kCommands.count(arg)) {
+            o.command = arg;
+            size_t words = kCommands.at(arg);
+            if (words > 0 && i + words >= args.size()) {
+                *error = arg + " needs " + std::to_string(words) + (words == 1 ? " value" : " values");
+                return false;
+            }
+            for (size_t k = 0; k < words; ++k) o.operands.push_back(args[++i]);
         } else {
             *error = "unknown option '" + arg + "'";
             return false;
         }
+        if (!ok) return false;
+    }
+    if ((o.command == "ban" || o.command == "unban") && o.operands[0] != "name" && o.operands[0] != "address") {
+        *error = o.command + " needs 'name' or 'address' first, not '" + o.operands[0] + "'";
+        return false;
     }
     return true;
 }
 
 std::string serverUsage(const std::string& program) {
     return "Usage: " + program +
-           " [options]\n"
-           "The Halcyra score server: online score tables and the game's remote configuration.\n"
-           "  --host ADDRESS     address to listen on (default 127.0.0.1)\n"
-           "  --port N           port to listen on (default 8642; 0 picks a free one)\n"
-           "  --db FILE          SQLite database of the scores (default\n"
-           "                     $XDG_DATA_HOME/halcyra-server/scores.sqlite)\n"
-           "  --message TEXT     message for the game's main menu (default none)\n"
-           "  --ads 0|1          whether the game may show advertisements (default 0)\n"
-           "  --help             this text\n";
+           " [options]            serve the game's score tables and configuration\n"
+           "       " +
+           program +
+           " COMMAND [options]    change or inspect the database (safe while servers run)\n"
+           "\n"
+           "Serving:\n"
+           "  --host ADDRESS          address to listen on (default 127.0.0.1)\n"
+           "  --port N                port to listen on (default 8642; 0 picks a free one)\n"
+           "  --db FILE|URL           SQLite file, or postgresql://user@host/db for PostgreSQL shared by\n"
+           "                          several servers (default $XDG_DATA_HOME/halcyra-server/scores.sqlite)\n"
+           "  --message TEXT          message for the game's main menu (default none)\n"
+           "  --ads 0|1               whether the game may show advertisements (default 0)\n"
+           "  --threads N             threads serving connections (default 2)\n"
+           "  --per-address N         open connections allowed from one address (default 64)\n"
+           "  --submit-rate R         runs per second one address may send, after a burst (default 0.1)\n"
+           "  --submit-burst N        runs one address may send at once (default 20)\n"
+           "  --read-rate R           table, page and config reads per second per address (default 5)\n"
+           "  --read-burst N          reads one address may make at once (default 120); rate 0: no limit\n"
+           "  --duplicate-window S    the same body again within S seconds is stored once (default 86400)\n"
+           "  --first-day YYYY-MM-DD  no daily run of an earlier day is taken (default: the day the\n"
+           "                          database was first used)\n"
+           "  --trust-forwarded-for   behind a proxy: the client is the last X-Forwarded-For address\n"
+           "  --quiet                 no log line per request\n"
+           "\n"
+           "Commands:\n"
+           "  list [--name N] [--address A] [--limit N]   newest runs first, with id, address, hidden\n"
+           "  hide ID | show ID       take a run off the tables, or put it back\n"
+           "  delete ID               remove a run for good\n"
+           "  ban name|address VALUE  refuse that name's or address's runs and hide those stored\n"
+           "  unban name|address VALUE, bans   lift a ban; list the bans\n"
+           "  prune DAYS              delete runs older than DAYS days that are in no table's top 100\n"
+           "  backup FILE             online copy of a SQLite database (PostgreSQL: use pg_dump)\n"
+           "\n"
+           "Endpoints: GET /config, GET and POST /allscores (the game), GET / (leaderboard page),\n"
+           "GET /healthz, GET /metrics (Prometheus). SIGINT or SIGTERM stops the server.\n"
+           "  --help                  this text\n";
 }
 
 std::string defaultDatabasePath() {

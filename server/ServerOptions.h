@@ -1,5 +1,5 @@
 #pragma once
-// What halcyra-server was asked to do.
+// What halcyra-server was asked to do: serve (no command), or one operator command.
 #include <string>
 #include <vector>
 
@@ -7,11 +7,24 @@ namespace server {
 
 struct ServerOptions {
     bool help = false;
+    std::string command;  // "", "list", "hide", "show", "delete", "ban", "unban", "bans", "prune", "backup"
+    std::vector<std::string> operands;  // the command's words after it
     std::string host = "127.0.0.1";
     int port = 8642;
-    std::string db;  // empty: defaultDatabasePath()
+    std::string db;  // empty: defaultDatabasePath(); or a postgresql:// URL
     std::string message;
     bool ads = false;
+    int threads = 2;
+    int per_address = 64;
+    double submit_rate = 0.1, submit_burst = 20;
+    double read_rate = 5, read_burst = 120;
+    long long duplicate_window = 24 * 60 * 60;
+    std::string first_day;
+    bool trust_forwarded_for = false;
+    bool quiet = false;
+    // list filters
+    std::string name, address;
+    int limit = 50;
 };
 
 // Parses the command line (argv[0] excluded). False with `error` set on bad input.

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+
+#include <json/json.h>
 
 #include "meta/MD5.h"
 #include "server/DayKey.h"
@@ -83,19 +86,58 @@ bool parseMinutes(const std::string& text, double* value) {
     return true;
 }
 
+// Decodes one UTF-8 sequence at `i` (shortest form, no surrogates); false when malformed.
+bool nextCodePoint(const std::string& text, size_t& i, char32_t* out) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    size_t length = c < 0x80                 ? 1
+                    : c >= 0xC2 && c <= 0xDF ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+    *out = cp;
+    return true;
+}
+
+// Controls, format characters (bidi marks and overrides among them), line and paragraph
+// separators and noncharacters: they break a table row or reorder what others see.
+bool isHiddenCodePoint(char32_t cp) {
+    struct Range {
+        char32_t first, last;
+    };
+    static const Range kHidden[] = {
+        {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFDD0, 0xFDEF},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    };
+    if ((cp & 0xFFFE) == 0xFFFE) return true;  // U+xFFFE and U+xFFFF of every plane
+    for (const Range& r : kHidden)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
+}
+
+// Spaces and the fillers that draw as nothing.
+bool isBlankCodePoint(char32_t cp) {
+    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000 || cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 || cp == 0x2800;
+}
+
 // Well-formed UTF-8 without control characters, which would break the game's table rows.
 bool isPrintable(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80                 ? 1
-                        : c >= 0xC2 && c <= 0xDF ? 2
-                        : c >= 0xE0 && c <= 0xEF ? 3
-                        : c >= 0xF0 && c <= 0xF4 ? 4
-                                                 : 0;
-        if (length == 0 || c < 0x20 || c == 0x7f || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
+        char32_t cp;
+        if (!nextCodePoint(text, i, &cp) || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
     }
     return true;
 }
@@ -127,6 +169,29 @@ std::string checkText(const std::string& name, const std::string& level, const s
     return text;
 }
 
+bool isDisplayableName(const std::string& text) {
+    bool visible = false;
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp;
+        if (!nextCodePoint(text, i, &cp) || isHiddenCodePoint(cp)) return false;
+        visible = visible || !isBlankCodePoint(cp);
+    }
+    return visible;
+}
+
+bool isShipText(const std::string& text) {
+    if (text.size() > kMaxShipBytes || text.empty() || text.back() != '\n') return false;
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    builder["rejectDupKeys"] = true;
+    builder["allowComments"] = false;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value ship;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &ship, &errors)) return false;
+    return ship.isObject() && ship.size() == 1 && ship["player"].isObject();
+}
+
 std::string cutUtf8(const std::string& text, size_t limit) {
     if (text.size() <= limit) return text;
     size_t end = limit;
@@ -145,13 +210,14 @@ std::optional<Submission> readSubmission(const std::string& body, std::string* e
     if (!form.rest("ship", &ship)) return fail(error, "missing fields");
 
     Submission run;
-    if (name.empty() || !isPrintable(name)) return fail(error, "bad name");
+    if (!isDisplayableName(name)) return fail(error, "bad name");
     if (!parseInt(level, &run.level)) return fail(error, "bad level");
     if (!parseInt(score, &run.score)) return fail(error, "bad score");
     if (version.empty() || version.size() > kMaxVersionBytes || !isPrintable(version))
         return fail(error, "bad version");
     if (!parseMinutes(time_played, &run.time_played)) return fail(error, "bad time_played");
     if (is_daily && !looksLikeDayKey(daily)) return fail(error, "bad daily");
+    if (!isShipText(ship)) return fail(error, "bad ship");
     if (!isHash(hash)) return fail(error, "bad hash");
     if (lower(hash) != md5(checkText(name, level, score, version, time_played, daily)))
         return fail(error, "hash does not match");

@@ -10,8 +10,11 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "app/StringFormat.h"
+#include "engine/Clock.h"
 #include "engine/Label.h"
 #include "engine/Platform.h"
+#include "main/SimBot.h"
+#include "server/RunLimits.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "ships/Ship.h"
@@ -112,4 +115,37 @@ TEST_F(GameWithServer, ARunEndsOnTheServersTablesMarkedAsThePlayersOwn) {
     EXPECT_EQ(node->scores.alltime_text.substr(0, own.size()), own);
     EXPECT_EQ(node->scores.daily_text.substr(0, 4), "001 ") << "a normal run is not on the daily table";
     EXPECT_EQ(node->scores.table_label->getString(), node->scores.weekly_text);
+}
+
+// The server's reach bounds against real play: the simulation's bot flies a run, and at every
+// frame its wave, score and time must be a run the server would take.
+TEST(GameAgainstTheBounds, ABotsRunStaysInsideWhatTheServerTakes) {
+    long long frame = 0;
+    engine::setWallClock([&] { return static_cast<int64_t>(1700000000 + frame / 60); });  // the waves' seeds
+    support::Session session;
+    GameApplication app;
+    ASSERT_TRUE(session.launch(app));
+    LevelNode* node = app.node();
+    ASSERT_TRUE(node);
+    session.tap(240, 445);  // NEW GAME
+    session.tap(240, 48);  // the quick help's Continue
+    ASSERT_EQ(node->state(), STATE_PLAYING);
+    SimBot bot(session.platform, *node);
+    int checked = 0;
+    for (; frame < 60 * 60 * 10 && node->state() != STATE_GAME_OVER_DELAY; ++frame) {
+        bot.act();
+        session.frames(1);
+        if (node->state() != STATE_PLAYING) continue;
+        server::Submission run;
+        run.level = app.level->wave_id;
+        run.score = app.level->score;
+        run.time_played = node->run.time_played;
+        ASSERT_EQ(server::reachRefusal(run), "")
+            << "wave " << run.level << " score " << run.score << " after " << run.time_played << " minutes";
+        ++checked;
+    }
+    bot.release();
+    engine::setWallClock(nullptr);
+    EXPECT_GT(checked, 60 * 30);
+    EXPECT_GE(app.level->wave_id, 5) << "the bot should get past the first stage";
 }

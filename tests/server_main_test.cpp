@@ -1,4 +1,5 @@
-// halcyra-server as a program: its options, and the executable started, asked and stopped.
+// halcyra-server as a program: its options, the executable started, asked and stopped, and its
+// operator commands.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include "server/ScoreStore.h"
 #include "server/ServerOptions.h"
+#include "server_fixture.h"
 #include "support/TempDir.h"
 
 using namespace server;
@@ -45,10 +48,59 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
     EXPECT_TRUE(o.help);
 }
 
+TEST(ServerOptions, LimitsAndOperatorCommands) {
+    ServerOptions o;
+    std::string error;
+    ASSERT_TRUE(parseServerOptions({"--threads", "4", "--per-address", "10", "--submit-rate", "0.5", "--submit-burst",
+                                    "3", "--read-rate", "0", "--read-burst", "7", "--duplicate-window", "60",
+                                    "--first-day", "2026-01-31", "--trust-forwarded-for", "--quiet"},
+                                   &o, &error))
+        << error;
+    EXPECT_EQ(o.threads, 4);
+    EXPECT_EQ(o.per_address, 10);
+    EXPECT_DOUBLE_EQ(o.submit_rate, 0.5);
+    EXPECT_DOUBLE_EQ(o.submit_burst, 3);
+    EXPECT_DOUBLE_EQ(o.read_rate, 0);
+    EXPECT_DOUBLE_EQ(o.read_burst, 7);
+    EXPECT_EQ(o.duplicate_window, 60);
+    EXPECT_EQ(o.first_day, "2026-01-31");
+    EXPECT_TRUE(o.trust_forwarded_for);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.command, "");
+
+    ServerOptions c;
+    ASSERT_TRUE(parseServerOptions({"--db", "x.sqlite", "ban", "address", "10.1.2.3"}, &c, &error)) << error;
+    EXPECT_EQ(c.command, "ban");
+    EXPECT_EQ(c.operands, (std::vector<std::string>{"address", "10.1.2.3"}));
+    ServerOptions l;
+    ASSERT_TRUE(parseServerOptions({"list", "--name", "ACE", "--limit", "5"}, &l, &error)) << error;
+    EXPECT_EQ(l.command, "list");
+    EXPECT_EQ(l.name, "ACE");
+    EXPECT_EQ(l.limit, 5);
+}
+
 TEST(ServerOptions, BadValuesAreRefusedWithAReason) {
     const std::vector<std::string> bad[] = {
-        {"--port"}, {"--port", "http"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80a"}, {"--ads", "yes"},
-        {"--ads"},  {"--db"},           {"--message"},       {"--verbose"},    {"8642"},
+        {"--port"},
+        {"--port", "http"},
+        {"--port", "65536"},
+        {"--port", "-1"},
+        {"--port", "80a"},
+        {"--ads", "yes"},
+        {"--ads"},
+        {"--db"},
+        {"--message"},
+        {"--verbose"},
+        {"8642"},
+        {"--threads", "0"},
+        {"--submit-rate", "-1"},
+        {"--read-rate", "fast"},
+        {"--first-day", "2026-02-30"},
+        {"hide"},
+        {"ban", "name"},
+        {"ban", "colour", "red"},
+        {"prune"},
+        {"backup"},
     };
     for (const auto& args : bad) {
         ServerOptions o;
@@ -160,12 +212,122 @@ TEST(ServerProcess, ServesLogsEachRequestAndStopsCleanlyOnSignals) {
         EXPECT_EQ(res->status, 200);
         EXPECT_NE(res->body.find("\"message\":\"HI\""), std::string::npos) << res->body;
         EXPECT_NE(res->body.find("\"display_advertising\":true"), std::string::npos) << res->body;
-        EXPECT_FALSE(program.waitFor(std::regex("127\\.0\\.0\\.1 GET /config 200"), 5).empty()) << program.errors();
+        EXPECT_FALSE(program
+                         .waitFor(std::regex("time=[0-9T:Z-]+ address=127\\.0\\.0\\.1 method=\"GET\" "
+                                             "path=\"/config\" status=200 latency_ms=[0-9.]+\n"),
+                                  5)
+                         .empty())
+            << program.errors();
 
         kill(program.pid(), signal_number);
         EXPECT_EQ(program.exitCode(10), 0) << program.errors();
         EXPECT_NE(program.errors().find("stopping"), std::string::npos) << program.errors();
     }
+}
+
+// Runs halcyra-server to its end with `args`; its exit code and everything it printed.
+std::pair<int, std::string> runToEnd(const std::string& args) {
+    std::string command = std::string(HALCYRA_SERVER_EXE) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string out;
+    char buffer[1024];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+int listeningPort(ServerProgram& program) {
+    std::smatch listening = program.waitFor(std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)"), 10);
+    return listening.empty() ? -1 : std::stoi(listening[1]);
+}
+
+TEST(ServerProcess, StopsWithinTwoSecondsWhateverClientsDo) {
+    support::TempDir dir;
+    ServerProgram program({"--port", "0", "--db", dir.file("s.sqlite"), "--quiet"});
+    int port = listeningPort(program);
+    ASSERT_GT(port, 0) << program.errors();
+    // Idle sockets, a header trickling in, and a chunked upload that never ends.
+    std::vector<int> clients;
+    for (int i = 0; i < 200; ++i) clients.push_back(server_test::connectTo(port, "127.0.0.5"));
+    for (int i = 0; i < 50; ++i) {
+        int sock = server_test::connectTo(port);
+        send(sock, "GET /con", 8, MSG_NOSIGNAL);
+        clients.push_back(sock);
+    }
+    int upload = server_test::connectTo(port);
+    std::string head = "POST /allscores HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nname=";
+    send(upload, head.data(), head.size(), MSG_NOSIGNAL);
+    clients.push_back(upload);
+    usleep(200000);
+
+    auto before = std::chrono::steady_clock::now();
+    kill(program.pid(), SIGTERM);
+    int code = program.exitCode(5);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(code, 0) << program.errors();
+    EXPECT_LT(took, 2.0);
+    for (int sock : clients) close(sock);
+}
+
+TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
+    support::TempDir dir;
+    std::string db = dir.file("s.sqlite");
+    ServerProgram program({"--port", "0", "--db", db, "--quiet"});
+    int port = listeningPort(program);
+    ASSERT_GT(port, 0) << program.errors();
+    httplib::Client client("127.0.0.1", port);
+    for (const char* name : {"ACE", "BOB"}) {
+        server_test::Played run;
+        run.name = name;
+        auto res = client.Post("/allscores", server_test::body(run), "text/plain");
+        ASSERT_TRUE(res && res->status == 200);
+    }
+    auto names = [&] {
+        std::string shown;
+        Json::Value tables = server_test::parse(client.Get("/allscores")->body);
+        for (const auto& row : tables["alltime"]) shown += row["name"].asString() + " ";
+        return shown;
+    };
+    ASSERT_EQ(names(), "ACE BOB ");
+
+    auto [code, listed] = runToEnd("list --db " + db);
+    EXPECT_EQ(code, 0) << listed;
+    std::smatch ace;
+    ASSERT_TRUE(std::regex_search(listed, ace,
+                                  std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no\n")))
+        << listed;
+    std::string id = ace[1];
+    EXPECT_EQ(runToEnd("list --name BOB --db " + db).second.find("ACE"), std::string::npos);
+
+    EXPECT_EQ(runToEnd("hide " + id + " --db " + db), std::make_pair(0, "hid run " + id + "\n"));
+    EXPECT_EQ(names(), "BOB ");
+    EXPECT_EQ(runToEnd("show " + id + " --db " + db).first, 0);
+    EXPECT_EQ(names(), "ACE BOB ");
+    EXPECT_EQ(runToEnd("ban name BOB --db " + db).first, 0);
+    EXPECT_EQ(names(), "ACE ");
+    EXPECT_EQ(runToEnd("bans --db " + db).second, "name BOB\n");
+    EXPECT_EQ(runToEnd("unban name BOB --db " + db).first, 0);
+    EXPECT_EQ(runToEnd("unban name BOB --db " + db).first, 1);
+    EXPECT_EQ(runToEnd("delete " + id + " --db " + db).first, 0);
+    EXPECT_EQ(runToEnd("delete " + id + " --db " + db), std::make_pair(1, "no run " + id + "\n"));
+    EXPECT_EQ(runToEnd("prune 3 --db " + db).first, 2);
+    EXPECT_EQ(runToEnd("prune 30 --db " + db), std::make_pair(0, std::string("pruned 0 runs older than 30 days\n")));
+
+    std::string copy = dir.file("backup.sqlite");
+    EXPECT_EQ(runToEnd("backup " + copy + " --db " + db).first, 0);
+    std::string error;
+    auto backup = server::ScoreStore::open(copy, &error);
+    ASSERT_TRUE(backup) << error;
+    EXPECT_EQ(backup->count(), 1);
+    EXPECT_EQ(backup->list({}).at(0).name, "BOB");
+
+    auto [help_code, help] = runToEnd("--help");
+    EXPECT_EQ(help_code, 0);
+    for (const char* word : {"list", "hide ID", "show ID", "delete ID", "ban name|address", "unban", "bans",
+                             "prune DAYS", "backup FILE", "--db", "postgresql://", "--submit-rate", "--read-rate",
+                             "--per-address", "--threads", "/healthz", "/metrics", "SIGTERM"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 TEST(ServerProcess, StartupFailuresExitWithAMessage) {

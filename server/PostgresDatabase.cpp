@@ -1,0 +1,115 @@
+#include "server/PostgresDatabase.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace server {
+
+namespace {
+
+// The same tables and indexes as the SQLite file; INCLUDE makes the rank indexes covering.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS runs ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " name TEXT NOT NULL,"
+    " level INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " version TEXT NOT NULL,"
+    " time_played DOUBLE PRECISION NOT NULL,"
+    " daily TEXT,"
+    " ship TEXT NOT NULL,"
+    " submitted_at BIGINT NOT NULL,"
+    " address TEXT NOT NULL DEFAULT '',"
+    " digest TEXT NOT NULL DEFAULT '',"
+    " hidden INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS bans (kind TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (kind, value));"
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);"
+    "INSERT INTO meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;"
+    "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id) INCLUDE (submitted_at, name, level)"
+    " WHERE daily IS NULL AND hidden = 0;"
+    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id) INCLUDE (name, level, submitted_at)"
+    " WHERE daily IS NOT NULL AND hidden = 0;"
+    "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
+    "DROP INDEX IF EXISTS runs_by_age;";
+
+std::vector<std::optional<std::string>> texts(const std::vector<SqlParam>& params) {
+    std::vector<std::optional<std::string>> out;
+    for (const SqlParam& p : params) {
+        if (auto* n = std::get_if<std::int64_t>(&p))
+            out.emplace_back(std::to_string(*n));
+        else if (auto* d = std::get_if<double>(&p))
+            out.emplace_back(pqxx::to_string(*d));
+        else if (auto* t = std::get_if<std::string>(&p))
+            out.emplace_back(*t);
+        else
+            out.emplace_back(std::nullopt);
+    }
+    return out;
+}
+
+std::vector<SqlRow> rowsOf(const pqxx::result& result) {
+    std::vector<SqlRow> rows;
+    for (const auto& r : result) {
+        SqlRow row;
+        for (const auto& field : r)
+            row.emplace_back(field.is_null() ? std::nullopt : std::optional<std::string>(field.c_str()));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+PostgresDatabase::PostgresDatabase(const std::string& url) : connection_(url) { migrate(); }
+
+void PostgresDatabase::migrate() {
+    pqxx::work work(connection_);
+    // Instances starting together must not race on CREATE.
+    work.exec("SELECT pg_advisory_xact_lock(8642)");
+    work.exec(kSchema);
+    work.commit();
+}
+
+const std::string& PostgresDatabase::prepared(const std::string& sql) {
+    auto found = names_.find(sql);
+    if (found != names_.end()) return found->second;
+    std::string name = "s" + std::to_string(names_.size());
+    connection_.prepare(name, sql);
+    return names_.emplace(sql, name).first->second;
+}
+
+std::vector<SqlRow> PostgresDatabase::query(const std::string& sql, const std::vector<SqlParam>& params) {
+    const std::string& name = prepared(sql);
+    auto values = texts(params);
+    if (work_) return rowsOf(work_->exec_prepared(name, pqxx::prepare::make_dynamic_params(values)));
+    pqxx::nontransaction once(connection_);
+    return rowsOf(once.exec_prepared(name, pqxx::prepare::make_dynamic_params(values)));
+}
+
+void PostgresDatabase::begin() { work_ = std::make_unique<pqxx::work>(connection_); }
+
+void PostgresDatabase::commit() {
+    auto work = std::move(work_);
+    if (work) work->commit();
+}
+
+void PostgresDatabase::rollback() { work_.reset(); }  // an uncommitted pqxx::work aborts when destroyed
+
+void PostgresDatabase::lockKeys(std::vector<std::int64_t> keys) {
+    if (keys.empty()) return;
+    // In ascending order (unnest keeps the array's), so two writers never wait on each other in a circle.
+    std::sort(keys.begin(), keys.end());
+    std::string array = "{";
+    for (size_t i = 0; i < keys.size(); ++i) array += (i ? "," : "") + std::to_string(keys[i]);
+    query("SELECT pg_advisory_xact_lock(k) FROM unnest(CAST($1 AS BIGINT[])) AS k", {array + "}"});
+}
+
+std::int64_t PostgresDatabase::sizeBytes() {
+    return asInt(query("SELECT pg_database_size(current_database())", {}).at(0).at(0));
+}
+
+void PostgresDatabase::backup(const std::string&) {
+    throw std::runtime_error("backup: a PostgreSQL database is backed up with pg_dump");
+}
+
+}  // namespace server

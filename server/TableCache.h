@@ -1,0 +1,64 @@
+#pragma once
+// The three tables, the bans and the reply built from them, kept per server instance and
+// rebuilt only when the store's revision moves (a submit, hide, delete or ban by any instance
+// or operator command), the day changes, or the oldest weekly run leaves the week.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/ScoreStore.h"
+
+namespace server {
+
+constexpr std::int64_t kWeekSeconds = 7 * 24 * 60 * 60;
+
+// One table's rows, each also as its reply text after the "c" member, written once.
+struct RankedTable {
+    std::vector<ScoreEntry> entries;
+    std::vector<std::string> rows;  // ,"level":3,"name":"ACE","score":1500}
+};
+
+struct Tables {
+    std::string day;
+    RankedTable weekly, alltime, daily;
+    std::string json;  // the GET /allscores reply: no row marked as the requester's
+    // The public leaderboard page, written when first asked for.
+    const std::string& page() const;
+
+private:
+    mutable std::once_flag page_once_;
+    mutable std::string page_;
+};
+
+class TableCache {
+public:
+    TableCache(ScoreStore& store, int table_size) : store_(store), table_size_(table_size) {}
+
+    // The tables as of `now` (Unix seconds); one revision read when nothing changed.
+    std::shared_ptr<const Tables> get(std::int64_t now);
+
+private:
+    struct Entry {
+        std::shared_ptr<const Tables> tables;
+        std::int64_t revision = -1;
+        std::int64_t expires = 0;  // the first second the weekly table differs
+    };
+    bool fresh(std::int64_t revision, const std::string& day, std::int64_t now) const;
+    Entry build(std::int64_t revision, std::int64_t now);
+
+    ScoreStore& store_;
+    int table_size_;
+    std::mutex mutex_;  // guards current_
+    std::mutex rebuild_;  // one rebuild at a time; the others wait for it and share it
+    Entry current_;
+};
+
+// The tables as the game reads them, byte for byte what jsoncpp's compact writer makes of
+// {"alltime", "daily", "day", "weekly"} with rows {"c", "level", "name", "score"}; "c" is 1 for `own_id`.
+std::string tablesJson(const Tables& tables, std::int64_t own_id);
+
+RankedTable rankedTable(std::vector<ScoreEntry> entries);
+
+}  // namespace server

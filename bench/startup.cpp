@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     std::printf("median: game %.1f ms, bare %.1f ms; median ratio %.2f (min %.2f, max %.2f)\n", median(games),
                 median(bares), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
-    std::string cleanup = "rm -rf '" + save_dir + "'";
-    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+    std::error_code error;
+    std::filesystem::remove_all(save_dir, error);
+    return error ? 1 : 0;
 }

@@ -30,6 +30,7 @@ namespace {
 
 struct Frame {
     double ms;
+    double present_ms;  // of ms, the renderer's present
     long index;
     int state;
     uint64_t uploads;  // textures uploaded during this frame
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
             bot.act();
             uint64_t uploads = platform.renderer().uploadCount();
             if (!platform.frame(app)) break;
-            costs.push_back({platform.lastFrameWorkSeconds() * 1000, frame, app.node()->state(),
+            costs.push_back({platform.lastFrameWorkSeconds() * 1000, platform.lastPresentSeconds() * 1000, frame,
+                             app.node()->state(),
                              platform.renderer().uploadCount() - uploads});
         }
         bot.release();
@@ -124,20 +126,27 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(costs.front().uploads));
         costs.erase(costs.begin());
     }
-    std::vector<double> ms;
+    std::vector<double> ms, before_present;
     uint64_t uploads = 0;
     for (auto& c : costs) {
         ms.push_back(c.ms);
+        before_present.push_back(c.ms - c.present_ms);
         uploads += c.uploads;
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(before_present.begin(), before_present.end());
     long over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 1000.0 / 60; });
     std::printf("frames %zu: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms, %ld over 16.7 ms, %llu uploads\n",
                 ms.size(), percentile(ms, 50), percentile(ms, 99), percentile(ms, 99.9), ms.empty() ? 0 : ms.back(),
                 over, static_cast<unsigned long long>(uploads));
+    // the game's own part (events, step, drawing list) apart from the renderer's: on a software GL
+    // driver the present is where the pixels are made, and that varies with the machine's load
+    std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(before_present, 50),
+                percentile(before_present, 99), percentile(before_present, 99.9),
+                before_present.empty() ? 0 : before_present.back());
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
-        std::printf("  slow frame %ld: %.2f ms, state %d, %llu uploads\n", costs[i].index, costs[i].ms, costs[i].state,
-                    static_cast<unsigned long long>(costs[i].uploads));
+        std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,
+                    costs[i].present_ms, costs[i].state, static_cast<unsigned long long>(costs[i].uploads));
     return 0;
 }

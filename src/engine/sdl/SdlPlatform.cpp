@@ -57,6 +57,7 @@ bool SdlPlatform::init() {
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
+    drawer_->warmUp();
     installServices();
     setIcon();
     updateGeometry();
@@ -184,9 +185,11 @@ bool SdlPlatform::frame(Application& app) {
         SDL_RenderPresent(renderer_);
         return false;
     }
+    const auto drawn = std::chrono::steady_clock::now();
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
     last_work_seconds_ = std::chrono::duration<double>(presented - begun).count();
+    last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
     if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
         log("sdl: first frame presented at %lld ns (steady clock)",
             static_cast<long long>(

@@ -41,6 +41,8 @@ public:
     bool frame(Application& app);
     // What the last frame cost, from its events to its present (the wait for the next is not counted).
     double lastFrameWorkSeconds() const { return last_work_seconds_; }
+    // The part of it spent in SDL_RenderPresent: the renderer carrying out the frame's drawing.
+    double lastPresentSeconds() const { return last_present_seconds_; }
     // Handles one event as the loop would (tests push their own).
     void handleEvent(const SDL_Event& event, Application& app);
     // Writes what the window shows now as a PNG.
@@ -81,6 +83,7 @@ private:
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
     double last_work_seconds_ = 0;
+    double last_present_seconds_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     {
         engine::sdl::SdlPlatform platform(options,
                                           engine::sdl::assetSearchPaths(options.data_dir, "", "", HALCYRA_SOURCE_ROOT));
-        if (!platform.init()) return 1;
+        if (!platform.init(GameApplication::firstPictures())) return 1;
         GameApplication app;
         if (!app.applicationDidFinishLaunching()) return 1;
         SimBot bot(*app.node());

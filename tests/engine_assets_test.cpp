@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "app/GameApplication.h"
 #include "engine/BMFont.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -98,13 +101,43 @@ TEST_F(AssetsTest, PreloadedPicturesAreInTheCacheBeforeTheirFirstUse) {
     first.write("broken.png", "\x89PNG\r\n\x1a\n but then nothing sensible");
     textures().preload({"shop.png", "broken.png", "absent.png"});
     textures().waitForPreload();
-    Director::instance().step();  // the worker's results join the cache between frames
-    writeImage(first, "shop.png", 6, 2);  // what get() would decode now: the cache answers first
+    writeImage(first, "shop.png", 6, 2);  // what get() would decode now: the worker's picture answers first
     auto shop = textures().get("shop.png");
     EXPECT_EQ(shop->width(), 4);
     EXPECT_EQ(shop->pixels()[5], 35);
     EXPECT_TRUE(textures().get("broken.png")->empty());
     EXPECT_TRUE(logged("broken.png")) << "a bad picture is still found out, and logged, where it is used";
+
+    // decoded for search paths that have changed since: not taken
+    writeImage(first, "menu.png", 4, 2);
+    textures().preload({"menu.png"});
+    textures().waitForPreload();
+    writeImage(first, "menu.png", 6, 2);
+    files().setSearchPaths({second.path(), first.path()});
+    EXPECT_EQ(textures().get("menu.png")->width(), 6);
+}
+
+// Asked for while the worker still has it queued: the picture comes out whole, and stays the one
+// texture for its name once the worker is done (the sanitizer build checks the hand-over's locking).
+TEST_F(AssetsTest, APictureAskedForDuringItsPreloadComesOutWhole) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("big" + std::to_string(i) + ".png");
+        writeImage(first, names.back(), 512, 512);
+    }
+    textures().preload(names);
+    auto last = textures().get(names.back());  // most likely still queued behind the others
+    textures().waitForPreload();
+    for (const auto& name : names) EXPECT_EQ(textures().get(name)->width(), 512) << name;
+    EXPECT_EQ(textures().get(names.back()), last);
+}
+
+// The desktop build decodes these while its window opens: a name that resolves to nothing
+// would quietly bring the decoding back into the first frame.
+TEST(GamePictures, TheFirstFramesPicturesAreAllFound) {
+    headless::HeadlessPlatform platform{{HALCYRA_ASSETS_DIR}};
+    for (const auto& name : GameApplication::firstPictures())
+        EXPECT_TRUE(engine::fileExists(engine::files().fullPathForFilename(name))) << name;
 }
 
 TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {

@@ -48,3 +48,16 @@ void GameApplication::applicationDidEnterBackground() {
 }
 
 void GameApplication::applicationWillEnterForeground() { engine::Director::instance().startAnimation(); }
+
+std::vector<std::string> GameApplication::firstPictures() {
+    return {"frame.png",
+            "empty.png",
+            "fonts/pressstart-small_0.png",
+            "fonts/score_0.png",
+            "fonts/pressstart2p-large_0.png",
+            "health-okay.png",
+            "pause-button.png",
+            "sprites.png",
+            "menu-blank.png",
+            "fonts/pressstart2p-small_0.png"};
+}

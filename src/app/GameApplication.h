@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Application.h"
 
@@ -16,6 +18,10 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+
+    // The pictures the first menu frame shows, in the order the game first asks for them: a
+    // desktop build decodes them while its window opens.
+    static std::vector<std::string> firstPictures();
 
     std::shared_ptr<Level> level;
     // The scene's game node while its scene runs, else null.

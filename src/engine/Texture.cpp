@@ -3,9 +3,9 @@
 #include <png.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 
-#include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -66,6 +66,9 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     std::string path = paths.fullPathForFilename(file);
     auto it = cache_.find(path);
     if (it == cache_.end()) {
+        if (auto texture = takePreloaded(path)) it = cache_.emplace(path, texture).first;
+    }
+    if (it == cache_.end()) {
         std::vector<uint8_t> bytes = paths.getDataFromFile(file);
         auto texture = Texture::fromPNG(bytes, file);
         if (texture->empty() && !bytes.empty()) log("Texture: %s is not a readable PNG", path.c_str());
@@ -80,27 +83,46 @@ TextureCache::~TextureCache() { waitForPreload(); }
 
 void TextureCache::preload(const std::vector<std::string>& files_wanted) {
     FileUtils& paths = files();
+    waitForPreload();
     std::vector<std::pair<std::string, std::string>> wanted;  // name and resolved path
-    for (const auto& file : files_wanted) {
-        std::string path = paths.fullPathForFilename(file);
-        if (!cache_.count(path) && fileExists(path)) wanted.emplace_back(file, path);
+    {
+        std::lock_guard<std::mutex> lock(preload_mutex_);
+        // a picture decoded for other search paths, or for a cache cleared since, is not taken
+        if (preload_generation_ != paths.generation() || preload_clears_ != clears_) preloaded_.clear();
+        preload_generation_ = paths.generation();
+        preload_clears_ = clears_;
+        for (const auto& file : files_wanted) {
+            std::string path = paths.fullPathForFilename(file);
+            if (cache_.count(path) || preloaded_.count(path) || !fileExists(path)) continue;
+            wanted.emplace_back(file, path);
+            preloading_.insert(path);
+        }
     }
     if (wanted.empty()) return;
-    waitForPreload();
-    // a picture decoded for other search paths, or for a cache cleared since, is not taken
-    uint64_t generation = paths.generation(), clears = clears_;
-    preloader_ = std::thread([this, wanted = std::move(wanted), generation, clears] {
+    preloader_ = std::thread([this, wanted = std::move(wanted)] {
         for (const auto& [name, path] : wanted) {
             std::string bytes;
-            if (!readFile(path, &bytes)) continue;
-            auto texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
-            if (texture->empty()) continue;  // get() finds it out again, and logs it
-            Director::instance().runOnMainThread([this, path, texture, generation, clears] {
-                // one get() decoded meanwhile stays: sprites may show it
-                if (generation == files().generation() && clears == clears_) cache_.emplace(path, texture);
-            });
+            std::shared_ptr<Texture> texture;
+            if (readFile(path, &bytes)) texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+            std::lock_guard<std::mutex> lock(preload_mutex_);
+            // a bad picture is left for get() to find out again, and log
+            if (texture && !texture->empty()) preloaded_[path] = texture;
+            preloading_.erase(path);
+            preload_landed_.notify_all();
         }
     });
+}
+
+std::shared_ptr<Texture> TextureCache::takePreloaded(const std::string& path) {
+    std::unique_lock<std::mutex> lock(preload_mutex_);
+    // one the worker has yet to finish is waited for, not decoded twice (lists come in order of use)
+    preload_landed_.wait(lock, [&] { return preloading_.count(path) == 0; });
+    auto it = preloaded_.find(path);
+    if (it == preloaded_.end()) return nullptr;
+    auto texture = it->second;
+    preloaded_.erase(it);
+    if (preload_generation_ != files().generation() || preload_clears_ != clears_) return nullptr;
+    return texture;
 }
 
 void TextureCache::waitForPreload() {
@@ -112,6 +134,8 @@ void TextureCache::clear() {
     ++clears_;
     cache_.clear();
     found_.clear();
+    std::lock_guard<std::mutex> lock(preload_mutex_);
+    preloaded_.clear();
 }
 
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height) {

@@ -1,8 +1,11 @@
 #pragma once
 // Textures: 8-bit RGBA pixels kept in memory (so headless runs know sizes and
 // pixels), uploaded by the desktop backend on first draw.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -63,11 +66,10 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
     std::shared_ptr<Texture> get(const std::string& file);
-    // Decodes these pictures on a worker thread; each joins the cache on the main thread, between
-    // frames, as it is ready, so its first showing costs no decoding. One asked for sooner is
-    // decoded by get() as usual.
+    // Decodes these pictures on a worker thread, so their first showing costs no decoding; get()
+    // takes one the worker has done, and waits for one it is still on.
     void preload(const std::vector<std::string>& files);
-    // Until the worker has decoded them all (they join the cache on the next step).
+    // Until the worker has decoded them all.
     void waitForPreload();
     void clear();
 
@@ -78,6 +80,14 @@ private:
     uint64_t found_generation_ = 0;
     uint64_t clears_ = 0;
     std::thread preloader_;
+
+    // The worker's results, until get() takes them (guarded by preload_mutex_).
+    std::shared_ptr<Texture> takePreloaded(const std::string& path);
+    std::mutex preload_mutex_;
+    std::condition_variable preload_landed_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> preloaded_;  // by resolved path
+    std::set<std::string> preloading_;  // resolved paths the worker has yet to finish
+    uint64_t preload_generation_ = 0, preload_clears_ = 0;  // what the worker's pictures were decoded for
 };
 
 // Writes RGBA pixels as a PNG file; false on failure.

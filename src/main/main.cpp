@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     }
     SdlPlatform platform(
         options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR, HALCYRA_SOURCE_ROOT));
-    if (!platform.init()) return 1;
+    if (!platform.init(GameApplication::firstPictures())) return 1;
     GameApplication app;
     return platform.run(app);
 }

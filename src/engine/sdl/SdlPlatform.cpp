@@ -44,7 +44,7 @@ SdlPlatform::~SdlPlatform() {
     if (sdl_ready_) SDL_Quit();
 }
 
-bool SdlPlatform::init() {
+bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -54,6 +54,9 @@ bool SdlPlatform::init() {
     }
     sdl_ready_ = true;
     Director::instance().setMainThread();
+    files().setSearchPaths(search_paths_);
+    for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
+    textures().preload(first_pictures);  // opening the window takes longer than decoding them
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
@@ -116,9 +119,6 @@ void SdlPlatform::installServices() {
 
     ads_ = std::make_shared<DesktopAds>();
     services.ads = ads_;
-
-    files().setSearchPaths(search_paths_);
-    for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
 
     http().setTransport(std::make_shared<CurlTransport>());
     http().setBaseUrl(options_.server);

@@ -32,7 +32,8 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // SDL, window, renderer and services; false (logged) when there is no display at all.
-    bool init();
+    // `first_pictures` (the first frame's) are decoded on a worker while the window opens.
+    bool init(const std::vector<std::string>& first_pictures = {});
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
     int run(Application& app);

@@ -11,6 +11,7 @@
 #include "WorstLoad.h"
 #include "engine/Log.h"
 #include "engine/headless/Headless.h"
+#include "replay/Replay.h"
 #include "ships/Ship.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
@@ -44,6 +45,18 @@ void BM_LevelTickWorstLoad(benchmark::State& state) {
     state.counters["frame_pct"] = frame_share(state);
 }
 BENCHMARK(BM_LevelTickWorstLoad)->Arg(1)->Arg(4)->Arg(16)->ArgName("load")->Unit(benchmark::kMicrosecond);
+
+// What recording a replay adds to a frame at the same load: the world's digest, taken every
+// 60th frame, shared out over the 60 (an input event costs one push into a vector besides).
+void BM_RecordingWorstLoad(benchmark::State& state) {
+    WorstLoad world(1);
+    world.top_up();
+    world.frame();
+    for (auto _ : state) benchmark::DoNotOptimize(replay::fold(WorldDigest::of(*world.level)));
+    state.counters["frame_pct"] = benchmark::Counter(static_cast<double>(state.iterations()) / 6000.0 * 60,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordingWorstLoad)->Unit(benchmark::kMicrosecond);
 
 // A launched game's world: catalogues loaded, a scene to draw on, output muted.
 struct LoadedWorld {

@@ -66,6 +66,11 @@ SqliteDatabase::SqliteDatabase(const std::string& path) : path_(path) {
     sqlite3_busy_timeout(db_, 5000);
     try {
         migrate();
+        // A file that cannot be in WAL mode (in memory, say) keeps SQLite's own checkpoints.
+        if (query("PRAGMA journal_mode", {}).at(0).at(0).value_or("") == "wal") {
+            checkpointer_ = WalCheckpointer::forFile(path);
+            checkpointer_->watch(db_);
+        }
     } catch (...) {
         sqlite3_close(db_);
         throw;

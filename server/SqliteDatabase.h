@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <memory>
 
 #include "server/Database.h"
+#include "server/WalCheckpointer.h"
 
 namespace server {
 
@@ -33,6 +35,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> statements_;
+    std::shared_ptr<WalCheckpointer> checkpointer_;  // released after the connection closes
 };
 
 }  // namespace server

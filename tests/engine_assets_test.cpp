@@ -1,5 +1,9 @@
 // Assets: search paths, whole-file reads, PNG textures and sprites, and the two output channels.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -148,6 +152,63 @@ TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {
     EXPECT_TRUE(Texture::fromRGBA(nullptr, 2, 2)->empty());
     EXPECT_NE(Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id(),
               Texture::fromRGBA(std::vector<uint8_t>(4, 0), 1, 1)->id());
+}
+
+// A PNG file's chunk: length, type, data and the CRC over type and data.
+std::string chunk(const std::string& type, const std::string& data) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    std::string body = type + data;
+    auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size()));
+    return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
+}
+
+// A well-formed header claiming `width` x `height` RGBA pixels, and twelve bytes of data.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    std::string header = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("IDAT", std::string("\x78\x9c", 2) + std::string(10, '\0')) + chunk("IEND", "");
+}
+
+// Peak memory (kB) a fresh child process gains while it loads `file`; -1 when it failed.
+long peakGrowthLoading(const std::string& file) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        bool empty = textures().get(file)->empty();
+        getrusage(RUSAGE_SELF, &after);
+        long grown = empty ? after.ru_maxrss - before.ru_maxrss : -1;
+        _exit(write(fds[1], &grown, sizeof grown) == sizeof grown ? 0 : 1);
+    }
+    close(fds[1]);
+    long grown = -1;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return grown;
+}
+
+// An image's header is only a claim: 69 bytes claiming 16384 x 16384 cost a 1 GiB buffer. What
+// is larger than a texture may be is refused from the header alone, with the reason logged.
+TEST_F(AssetsTest, AnImageLargerThanATextureMayBeIsRefusedBeforeDecoding) {
+    std::string bomb = pngClaiming(16384, 16384);
+    ASSERT_EQ(bomb.size(), 69u);
+    first.write("bomb.png", bomb);
+    long grown_kb = peakGrowthLoading("bomb.png");
+    ASSERT_GE(grown_kb, 0) << "the load ends with an empty texture";
+    EXPECT_LT(grown_kb, 16 * 1024);
+    EXPECT_TRUE(textures().get("bomb.png")->empty());
+    EXPECT_TRUE(logged("16384 x 16384"));
+
+    // the limit itself is fine, one pixel more is not
+    writeImage(first, "widest.png", kMaxTextureSide, 1);
+    writeImage(first, "too-wide.png", kMaxTextureSide + 1, 1);
+    EXPECT_EQ(textures().get("widest.png")->width(), kMaxTextureSide);
+    EXPECT_TRUE(textures().get("too-wide.png")->empty());
+    EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>(4u * (kMaxTextureSide + 1)), kMaxTextureSide + 1, 1)->empty());
 }
 
 TEST_F(AssetsTest, SpritesCutRectanglesAndSwapImages) {

@@ -137,6 +137,46 @@ TEST_F(HttpTest, FailuresReachTheCallbackAsUnsuccessfulResponses) {
     }
 }
 
+// A reply the request wants as JSON arrives parsed (the worker did it), or says why it is not;
+// a reply past the size limit is a failure whatever transport brought it.
+TEST_F(HttpTest, RepliesArriveParsedAndOversizedOnesFail) {
+    struct Case {
+        const char* what;
+        std::string body;
+        bool json, succeeded, parsed;
+    };
+    const Case cases[] = {
+        {"JSON", R"({"day": "2026-12-23"})", true, true, true},
+        {"not JSON", "<html>", true, true, false},
+        {"nested past the reader's depth limit", std::string(5000, '['), true, true, false},
+        {"not asked for", R"({"day": "2026-12-23"})", false, true, false},
+        {"one byte past the limit", std::string(kMaxReplyBytes + 1, ' '), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome outcome;
+        auto r = request("http://127.0.0.1:1/config", &outcome);
+        r->json = c.json;
+        client.send(r);
+        platform.http->answer(200, c.body);
+        client.waitIdle();
+        step();
+        ASSERT_EQ(outcome.calls, 1);
+        const HttpResponse& response = *outcome.response;
+        EXPECT_EQ(response.succeeded, c.succeeded) << response.error;
+        EXPECT_EQ(response.json_ok, c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(response.json["day"].asString(), "2026-12-23");
+        } else if (c.json && c.succeeded) {
+            EXPECT_FALSE(response.json_errors.empty());
+        }
+        if (!c.succeeded) {
+            EXPECT_NE(response.error.find("larger than"), std::string::npos) << response.error;
+            EXPECT_TRUE(response.body.empty());
+        }
+    }
+}
+
 TEST_F(HttpTest, WithoutATransportTheCallbackGetsAFailureOnTheNextStep) {
     client.setTransport(nullptr);
     Outcome outcome;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "engine/BMFont.h"
 #include "engine/DrawList.h"
@@ -232,6 +233,29 @@ TEST(GameFonts, EveryShippedFontLoadsAndLaysOutText) {
         EXPECT_EQ(l->getContentSize().height, 2.0f * static_cast<float>(font->line_height));
     }
     EXPECT_TRUE(platform.logLines().empty());
+}
+
+// A server's message may be one word far longer than the menu: it breaks at the line width,
+// every line full, nothing lost, and words after it wrap as usual.
+TEST(GameFonts, AWordOf200000CharactersBreaksAtTheLineWidth) {
+    headless::HeadlessPlatform platform{{HALCYRA_ASSETS_DIR}};
+    auto font = BMFont::load("fonts/pressstart-small.fnt");
+    ASSERT_NE(font, nullptr);
+    const std::string word(200000, 'W');
+    auto l = Label::createWithBMFont("fonts/pressstart-small.fnt", word + " AND MORE", TextHAlignment::Left, 460);
+    const float advance = static_cast<float>(font->glyph('W')->xadvance);
+    const int per_line = static_cast<int>(460 / advance);
+    ASSERT_EQ(l->glyphs().size(), word.size() + 7);
+    std::map<float, int> per_row;  // glyphs on each line, keyed by the line's height
+    for (const Label::Glyph& g : l->glyphs()) {
+        EXPECT_LE(g.pos.x + advance, 460.0f + font->glyph(static_cast<int>(g.ch))->xoffset);
+        per_row[g.pos.y] += g.ch == U'W' ? 1 : 0;
+    }
+    const int full_lines = static_cast<int>(word.size()) / per_line;
+    int full = 0;
+    for (const auto& [y, count] : per_row) full += count == per_line ? 1 : 0;
+    EXPECT_EQ(full, full_lines);
+    EXPECT_EQ(l->lineCount(), full_lines + 1);  // the word's last piece shares its line with the rest
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
+#include "engine/CorruptBackup.h"
 #include "engine/Files.h"
 #include "engine/Settings.h"
 #include "engine/headless/Headless.h"
@@ -32,6 +34,21 @@ protected:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
 };
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The time-stamped backups of corrupt settings files, oldest first.
+std::vector<std::string> backups(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : filesIn(folder))
+        if (name.rfind("settings.json.corrupt-", 0) == 0) found.push_back(name);
+    return found;
+}
 
 TEST_F(SettingsTest, AbsentKeysAndWrongTypesReadTheirFallback) {
     Settings s;
@@ -67,7 +84,7 @@ TEST_F(SettingsTest, RoundTripThroughARealFileInADirectoryThatDidNotExist) {
     EXPECT_EQ(again.getInt("negative"), -42);
     EXPECT_EQ(again.getString("save"), document);
     EXPECT_EQ(again.getString("name"), "J\xC3\xA9r");
-    EXPECT_FALSE(fileExists(path + ".tmp"));
+    EXPECT_EQ(filesIn(dir.file("nested/halcyra")), std::vector<std::string>{"settings.json"});  // no temporary left
 
     // On disk: one JSON object, ints as JSON ints and strings as JSON strings.
     std::string text;
@@ -76,6 +93,38 @@ TEST_F(SettingsTest, RoundTripThroughARealFileInADirectoryThatDidNotExist) {
     ASSERT_TRUE(Json::Reader().parse(text, root));
     EXPECT_EQ(root["can_continue"].type(), Json::intValue);
     EXPECT_EQ(root["save"].type(), Json::stringValue);
+}
+
+// What the store was given comes back byte for byte after a flush and a fresh load, keys too,
+// valid UTF-8 or not: nothing is rewritten, nothing turns the file corrupt.
+TEST_F(SettingsTest, AnyBytesComeBackAsTheyWereStored) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a sequence cut short",
+         "A\xc3"
+         "B"},
+        {"bytes that are never UTF-8", "\xff\xfe\x80"},
+        {"an encoded lone surrogate", "\xed\xa0\x80"},
+        {"an overlong NUL", "\xc0\x80"},
+        {"a NUL inside", std::string("a\0b", 3)},
+        {"control characters", "\x01\t\n\x1f\x7f\"\\"},
+        {"four-byte UTF-8", "\xf0\x9f\x9a\x80 \xc3\xa9"},
+    };
+    std::string path = dir.file("settings.json");
+    {
+        FileSettings store(path);
+        for (const auto& [what, bytes] : cases) {
+            store.setString(what, bytes);
+            store.setInt(bytes, 7);
+        }
+        store.flush();
+    }
+    FileSettings again(path);
+    EXPECT_FALSE(again.loadedCorrupt());
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(again.getString(what), bytes);
+        EXPECT_EQ(again.getInt(bytes), 7);
+    }
 }
 
 TEST_F(SettingsTest, MembersOfOtherTypesAreIgnoredAndLogged) {
@@ -157,14 +206,35 @@ TEST_F(SettingsTest, CorruptFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_TRUE(s.values().empty());
         EXPECT_EQ(s.getInt("volume", 1), 1);
         std::string aside;
-        ASSERT_TRUE(readFile(path + ".corrupt", &aside));
+        ASSERT_TRUE(readFile(dir.file(backups(dir.path()).back()), &aside));
         EXPECT_EQ(aside, contents);
         EXPECT_FALSE(fileExists(path));
-        EXPECT_TRUE(logged("settings.json.corrupt"));
+        EXPECT_TRUE(logged("settings.json.corrupt-"));
         s.setInt("volume", 2);
         s.flush();
         EXPECT_EQ(FileSettings(path).getInt("volume"), 2);
     }
+}
+
+// A second broken file must not take the place of the first backup, which held the real data;
+// a file broken at every start keeps the oldest backups and the newest, a bounded number.
+TEST_F(SettingsTest, EachCorruptFileGetsItsOwnBackupAndTheFirstIsKept) {
+    std::string path = dir.file("settings.json");
+    dir.write("settings.json.corrupt", "an older version's backup");  // never touched
+    const int loads = static_cast<int>(kKeptCorruptBackups) + 5;
+    for (int n = 0; n < loads; ++n) {
+        dir.write("settings.json", "{\"save\": \"run " + std::to_string(n) + "\"");
+        EXPECT_TRUE(FileSettings(path).loadedCorrupt());
+        ASSERT_EQ(backups(dir.path()).size(), std::min<size_t>(n + 1, kKeptCorruptBackups));
+    }
+    auto kept = backups(dir.path());
+    std::string oldest, newest, legacy;
+    ASSERT_TRUE(readFile(dir.file(kept.front()), &oldest));
+    ASSERT_TRUE(readFile(dir.file(kept.back()), &newest));
+    EXPECT_EQ(oldest, "{\"save\": \"run 0\"");
+    EXPECT_EQ(newest, "{\"save\": \"run " + std::to_string(loads - 1) + "\"");
+    ASSERT_TRUE(readFile(dir.file("settings.json.corrupt"), &legacy));
+    EXPECT_EQ(legacy, "an older version's backup");
 }
 
 // Every generation the writer flushes is self-consistent: "gen" and a blob derived from it.
@@ -206,6 +276,52 @@ TEST_F(SettingsTest, AFlushKilledAtARandomPointLeavesTheOldOrTheNewFile) {
         last_gen = gen;
     }
     EXPECT_GT(last_gen, 0);  // the writers did get flushes through
+    // the killed writes' temporary files go once the folder is ours alone
+    FileSettings(path).removeLeftovers();
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"settings.json"});
+}
+
+// Two processes flushing one file at once (two copies of the game on one folder): each write
+// has its own temporary file, so every load sees one whole generation of one writer.
+TEST_F(SettingsTest, TwoProcessesFlushingAtOnceNeverLeaveATornFile) {
+    std::string path = dir.file("settings.json");
+    {
+        FileSettings first(path);
+        first.setInt("gen", 0);
+        first.setString("blob", blobFor(0));
+        first.flush();
+    }
+    pid_t writers[2];
+    for (pid_t& writer : writers) {
+        writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            FileSettings store(path);
+            for (int gen = 1;; ++gen) {
+                store.setInt("gen", gen);
+                store.setString("blob", blobFor(gen));
+                store.flush();
+            }
+        }
+    }
+    int loads = 0, torn = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        // read as the next start would, without moving anything aside
+        std::string text;
+        Json::Value root;
+        ++loads;
+        if (!readFile(path, &text) || !Json::Reader().parse(text, root) ||
+            root["blob"].asString() != blobFor(root["gen"].asInt()))
+            ++torn;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (pid_t writer : writers) {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    EXPECT_EQ(torn, 0) << "of " << loads << " loads";
+    EXPECT_GT(FileSettings(path).getInt("gen"), 0);
 }
 
 TEST_F(SettingsTest, DefaultDirectoryFollowsOverrideThenEnvironment) {

@@ -11,11 +11,17 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Files.h"
+#include "engine/Label.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "support/DiskFull.h"
 #include "support/Fixtures.h"
 #include "support/Session.h"
+#include "support/TempDir.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 #include "world/SavedRun.h"
@@ -179,6 +185,40 @@ TEST_F(SaveTest, ABrokenOrStrangeDocumentNeverCrashesTheGame) {
     }
 }
 
+// Every number of a stored run at or past the int range: the run is held to what a game can
+// carry, so nothing the game adds or multiplies leaves the int range (the sanitizer build
+// watches), it plays on in the shop, and its next save reads back.
+TEST_F(SaveTest, NumbersAtTheLimitsAreHeldToWhatAGameCanCarry) {
+    const std::string members[] = {"wave_id", "waves", "score", "cash", "lives", "lives_used", "seed", "time_played"};
+    const std::string ship[] = {"power", "size_x", "size_y",  "vx",          "vy",    "rotation",
+                                "value", "max_hp", "hp",      "stagger",     "speed", "faction",
+                                "tier",  "type",   "path_id", "max_weapons", "x",     "y"};
+    for (const std::string value : {"2147483647", "-2147483648", "1e300"}) {
+        SCOPED_TRACE(value);
+        std::string document = "{";
+        for (const std::string& key : members) document += "\"" + key + "\": " + value + ", ";
+        document += "\"player\": {\"weapons\": [[0, 0, 0, " + value + "]]";
+        for (const std::string& key : ship) document += ", \"" + key + "\": " + value;
+        document += "}}";
+        store->setString("save", document);
+        store->setInt("can_continue", 1);
+        store->setInt("shop", 1);
+        Run run(store);
+        run.session.tap(240, 512);  // Continue
+        run.session.frames(120);
+        ASSERT_TRUE(run.level().player);
+        const Ship& player = *run.level().player;
+        EXPECT_TRUE(player.hp >= 1 && player.hp <= 1000000) << player.hp;
+        EXPECT_TRUE(player.max_hp >= 1 && player.max_hp <= 1000000) << player.max_hp;
+        EXPECT_TRUE(player.x >= 0 && player.x <= 480 && player.y >= 0 && player.y <= 800);
+        EXPECT_LE(std::abs(run.level().wave_id), 1000000);
+        EXPECT_LE(run.node->run.time_played, 1.0e7f);
+        run.node->save();
+        Json::Value saved;
+        EXPECT_TRUE(Json::Reader().parse(store->getString("save"), saved)) << store->getString("save");
+    }
+}
+
 TEST_F(SaveTest, StoredLivesOfZeroKeepTheCurrentOnes) {
     Run run(store);
     run.level().lives = 1;
@@ -260,10 +300,10 @@ TEST_F(SaveTest, AShipWrittenAndReadBackKeepsEveryMemberItReads) {
     auto run = start_playing();
     auto& ship = *run->level().player;
     int distinct = 1;
-    for (int* member :
-         {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp, &ship.stagger,
-          &ship.speed, &ship.faction, &ship.tier, &ship.type, &ship.path_id, &ship.max_weapons})
+    for (int* member : {&ship.power, &ship.vx, &ship.vy, &ship.rotation, &ship.value, &ship.max_hp, &ship.hp,
+                        &ship.stagger, &ship.speed, &ship.faction, &ship.type, &ship.path_id, &ship.max_weapons})
         *member = 100 + distinct++;
+    ship.tier = 2;  // tiers run from 0 to 3
     ship.x = 123;
     ship.y = 456;
     ship.name = "Kestrel";
@@ -274,4 +314,46 @@ TEST_F(SaveTest, AShipWrittenAndReadBackKeepsEveryMemberItReads) {
         again.removeMember(unread);
     }
     EXPECT_EQ(again, written);
+}
+
+// A save that cannot be written (the disk is full) is not lost in silence: the player is told,
+// the run goes on, the file and the store keep what they held, and once there is room again
+// the next try stores the run.
+TEST(SaveFailure, AFullDiskKeepsTheOldFileAndTheRunAndTellsThePlayer) {
+    support::TempDir dir;
+    std::string path = dir.file("settings.json");
+    auto store = std::make_shared<engine::FileSettings>(path);
+    store->setInt("seen_tutorial", 1);
+    store->setString("save", "an older run");
+    ASSERT_TRUE(store->flush());
+    SaveTest::Run run(store);
+    run.node->button_manager->new_game();
+    run.session.frames(30);
+    ASSERT_EQ(run.node->state(), STATE_PLAYING);
+    std::string before;
+    ASSERT_TRUE(engine::readFile(path, &before));
+
+    {
+        support::DiskFull full;
+        run.app.applicationDidEnterBackground();  // the window is closed during play
+    }
+    EXPECT_FALSE(engine::Director::instance().hasEnded());
+    EXPECT_TRUE(engine::Director::instance().isAnimating()) << "the run goes on";
+    ASSERT_TRUE(run.level().player);
+    EXPECT_EQ(run.node->hud.status_label->getString(), "SAVE FAILED");
+    EXPECT_GT(run.node->hud.status_label->getLocalZOrder(), run.node->hud.panel->getLocalZOrder());
+    std::string after;
+    ASSERT_TRUE(engine::readFile(path, &after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(store->getString("save"), "an older run");
+    EXPECT_EQ(store->getInt("can_continue"), 0);
+    run.session.frames(30);
+    EXPECT_EQ(run.node->state(), STATE_PLAYING);
+
+    run.app.applicationDidEnterBackground();
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    EXPECT_EQ(engine::FileSettings(path).getInt("can_continue"), 1);
+    Json::Value document;
+    ASSERT_TRUE(Json::Reader().parse(engine::FileSettings(path).getString("save"), document));
+    EXPECT_TRUE(document["player"]["colors"].isArray());
 }

@@ -54,6 +54,7 @@ struct ScoresFixture : GameFixture {
         response->code = code;
         response->succeeded = code >= 200 && code < 300;
         response->body = body;
+        if (response->succeeded) response->parseJson();  // as the client's worker does
         return response;
     }
 

@@ -51,6 +51,23 @@ TEST_F(OnlineScores, ThreeWeeklyEntriesGiveThreeRowsAndNinetySevenEmptyOnes) {
     EXPECT_TRUE(printed_has("done\n"));
 }
 
+// A hostile server's texts are cut to a field's length before any label lays them out.
+TEST_F(OnlineScores, LongTextsFromTheServerAreCutToTheirField) {
+    const std::string name(10000, 'N'), score = "9" + std::string(9999, '0');
+    Json::Value entry;
+    entry["name"] = name;
+    entry["level"] = "\xC3\xA9" + std::string(50, '1');  // cut on a character, never inside one
+    entry["score"] = score;
+    Json::Value table(Json::arrayValue);
+    for (int i = 0; i < 100; ++i) table.append(entry);
+    receive(scores_reply(Json::FastWriter().write(table)));
+    auto shown = rows(node->scores.weekly_text);
+    ASSERT_EQ(shown.size(), 100u);
+    EXPECT_EQ(shown[0],
+              "001  " + name.substr(0, 16) + "  \xC3\xA9" + std::string(15, '1') + "  " + score.substr(0, 16));
+    EXPECT_LT(node->scores.weekly_text.size(), 100u * 64);
+}
+
 TEST_F(OnlineScores, ThePlayersOwnEntryIsMarkedAndScrolledTo) {
     receive(scores_reply(table_json(100, 39)));
     auto shown = rows(node->scores.weekly_text);
@@ -181,6 +198,37 @@ TEST_F(RemoteConfig, ThreeAttemptsWithTheDayLeaveTheChallengeUnavailable) {
         EXPECT_EQ(node->run.daily_available, attempts <= 2) << attempts << " attempts";
         EXPECT_TRUE(node->menu.config_received);
     }
+}
+
+TEST_F(RemoteConfig, AMessageOf200000CharactersIsCutBeforeTheMenuShowsIt) {
+    receive(R"({"day": "2026-12-23", "message": ")" + std::string(200000, 'W') + R"("})");
+    EXPECT_EQ(node->menu.message, std::string(200, 'W'));
+    EXPECT_EQ(node->hud.message_label->getString(), node->menu.message);
+    EXPECT_LE(node->hud.message_label->lineCount(), 4);
+}
+
+// The day key becomes a settings key, a seed and a form field: what is not a date is refused,
+// with the reason logged, and the day already known stays.
+TEST_F(RemoteConfig, ADayThatIsNotADateIsRefused) {
+    const std::string refused[] = {"2026-12-23&daily=x", "daily:../../save",
+                                   "A\xc3"
+                                   "B",
+                                   "2026-1-230", std::string(200000, '9')};
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad.substr(0, 20));
+        node->run.day = day;
+        session.platform.clearOutput();
+        receive(R"({"message": "hi", "day": ")" + bad + R"("})");
+        EXPECT_EQ(node->run.day, day);
+        EXPECT_EQ(node->menu.message, "hi");
+        EXPECT_TRUE(session.logged("is not a date"));
+        node->change_state(STATE_SCORES);
+        node->onScoresReceived(nullptr, reply(200, R"({"weekly": [], "day": ")" + bad + R"("})"));
+        node->change_state(STATE_MENU);
+        EXPECT_EQ(node->run.day, day);
+    }
+    receive(R"({"day": ""})");  // a server without a daily challenge
+    EXPECT_EQ(node->run.day, "");
 }
 
 TEST_F(RemoteConfig, AwayFromTheMenuNothingIsDrawn) {

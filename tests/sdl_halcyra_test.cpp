@@ -2,7 +2,11 @@
 // the picture checked against the sprite sheet and the font the menu is drawn from.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <chrono>
 #include <cstdio>
 
 #include "engine/Files.h"
@@ -33,6 +37,27 @@ Finished halcyra(const std::string& args) {
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// A game left running (until SIGTERM) with its output in `log`.
+pid_t startHalcyra(const std::string& args, const std::string& log) {
+    useOffscreenSdl();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string command = "exec " + std::string(HALCYRA_EXE) + " " + args + " >" + log + " 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+bool waitForLine(const std::string& log, const std::string& part) {
+    for (int i = 0; i < 500; ++i) {
+        std::string text;
+        if (readFile(log, &text) && text.find(part) != std::string::npos) return true;
+        usleep(10000);
+    }
+    return false;
 }
 
 class HalcyraExecutable : public ::testing::Test {
@@ -102,6 +127,39 @@ TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {
             }
     ASSERT_GT(texels, 40);
     EXPECT_GE(lit, texels * 95 / 100) << lit << " of " << texels << " glyph pixels lit";
+}
+
+// The start-up "/config" request meets a server that accepts and never answers: the game still
+// ends as soon as it is done, long before the transfer's own 15 s timeout would let it.
+TEST_F(HalcyraExecutable, QuittingDoesNotWaitForAServerThatNeverAnswers) {
+    TinyServer silent({""});
+    auto started = std::chrono::steady_clock::now();
+    auto shot = menu("480x800", silent.url(""));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(shot && !shot->empty());
+    ASSERT_EQ(silent.requests().size(), 1u);
+    EXPECT_LT(seconds, 10.0);
+}
+
+// Two copies of the game on one settings folder would overwrite each other's runs: the second
+// says why it will not start and leaves the folder to the first.
+TEST_F(HalcyraExecutable, ASecondCopyOnTheSameFolderRefusesToStart) {
+    std::string common = " --save-dir " + dir_.path() + " --server http://127.0.0.1:9 --no-sound --size 480x800";
+    pid_t first = startHalcyra(common, dir_ / "first.log");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(waitForLine(dir_ / "first.log", "renderer")) << "the first copy opened its window";
+
+    Finished second = halcyra("--screenshot " + (dir_ / "second.png") + " --frames 5" + common);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.output.find("Halcyra is already running"), std::string::npos) << second.output;
+    EXPECT_FALSE(fileExists(dir_ / "second.png"));
+
+    kill(first, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Finished after = halcyra("--screenshot " + (dir_ / "after.png") + " --frames 5" + common);
+    EXPECT_EQ(after.status, 0) << after.output;  // the lock went with the first copy
 }
 
 TEST_F(HalcyraExecutable, AWiderWindowLetterboxesTheMenu) {

@@ -275,6 +275,27 @@ TEST(CurlTransportTest, ADeadOrSilentServerFailsInsteadOfHanging) {
     EXPECT_NE(timed_out.error.find("timed out"), std::string::npos) << timed_out.error;
 }
 
+// A hostile server's 300 MB reply: dropped as a failed request once the limit is passed (or at
+// once when its length is announced), so the game never holds more than the limit of it.
+TEST(CurlTransportTest, AReplyPastTheLimitIsDroppedAsAFailure) {
+    const size_t hostile = 300u << 20;
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        StreamingServer server(hostile, announced);
+        sdl::CurlTransport curl;
+        HttpResponse response = curl.perform({server.url("/config"), HttpRequest::Type::GET, "", "", nullptr});
+        EXPECT_FALSE(response.succeeded);
+        EXPECT_NE(response.error.find("larger than"), std::string::npos) << response.error;
+        EXPECT_TRUE(response.body.empty());
+        // what the sockets' buffers take in before the client hangs up, no more
+        EXPECT_LT(server.sent(), 32u << 20);
+    }
+    StreamingServer fits(kMaxReplyBytes, false);
+    HttpResponse whole = sdl::CurlTransport().perform({fits.url("/config"), HttpRequest::Type::GET, "", "", nullptr});
+    EXPECT_TRUE(whole.succeeded) << whole.error;
+    EXPECT_EQ(whole.body.size(), kMaxReplyBytes);
+}
+
 TEST(CurlTransportTest, ClientCompletionsArriveOnTheMainThread) {
     Director::instance().reset();
     TinyServer server({reply(200, "ok")});

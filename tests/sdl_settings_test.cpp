@@ -4,9 +4,15 @@
 
 #include <csignal>
 
+#include "app/GameApplication.h"
+#include "app/LevelNode.h"
+#include "engine/Label.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "support/DiskFull.h"
 #include "support/SdlTestSupport.h"
+#include "ui/ButtonManager.h"
+#include "world/Level.h"
 
 using namespace engine;
 using namespace sdltest;
@@ -66,6 +72,43 @@ TEST_F(SdlSettings, TheSaveDirectoryIsCreatedWhenMissing) {
     engine::settings().setInt("seen_tutorial", 1);
     engine::settings().flush();
     EXPECT_TRUE(fileExists(nested + "/settings.json"));
+}
+
+// Closing the window during a run on a full disk: the run cannot be stored, so the window stays
+// and the game says so; the player can go on, or close again to quit without it.
+TEST_F(SdlSettings, ARunThatCannotBeStoredKeepsTheWindowOpenOnce) {
+    {
+        FileSettings first(dir_ / "settings.json");
+        first.setInt("seen_tutorial", 1);
+        ASSERT_TRUE(first.flush());
+    }
+    std::string before;
+    ASSERT_TRUE(readFile(dir_ / "settings.json", &before));
+    auto options = testOptions(dir_.path(), 480, 800);
+    sdl::SdlPlatform platform(options, sdl::assetSearchPaths("", "", "", HALCYRA_SOURCE_ROOT));
+    ASSERT_TRUE(platform.init());
+    GameApplication app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    app.node()->button_manager->new_game();
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(platform.frame(app));
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    {
+        support::DiskFull full;
+        closeWindow();
+        EXPECT_TRUE(platform.frame(app)) << "the first close is refused";
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform.frame(app));
+        EXPECT_EQ(app.node()->hud.status_label->getString(), "SAVE FAILED");
+        EXPECT_TRUE(app.level->player);
+        ASSERT_TRUE(platform.renderer().readPixels(&pixels, &width, &height));
+        closeWindow();
+        EXPECT_FALSE(platform.frame(app)) << "the second close ends the game";
+    }
+    writePNG(dir_ / "save-failed.png", pixels.data(), width, height);  // HALCYRA_TEST_KEEP=1 keeps it
+    std::string after;
+    ASSERT_TRUE(readFile(dir_ / "settings.json", &after));
+    EXPECT_EQ(after, before);
+    app.level->release();
 }
 
 }  // namespace

@@ -98,4 +98,25 @@ TEST_F(SdlShop, NumbersPricesAndOffersShowOverThePictureAndTheWidgets) {
     EXPECT_GT(count_near(*shot, {185, 325, 285, 343}, {17, 17, 17, 255}), 20) << "the first slot's caption";
 }
 
+// Bright pixels in a box: text that reads on a dark or a red ground.
+int count_bright(const Texture& shot, Box box) {
+    int n = 0;
+    for (int y = static_cast<int>(800 - box.top); y < static_cast<int>(800 - box.bottom); ++y)
+        for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x) {
+            Color4B c = pixel(shot, x, y);
+            n += c.r + c.g + c.b > 600 ? 1 : 0;
+        }
+    return n;
+}
+
+// The selected offer's frame is tinted red; its attack number must still stand out of it.
+TEST_F(SdlShop, TheSelectedOffersAttackNumberReadsOnItsRedTint) {
+    auto shot = shop_screenshot([](LevelNode& node) { node.button_manager->click_placeholder(1); });
+    ASSERT_TRUE(shot && !shot->empty());
+    float column = 113.0f + 107.0f;
+    EXPECT_GT(count_bright(*shot, {column - 10, 655, column + 10, 665}), 10) << "the selected offer's attack";
+    EXPECT_GT(count_near(*shot, {column - 10, 635, column + 10, 645}, {66, 57, 189, 255}, 40), 10)
+        << "its defence number, for comparison";
+}
+
 }  // namespace

@@ -28,7 +28,8 @@ TEST_F(ShopActions, BuyingACheaperOfferPaysTheDifferenceAndOffersTheOldShipInIts
     auto bought = node->shop.offers[1];
     int price = 3 * bought->value - old_ship->value;
     ASSERT_LT(price, 0);
-    EXPECT_EQ(text_at({215, 150}), "$" + std::to_string(price));
+    EXPECT_EQ(text_at({215, 150}), "+$" + std::to_string(-price)) << "the trade pays the player";
+    EXPECT_EQ(text_at({80 + 107, 593}), "+$" + std::to_string(-price));
     tap(session, kUpperRow);  // BUY SHIP
     EXPECT_EQ(level->cash, -price);
     EXPECT_EQ(level->player, bought);
@@ -102,21 +103,39 @@ TEST_F(ShopActions, NewOffersCostFiveHundred) {
     EXPECT_EQ(node->shop.preview_ship, nullptr);
 }
 
+// A slot open on the selected offer goes with it: no view of a weapon the own ship lacks.
+TEST_F(ShopActions, NewOffersCloseASlotOpenOnTheSelectedOffer) {
+    own_ship({{1, 0}});
+    open_shop(500);
+    tap(session, offer_frame(1));
+    tap(session, slot(0));
+    ASSERT_NE(widget(frame::back), nullptr);
+    tap(session, {399, 550});  // NEW OFFERS
+    EXPECT_EQ(node->shop.selected_slot, -1);
+    EXPECT_EQ(node->shop.mounted_type, -1);
+    EXPECT_EQ(node->shop.browsed_type, -1);
+    for (Vec2f frame : {frame::back, frame::next, frame::previous, frame::unlock, frame::upgrade, frame::trade})
+        EXPECT_EQ(widget(frame), nullptr);
+    EXPECT_EQ(text_at({173, 482}), level->player->name) << "the own ship's summary is back";
+}
+
 TEST_F(ShopActions, RepairCoversWhatTheCashPaysFor) {
     struct Case {
         const char* what;
         int cash, hp, hp_after, cash_after;
+        const char* shown;
     };
     const Case cases[] = {
-        {"all the cash for a third of the damage", 100, 290, 293, 0},
-        {"the whole repair", 1000, 290, 300, 1000 - 320},
-        {"no cash", 0, 290, 290, 0},
+        {"a third of the damage, charged for the points given", 100, 290, 293, 4, "$96"},
+        {"the whole repair", 1000, 290, 300, 1000 - 320, "$320"},
+        {"short of one point: nothing is taken", 31, 290, 290, 31, "$320"},
+        {"no cash", 0, 290, 290, 0, "$320"},
     };
     for (const Case& c : cases) {
         auto own = own_ship({{1, 0}}, 300);
         own->hp = c.hp;
         open_shop(c.cash);
-        EXPECT_EQ(text_at({215, 111}), "$" + std::to_string(std::min(c.cash, 320))) << c.what;
+        EXPECT_EQ(text_at({215, 111}), c.shown) << c.what;
         tap(session, kLowerRow);  // REPAIR
         EXPECT_EQ(own->hp, c.hp_after) << c.what;
         EXPECT_EQ(level->cash, c.cash_after) << c.what;
@@ -173,9 +192,10 @@ TEST_F(ShopActions, UpgradingOneWeaponFromItsView) {
     open_shop(cost - 1);
     tap(session, slot(1));
     EXPECT_EQ(text_at({289, 378}), "$" + std::to_string(cost));
-    tap(session, kWeaponButton);  // UPGRADE
+    tap(session, kWeaponButton);  // UPGRADE, refused
     EXPECT_EQ(weapon_level(1), 2);
-    EXPECT_NE(session.printed().find("can't afford 1"), std::string::npos);
+    EXPECT_EQ(level->cash, cost - 1);
+    EXPECT_EQ(node->hud.notice_label->getString(), "NOT ENOUGH CASH");
 
     redraw_with_cash(cost);
     own->hardpoints[1]->weapon->cooldown_timer = -3;

@@ -47,7 +47,7 @@ TEST_F(ShopPanels, AnOfferSelectedShowsItsPriceAndTheBuyButton) {
     EXPECT_EQ(price->getBMFontFilePath(), "fonts/pressstart2p-large.fnt");
     EXPECT_EQ(price->getAnchorPoint(), (Vec2f{1, 0.5f}));
     ASSERT_NE(widget(frame::buy), nullptr);
-    EXPECT_TRUE(widget(frame::buy)->enabled);
+    EXPECT_FALSE(widget(frame::buy)->enabled) << "the cash does not cover it";
     ASSERT_NE(widget(frame::repair), nullptr);
     EXPECT_FALSE(widget(frame::repair)->enabled);
     EXPECT_FALSE(widget(frame::defence_one)->enabled);
@@ -68,7 +68,7 @@ TEST_F(ShopPanels, TheLowerRowByHitPointsAndSpareLife) {
     };
     const Case cases[] = {
         {"damaged", 290, 0, 5000, frame::repair, true, "$320"},
-        {"damaged, cash short of the repair", 290, 0, 200, frame::repair, true, "$200"},
+        {"damaged, cash short of the repair: what it covers", 290, 0, 200, frame::repair, true, "$192"},
         {"full, no spare life, cash short", 300, 0, 1000, frame::life, false, "$206875"},
         {"full, no spare life, cash enough", 300, 0, 206875, frame::life, true, "$206875"},
         {"full, a spare life held", 300, 1, 1000000, frame::repair, false, ""},
@@ -97,7 +97,9 @@ TEST_F(ShopPanels, DefenceAtItsTopHasNoPricesAndGreyedButtons) {
     open_shop(0);
     EXPECT_EQ(text_at({370, 453}), "$1");
     EXPECT_EQ(text_at({370, 419}), "$44949");
-    EXPECT_TRUE(widget(frame::defence_one)->enabled) << "enabled without the cash: the purchase checks it";
+    EXPECT_FALSE(widget(frame::defence_one)->enabled) << "greyed without the cash, like the other purchases";
+    redraw_with_cash(1);
+    EXPECT_TRUE(widget(frame::defence_one)->enabled);
 }
 
 TEST_F(ShopPanels, ALockedWeaponCannotBeTraded) {

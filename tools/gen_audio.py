@@ -224,6 +224,17 @@ def sfx_powerup():
     return out
 
 
+def sfx_deny():
+    """Two short low buzzes, the second a fourth lower: a refusal, unlike any hit or pickup."""
+    step = int(0.1 * RATE)
+    k = int(0.08 * RATE)
+    out = np.zeros(2 * step)
+    for i, m in enumerate((50, 45)):
+        tone = cs.pulse(np.full(k, cs.freq(m)), 0.5) * cs.envelope(k, 0.002, 0.04, 0.5, k - int(0.02 * RATE), 0.02)
+        out[i * step:i * step + k] += tone
+    return out
+
+
 SFX = {
     "hit": sfx_hit,
     "hit2": sfx_hit2,
@@ -232,6 +243,7 @@ SFX = {
     "explosion3": sfx_explosion3,
     "teleport": sfx_teleport,
     "powerup": sfx_powerup,
+    "deny": sfx_deny,
 }
 
 

@@ -470,7 +470,8 @@ def shop_screen():
     well(c, 399, iy(550), 105, 27)
     well(c, 235, iy(550), 105, 27)
     # the large view with its bullet window (x 33..161, y 245..496)
-    panel_box(c, 24, iy(504), 146, 268, title="YOUR SHIP")
+    # the tab is left blank: the game writes on it what the view shows, "YOUR SHIP" or "THE OFFER"
+    panel_box(c, 24, iy(504), 146, 268, title=" " * len("YOUR SHIP"))
     win_x, win_y, win_w, win_h = 33, iy(496), 129, 252
     d.fill(c, win_x, win_y, win_w, win_h, (3, 4, 12))
     for gx in range(win_x + 8, win_x + win_w, 16):

@@ -30,6 +30,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         return false;
     }
     node_ = std::dynamic_pointer_cast<LevelNode>(scene->getChildren().front());  // the scene's one node
+    if (auto node = node_.lock()) node->recorder = recorder;
     director.runWithScene(scene);
     return true;
 }

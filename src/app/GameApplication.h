@@ -5,6 +5,9 @@
 
 #include "engine/Application.h"
 
+namespace replay {
+class Recorder;
+}
 class Level;
 class LevelNode;
 
@@ -24,6 +27,8 @@ public:
     static std::vector<std::string> firstPictures();
 
     std::shared_ptr<Level> level;
+    // Handed to the game node when it is made: every run is then recorded.
+    std::shared_ptr<replay::Recorder> recorder;
     // The scene's game node while its scene runs, else null.
     LevelNode* node() const { return node_.lock().get(); }
 

@@ -157,6 +157,10 @@ void LevelNode::add_labels() {
     addChild(hud.wave_label, 90);
     hud.status_label = make_label("fonts/pressstart2p-large.fnt", " ", 240, 400);
     addChild(hud.status_label, -90);
+    // over the shop's widgets and texts, outlined to read on any of them
+    hud.notice_label = make_label("fonts/score.fnt", " ", 240, 400);
+    hud.notice_label->setColor({255, 110, 90});
+    addChild(hud.notice_label, 1000010);
 }
 
 static std::shared_ptr<engine::Sprite> make_crisp_sprite(std::shared_ptr<engine::Sprite> sprite, float x, float y) {
@@ -178,6 +182,7 @@ void LevelNode::send_config_request() {
     auto request = std::make_shared<engine::HttpRequest>();
     request->url = "/config";
     request->type = engine::HttpRequest::Type::GET;
+    request->json = true;
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onConfigReceived(client, response);
     };

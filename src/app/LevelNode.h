@@ -21,6 +21,10 @@ namespace engine {
 class Node;
 }
 
+namespace replay {
+class Recorder;
+}
+
 class Audio;
 class Button;
 class ButtonManager;
@@ -47,6 +51,8 @@ public:
     RunState run;
     InputState input;
     float state_timer = 0;  // seconds in the current timed screen
+    // Records every run while it is played, when set (the desktop game and the simulation do).
+    std::shared_ptr<replay::Recorder> recorder;
 
     LevelNode();
     ~LevelNode() override;
@@ -83,6 +89,7 @@ public:
     // heads-up display
     void status_message(const std::string& text, float time, float on, float off);
     void update_status(float dt);
+    void notice(const std::string& text, float time);
     void update_health();
     void shake(float dt);
 
@@ -139,12 +146,16 @@ public:
     void draw_weapon_description();
     void generate_ships();
     bool doUpgrade(int slot, bool single);
+    void refuse_purchase();  // a press on what the cash does not cover
     int new_life_cost();
     int powerup_cost();
     int slot_price();
+    int repair_points();  // the missing hit points the cash pays for now
+    int repair_price();  // what those points cost, or the whole repair when the cash pays for none
     int def_score(const std::shared_ptr<Ship>& ship);
     int def_upgrade_price(int k);
     int max_upgrade_price();
+    int ship_price(const Ship& offer);  // negative when the trade pays the player
     int ad_reward();  // the cash shown beside the shop's rewarded-video offer
 
     // save and continue

@@ -6,6 +6,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
+#include "replay/Recorder.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
 
@@ -32,6 +33,7 @@ void LevelNode::update(float dt) {
     follow_finger();
     show_score();
     update_health();
+    if (recorder) recorder->after_frame(*level);
 }
 
 void LevelNode::step_screen(float dt) {
@@ -78,6 +80,7 @@ void LevelNode::open_gameover() {
         ship->die(true);
     }
     change_state(STATE_GAME_OVER);
+    if (recorder) scores.last_replay = recorder->finish(*this, replay::EndReason::GameOver);
     show_gameover();
 }
 

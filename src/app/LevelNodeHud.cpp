@@ -17,7 +17,16 @@ void LevelNode::status_message(const std::string& text, float time, float on, fl
     hud.blink_off = off;
 }
 
+void LevelNode::notice(const std::string& text, float time) {
+    hud.notice_label->setString(text);
+    hud.notice_time = time;
+}
+
 void LevelNode::update_status(float dt) {
+    if (hud.notice_time > 0) {
+        hud.notice_time -= dt;
+        if (hud.notice_time <= 0) hud.notice_label->setString(" ");
+    }
     if (hud.status_time <= 0 && hud.blink_time <= 0) return;
     hud.status_time -= dt;
     if (hud.blink_on > 0) {

@@ -59,8 +59,14 @@ void LevelNode::onTouchEnded(engine::Touch* touch) {
         engine::out() << buttons.size() << " buttons." << std::endl;
         for (size_t i = 0; i < buttons.size(); ++i) {
             auto button = buttons[i];  // held: the click may rebuild the whole widget list
-            if (!button->cleared && button->enabled && button->contains(touch->location)) {
+            if (button->cleared || !button->contains(touch->location)) continue;
+            if (button->enabled) {
                 button->click();
+                break;
+            }
+            if (button->refused) {
+                auto refused = button->refused;  // may rebuild the widget list too
+                refused();
                 break;
             }
         }

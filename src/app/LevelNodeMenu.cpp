@@ -6,6 +6,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextField.h"
 #include "fx/Audio.h"
+#include "replay/Recorder.h"
 #include "ui/Button.h"
 #include "ui/ButtonManager.h"
 
@@ -52,6 +53,7 @@ void LevelNode::hide_menu() {
 
 void LevelNode::do_menu_continue() {
     if (!run.can_continue) return;
+    if (recorder && run.needs_load) recorder->begin(*this, replay::RunMode::Continued);
     overlays.previous_state = STATE_PLAYING;
     change_state(STATE_PLAYING);
     menu.menu_page = 0;

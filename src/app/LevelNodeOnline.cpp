@@ -5,13 +5,17 @@
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/Utf8.h"
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
 #include "meta/ScoreSubmission.h"
+#include "replay/Recorder.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
-#include "world/JsonRead.h"
 #include "world/Level.h"
+
+// Characters of the server's menu message shown: four lines of the menu's font.
+constexpr size_t kMaxMessageLength = 200;
 
 // The transport's error text, or the status when the transport itself worked.
 static std::string failure_text(const engine::HttpResponse& response) {
@@ -19,15 +23,14 @@ static std::string failure_text(const engine::HttpResponse& response) {
     return "HTTP status " + std::to_string(response.code);
 }
 
-// A failed exchange or a reply that is not JSON is reported and the reply ignored.
-static bool read_reply(const engine::HttpResponse& response, const char* what, Json::Value& reply) {
+// A failed exchange or a reply that is not JSON (parsed on the worker) is reported and ignored.
+static bool read_reply(const engine::HttpResponse& response, const char* what) {
     if (!response.succeeded) {
         engine::out() << "Response failed: " << failure_text(response) << std::endl;
         return false;
     }
-    std::string errors;
-    if (json_read::parse(response.body, reply, errors)) return true;
-    engine::out() << "Failed to parse " << what << '\n' << errors << std::endl;
+    if (response.json_ok) return true;
+    engine::out() << "Failed to parse " << what << '\n' << response.json_errors << std::endl;
     return false;
 }
 
@@ -51,6 +54,7 @@ void LevelNode::retrieve_scores(bool submit) {
     scores.animation_frame = 0;  // the waiting ring turns until a reply arrives
     auto request = std::make_shared<engine::HttpRequest>();
     request->url = "/allscores";
+    request->json = true;
     request->callback = [this](engine::HttpClient* client, std::shared_ptr<engine::HttpResponse> response) {
         onScoresReceived(client, response);
     };
@@ -64,11 +68,21 @@ void LevelNode::retrieve_scores(bool submit) {
     engine::http().send(request);
 }
 
+// The reply's day key, unless it is not one: then it is refused, with the reason logged.
+static void take_day(LevelNode& node, const Json::Value& reply) {
+    std::string day = reply["day"].asString();
+    if (is_day_key(day))
+        node.run.day = day;
+    else
+        engine::log("Score server: the day '%s' is not a date (YYYY-MM-DD), ignored",
+                    engine::utf8::prefix(day, 40).c_str());
+}
+
 // The rows of the three tables, built in order; a JSON error keeps the rows built before it.
 static void build_online_rows(LevelNode& node, const Json::Value& reply, std::string rows[3]) {
     Score run{node.overlays.name, node.level->score, node.level->wave_id};
     try {
-        node.run.day = reply["day"].asString();
+        take_day(node, reply);
         bool weekly_no_tail = node.scores.scores_from_menu || node.run.daily_mode;
         online_scores::append_rows(reply["weekly"], weekly_no_tail, run, rows[0], node.scores.weekly_scroll);
         online_scores::append_rows(reply["alltime"], weekly_no_tail, run, rows[1], node.scores.alltime_scroll);
@@ -80,6 +94,7 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 }
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    if (recorder) recorder->reply(replay::HttpReply::Handler::Scores, response);
     // a reply that comes after the screen was left must not draw on another one
     if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
     scores.weekly_scroll = scores.alltime_scroll = scores.daily_scroll = 1.0f;
@@ -88,10 +103,9 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
     scores.daily_text.clear();
     if (!response) return;
     scores.scores_received = true;
-    Json::Value reply;
-    if (!read_reply(*response, "scores", reply)) return;
+    if (!read_reply(*response, "scores")) return;
     std::string rows[3];
-    build_online_rows(*this, reply, rows);
+    build_online_rows(*this, response->json, rows);
     scores.weekly_text += rows[0];
     scores.alltime_text += rows[1];
     scores.daily_text += rows[2];
@@ -102,8 +116,9 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
 // Steps that may meet a reply of the wrong shape; whatever was set before the error stays.
 static void apply_config(LevelNode& node, const Json::Value& reply) {
     node.menu.display_advertising = reply["display_advertising"].asBool();
-    node.run.day = reply["day"].asString();
-    node.menu.message = reply["message"].asString();
+    take_day(node, reply);
+    // a server's text is cut before it reaches a label: no reply can stall the layout
+    node.menu.message = engine::utf8::prefix(reply["message"].asString(), kMaxMessageLength);
     if (node.state() == STATE_MENU) node.hud.message_label->setString(node.menu.message);
     // three attempts per day key; the counter lives under a namespaced key, never the bare day
     if (engine::settings().getInt(daily_attempts_key(node.run.day), 0) <= 2) {
@@ -113,13 +128,13 @@ static void apply_config(LevelNode& node, const Json::Value& reply) {
 }
 
 void LevelNode::onConfigReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
+    if (recorder) recorder->reply(replay::HttpReply::Handler::Config, response);
     engine::out() << "config received" << std::endl;
     if (!response) return;
     engine::out() << "response code: " << response->code << std::endl;
-    Json::Value reply;
-    if (!read_reply(*response, "config", reply)) return;
+    if (!read_reply(*response, "config")) return;
     try {
-        apply_config(*this, reply);
+        apply_config(*this, response->json);
     } catch (const Json::Exception& e) {
         engine::out() << "Failed processing config: " << e.what() << std::endl;
     }

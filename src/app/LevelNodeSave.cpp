@@ -1,10 +1,16 @@
 // Save and continue: a run in progress is stored when the game is left and offered on the
 // menu at the next start. The stored document is consumed by the first load.
+#include <map>
+#include <string>
+#include <variant>
+
 #include "app/LevelNode.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Platform.h"
 #include "formations/Wave.h"
 #include "fx/Audio.h"
+#include "replay/Recorder.h"
 #include "ships/Ship.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
@@ -18,20 +24,53 @@ static SavedRun saved_run(const LevelNode& node) {
     saved.time_played = node.run.time_played;
     saved.wave_start_score = node.run.wave_start_score;
     saved.wave_start_cash = node.run.wave_start_cash;
+    if (node.state() == STATE_SHOP) saved.offers = node.shop.offers;
     return saved;
 }
 
+// Above the menu, the overlays and the red flash: a failed save is told on any screen.
+constexpr int kOverEveryScreen = 1001;
+
+static const char* const kSavedKeys[] = {"can_continue", "save", "track", "shop"};
+
+// Puts the save's keys back as they were, so the store goes on matching the file on disk.
+static void restore_saved_keys(engine::Settings& settings,
+                               const std::map<std::string, engine::Settings::Value>& before) {
+    for (const char* key : kSavedKeys) {
+        auto it = before.find(key);
+        if (it == before.end())
+            settings.remove(key);
+        else if (const int* value = std::get_if<int>(&it->second))
+            settings.setInt(key, *value);
+        else
+            settings.setString(key, std::get<std::string>(it->second));
+    }
+}
+
 void LevelNode::save() {
+    if (recorder) recorder->finish(*this, replay::EndReason::Saved);
     if (level->player) {
         level->remove_special_powerup();
         if (level->waves >= 0 && state() != STATE_GAME_OVER && level->player->hp >= 1) {
             auto& settings = engine::settings();
+            auto before = settings.values();
+            auto player = level->player;  // the run goes on when it cannot be stored
             std::string document = level->save(saved_run(*this));
             settings.setInt("can_continue", 1);
             settings.setString("save", document);
             if (audio) settings.setInt("track", audio->track_counter);
             settings.setInt("shop", state() == STATE_SHOP ? 1 : 0);
-            settings.flush();
+            if (!settings.flush()) {
+                // disk full or folder read-only: the old file stays, the player is told, the
+                // game goes on (its frame loop too, when it was sent to the background) and
+                // leaving can be tried again
+                restore_saved_keys(settings, before);
+                level->player = player;
+                engine::Director::instance().startAnimation();
+                hud.status_label->setLocalZOrder(kOverEveryScreen);
+                status_message("SAVE FAILED", 3.0f, 0.5f, 0.25f);
+                return;
+            }
         }
     }
     engine::Director::instance().end();
@@ -66,6 +105,7 @@ void LevelNode::load() {
     DRandom::getInstance()->seed(run.seed);
     nextWave(false);
     if (in_shop != 0) {
+        shop.restored_offers = saved.offers;
         change_state(STATE_SHOP);
         show_shop();
     }

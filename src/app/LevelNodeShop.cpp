@@ -26,6 +26,10 @@ constexpr int kOffers = 4;
 constexpr int kSlots = 8;
 constexpr int kLongestStage = 19;
 const Vec2f kLargeView{94, 285};
+const Vec2f kLargeViewTitle{97, 504};  // on the tab of the large view's panel
+const engine::Color3B kTitleInk{18, 22, 48};
+const Vec2f kNewOffersPrice{345, 550};
+const engine::Color3B kAttackRed{189, 57, 57}, kAttackOnRed{255, 226, 200};
 constexpr int kPlayShipZ = 20;
 constexpr int kOfferShipZ = 100001;  // over the widgets (100000), under the text
 
@@ -65,7 +69,11 @@ void LevelNode::show_shop() {
     level->cleanup(true);
     hud.panel->setTexture("shop-base.png");
     hud.panel->setPosition(240, 400);
-    generate_ships();
+    if (shop.restored_offers.size() == kOffers)
+        shop.offers = std::move(shop.restored_offers);
+    else
+        generate_ships();
+    shop.restored_offers.clear();
     shop.shop_mode = 0;
     for (size_t i = 0; i < shop.offers.size(); ++i) {
         shop.offers[i]->init(level, true);
@@ -79,6 +87,7 @@ void LevelNode::show_shop() {
 void LevelNode::hide_shop() {
     change_state(STATE_PLAYING);
     hud.pause_icon->setTexture("pause-button.png");
+    notice(" ", 0);
     level->cleanup(true);
     level->waves = level->wave_id + std::min(2 * (level->wave_id / 25 + 2), kLongestStage);
     shop.offers.clear();
@@ -119,6 +128,9 @@ void LevelNode::update_shop() {
     auto& manager = *button_manager;
     for (int i = 0; i < kOffers; ++i) buttons.push_back(manager.shop_frame_button(i));
     buttons.push_back(manager.shop_refresh_button());
+    price(*this, kSmall, ShopState::kNewOffersPrice, kNewOffersPrice);
+    add(*this, kTiny, shop.shown_ship == level->player ? "YOUR SHIP" : "THE OFFER", kLargeViewTitle, kCentre)
+        ->setColor(kTitleInk);
     draw_weapons();
     engine::out() << "Shop mode " << shop.shop_mode << std::endl;
     if (shop.selected_slot != -1) draw_weapon_view();
@@ -158,14 +170,15 @@ void LevelNode::draw_ship(const std::shared_ptr<Ship>& ship, int place) {
     }
     if (place < kOffers) {
         float column = static_cast<float>(113 + 107 * place);
-        stat(*this, kStats, weapon_levels(*ship), {column, 660}, {189, 57, 57});
+        // the selected frame is tinted red: its red attack number would vanish into it
+        bool selected = place == shop.selected_offer;
+        stat(*this, kStats, weapon_levels(*ship), {column, 660}, selected ? kAttackOnRed : kAttackRed);
         stat(*this, kStats, def_score(ship), {column, 640}, {66, 57, 189});
         stat(*this, kStats, static_cast<int>(ship->hardpoints.size()), {column, 620}, {76, 189, 57});
         // the preview copy is priced as the offer it stands for
         const Ship& priced =
             ship == shop.preview_ship && place < static_cast<int>(shop.offers.size()) ? *shop.offers[place] : *ship;
-        int asking = 3 * priced.value - (level->player ? level->player->value : 0);
-        add(*this, kTiny, "$" + std::to_string(asking), {static_cast<float>(80 + 107 * place), 593});
+        add(*this, kTiny, money(ship_price(priced)), {static_cast<float>(80 + 107 * place), 593});
     }
     if (ship->sprite) {
         ship->sprite->setPosition(ship->x, ship->y);
@@ -191,13 +204,19 @@ void LevelNode::draw_weapons() {
     }
 }
 
+void LevelNode::refuse_purchase() {
+    notice("NOT ENOUGH CASH", 1.5f);
+    level->play_sound("sfx/deny.mp3", 1.0f);
+}
+
 // One level for one weapon of the player's own ship.
 bool LevelNode::doUpgrade(int slot, bool single) {
     auto& player = level->player;
     if (!player || shop.shown_ship != player) return false;
     if (slot < 0 || slot >= static_cast<int>(player->hardpoints.size())) return false;
-    auto& weapon = player->hardpoints[static_cast<size_t>(slot)]->weapon;
-    if (!weapon) return false;
+    auto& hardpoint = *player->hardpoints[static_cast<size_t>(slot)];
+    auto& weapon = hardpoint.weapon;
+    if (!weapon || level->is_special_mount(hardpoint)) return false;  // the boost's mounts leave with the stage
     int cost = weapon->upgradeCost(1);
     if (level->cash < cost) {
         engine::out() << "can't afford " << slot << std::endl;

@@ -32,6 +32,14 @@ std::shared_ptr<Weapon> weapon_in(const Ship& ship, int slot) {
     return ship.hardpoints[static_cast<size_t>(slot)]->weapon;
 }
 
+// A slot holding one of the stage boost's mounts: nothing is bought for it, it leaves with the stage.
+bool boost_slot(const LevelNode& scene) {
+    auto& ship = *scene.shop.shown_ship;
+    int slot = scene.shop.selected_slot;
+    if (slot < 0 || slot >= static_cast<int>(ship.hardpoints.size())) return false;
+    return scene.level->is_special_mount(*ship.hardpoints[static_cast<size_t>(slot)]);
+}
+
 // Damage per second of one upgrade level, and whether its bullets do more than hit once.
 std::string firing_strength(const WeaponUpgrade& upgrade) {
     int n = static_cast<int>(upgrade.bullets.size());
@@ -59,30 +67,30 @@ void draw_summary(LevelNode& scene) {
 void draw_purchase_rows(LevelNode& scene) {
     auto& manager = *scene.button_manager;
     Ship& s = *scene.shop.shown_ship;
-    Ship& p = *scene.level->player;
-    int cash = scene.level->cash;
     if (scene.shop.shop_mode == 2) {
-        price(scene, kLarge, 3 * s.value - p.value, kUpperRowPrice);
+        price(scene, kLarge, scene.ship_price(s), kUpperRowPrice);
         scene.buttons.push_back(manager.shop_buy_button());
         scene.buttons.push_back(manager.shop_hp_button(100, 0));
     } else if (s.hp < s.max_hp) {
-        price(scene, kLarge, std::min(32 * (p.max_hp - p.hp), cash), kLowerRowPrice);
-        scene.buttons.push_back(manager.shop_hp_button(100, 1));
+        int repair = scene.repair_price();
+        price(scene, kLarge, repair, kLowerRowPrice);
+        scene.buttons.push_back(manager.for_price(manager.shop_hp_button(100, 1), repair));
     } else if (scene.shop.shown_ship == scene.level->player && scene.level->lives == 0) {
         int life = scene.new_life_cost();
         price(scene, kLarge, life, kLowerRowPrice);
-        scene.buttons.push_back(manager.shop_life_button(cash >= life ? 1 : 0));
+        scene.buttons.push_back(manager.for_price(manager.shop_life_button(1), life));
     } else {
         scene.buttons.push_back(manager.shop_hp_button(100, 0));
     }
 }
 
-// Levels on offer keep the buttons enabled whatever the cash: the purchase checks it.
+// Levels on offer the cash does not cover are refused; at the top there is nothing to offer.
 void draw_defence(LevelNode& scene) {
     auto& manager = *scene.button_manager;
-    int on_offer = 0;
+    int on_offer = 0, one = 0, ten = 0;
     if (scene.shop.shop_mode != 2) {
-        int one = scene.def_upgrade_price(0), ten = scene.def_upgrade_price(9);
+        one = scene.def_upgrade_price(0);
+        ten = scene.def_upgrade_price(9);
         engine::out() << "Def: " << one << " def 10: " << ten << std::endl;
         if (one != 0) {
             price(scene, kSmall, one, {370, 453});
@@ -90,9 +98,13 @@ void draw_defence(LevelNode& scene) {
             on_offer = 1;
         }
     }
-    for (auto& widget :
-         {manager.shop_defence_label(), manager.shop_def_button(1, on_offer), manager.shop_def_button(10, on_offer),
-          manager.shop_atk_label(), manager.shop_def_label(), manager.shop_slots_label()})
+    auto single = manager.shop_def_button(1, on_offer), batch = manager.shop_def_button(10, on_offer);
+    if (on_offer) {
+        single = manager.for_price(single, one);
+        batch = manager.for_price(batch, ten);
+    }
+    for (auto& widget : {manager.shop_defence_label(), single, batch, manager.shop_atk_label(),
+                         manager.shop_def_label(), manager.shop_slots_label()})
         scene.buttons.push_back(widget);
 }
 
@@ -113,8 +125,9 @@ struct WeaponText {
 WeaponText empty_slot_text(LevelNode& scene) {
     if (scene.shop.shown_ship != scene.level->player)
         return {"Empty weapon slot", "When you've bought this ship, you can unlock another weapon slot here for a fee"};
-    price(scene, kSmall, scene.slot_price(), kWeaponPrice);
-    scene.buttons.push_back(scene.button_manager->shop_unlock_button());
+    int cost = scene.slot_price();
+    price(scene, kSmall, cost, kWeaponPrice);
+    scene.buttons.push_back(scene.button_manager->for_price(scene.button_manager->shop_unlock_button(), cost));
     return {"Empty weapon slot", "You can upgrade your ship by unlocking another weapon slot here"};
 }
 
@@ -125,12 +138,15 @@ void draw_weapon_purchase(LevelNode& scene, const WeaponType& type, const Weapon
         int cost = mounted->upgradeCost(1);
         if (cost == 0) return;  // at its top level
         price(scene, kSmall, cost, kWeaponPrice);
-        scene.buttons.push_back(manager.shop_upgrade_button());
+        scene.buttons.push_back(manager.for_price(manager.shop_upgrade_button(), cost));
         return;
     }
-    bool unlocked = waves_to_unlock < 1;
-    if (unlocked) price(scene, kSmall, 3 * type.cost, kWeaponPrice);
-    scene.buttons.push_back(manager.shop_trade_button(unlocked));
+    if (waves_to_unlock >= 1) {
+        scene.buttons.push_back(manager.shop_trade_button(false));
+        return;
+    }
+    price(scene, kSmall, 3 * type.cost, kWeaponPrice);
+    scene.buttons.push_back(manager.for_price(manager.shop_trade_button(true), 3 * type.cost));
 }
 
 // The browsed type: the mounted weapon at its level with its strength, or another type with
@@ -142,6 +158,10 @@ WeaponText weapon_text(LevelNode& scene, const WeaponType& type) {
     text.title = type.full_name + " L" + std::to_string(weapon ? weapon->upgrade_level + 1 : 1);
     text.body = type.description + "\n\n";
     if (weapon && weapon->getUpgrade()) text.body += firing_strength(*weapon->getUpgrade()) + "\n\n";
+    if (boost_slot(scene)) {
+        text.body += "Stage boost: this mount leaves your ship when the stage ends.";
+        return text;
+    }
     int waves_to_unlock = type.power - scene.level->wave_id;
     if (waves_to_unlock >= 1 && !current) text.body += "Unlocks in " + std::to_string(waves_to_unlock) + " waves ";
     text.body += "\n\n";
@@ -176,7 +196,7 @@ void LevelNode::draw_upgrade_button(int show) {
     if (player && player->hardpoints.size() == kSlotButtons && level->special_powerup == 0) {
         int cost = powerup_cost();
         price(*this, kLarge, cost, kUpperRowPrice);
-        buttons.push_back(manager.shop_powerup_button(level->cash >= cost ? 1 : 0));
+        buttons.push_back(manager.for_price(manager.shop_powerup_button(1), cost));
         return;
     }
     buttons.push_back(manager.shop_powerup_button(0));
@@ -192,7 +212,7 @@ void LevelNode::draw_weapon_view() {
         if (shop.browsed_type == -1) shop.browsed_type = shop.mounted_type;
     }
     auto& manager = *button_manager;
-    if (shop.shown_ship == level->player && shop.mounted_type != -1) {
+    if (shop.shown_ship == level->player && shop.mounted_type != -1 && !boost_slot(*this)) {
         buttons.push_back(manager.shop_previous_button());
         buttons.push_back(manager.shop_next_button());
     }

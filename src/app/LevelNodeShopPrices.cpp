@@ -1,4 +1,5 @@
 // What the shop sells, priced on demand from the state of the run; nothing is stored.
+#include <algorithm>
 #include <vector>
 
 #include "app/LevelNode.h"
@@ -6,6 +7,7 @@
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
+#include "ships/WeaponType.h"
 #include "world/Level.h"
 
 namespace {
@@ -21,6 +23,7 @@ int approach(float base, float ceiling, float t, float k) {
 }
 
 constexpr int kSlotButtons = 8;
+constexpr int kRepairPerHp = 32;
 constexpr int kTopDefenceScore = 98;
 constexpr int kUpgradeAllSteps = 65;
 
@@ -32,6 +35,12 @@ int defence_level_price(int score) {
 
 int upgrade_cost(const Hardpoint& hardpoint, int steps) {
     return hardpoint.weapon ? hardpoint.weapon->upgradeCost(steps) : 0;
+}
+
+// What one mount adds to a ship's value, counted as Ship::update_value counts it.
+int mount_value(const Hardpoint& hardpoint) {
+    auto& weapon = hardpoint.weapon;
+    return weapon && weapon->type ? weapon->type->cost * (weapon->upgrade_level + 1) : 0;
 }
 
 }  // namespace
@@ -46,6 +55,19 @@ int LevelNode::slot_price() {
     int slots = static_cast<int>(shop.shown_ship->hardpoints.size());
     if (slots >= kSlotButtons) return 0;
     return approach(1, 5000000, static_cast<float>(slots), 900);
+}
+
+int LevelNode::repair_points() {
+    auto& player = level->player;
+    if (!player || player->hp >= player->max_hp) return 0;
+    return std::min(player->max_hp - player->hp, std::max(level->cash, 0) / kRepairPerHp);
+}
+
+int LevelNode::repair_price() {
+    auto& player = level->player;
+    if (!player || player->hp >= player->max_hp) return 0;
+    int points = repair_points();
+    return kRepairPerHp * (points > 0 ? points : player->max_hp - player->hp);
 }
 
 int LevelNode::def_score(const std::shared_ptr<Ship>& ship) { return ship ? ship->max_hp / 30 + 1 : 0; }
@@ -75,6 +97,8 @@ int LevelNode::max_upgrade_price() {
     for (int round = 0; round < kUpgradeAllSteps; ++round) {
         int cheapest = -1, best = 0;
         for (size_t i = 0; i < hardpoints.size(); ++i) {
+            // the boost's mounts leave at the stage's end: levels bought for them would be lost
+            if (level->is_special_mount(*hardpoints[i])) continue;
             int cost = upgrade_cost(*hardpoints[i], steps[i]);
             if (cost > 0 && (cheapest < 0 || cost < best)) {
                 cheapest = static_cast<int>(i);
@@ -87,6 +111,18 @@ int LevelNode::max_upgrade_price() {
         steps[static_cast<size_t>(cheapest)] += 1;
     }
     return total;
+}
+
+// The own ship is valued without the boost's two mounts, which leave at the stage's end
+// whichever ship carries them.
+int LevelNode::ship_price(const Ship& offer) {
+    int own = 0;
+    if (auto& player = level->player) {
+        own = player->value;
+        for (auto& hardpoint : player->hardpoints)
+            if (level->is_special_mount(*hardpoint)) own -= mount_value(*hardpoint);
+    }
+    return 3 * offer.value - own;
 }
 
 int LevelNode::ad_reward() {

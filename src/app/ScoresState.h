@@ -15,6 +15,7 @@ struct ScoresState {
     int scores_mode = 0;  // 0 online tables, else the local one
     int scores_online_mode = 0;  // weekly, all-time, daily
     bool scores_from_menu = false;
+    std::string last_replay;  // the file the finished run's replay was kept in, if any
     bool scores_received = false;
     int animation_frame = 0;
     std::shared_ptr<engine::ScrollView> table_view;

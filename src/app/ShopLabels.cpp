@@ -19,9 +19,12 @@ std::shared_ptr<engine::Label> add(LevelNode& scene, const char* font, const std
     return label;
 }
 
-void price(LevelNode& scene, const char* font, int amount, Vec2f at) {
-    add(scene, font, "$" + std::to_string(amount), at, kRight);
+std::string money(int amount) {
+    if (amount < 0) return "+$" + std::to_string(-static_cast<long long>(amount));
+    return "$" + std::to_string(amount);
 }
+
+void price(LevelNode& scene, const char* font, int amount, Vec2f at) { add(scene, font, money(amount), at, kRight); }
 
 void stat(LevelNode& scene, const char* font, int value, Vec2f at, engine::Color3B colour) {
     add(scene, font, string_format("%02d", value), at)->setColor(colour);

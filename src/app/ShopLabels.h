@@ -33,7 +33,9 @@ constexpr int kSlotTextZ = 1000004;
 // Adds a label to the scene and registers it as a screen node.
 std::shared_ptr<engine::Label> add(LevelNode& scene, const char* font, const std::string& text, Vec2f at,
                                    Vec2f anchor = kCentre, int z = kTextZ);
-// "$" and the amount, right-aligned at (x, y).
+// A price as the player reads it: "$130" to pay, "+$130" when the trade pays the player.
+std::string money(int amount);
+// The price as money(), right-aligned at (x, y).
 void price(LevelNode& scene, const char* font, int amount, Vec2f at);
 // Two digits with a leading zero, centred, in a stat colour.
 void stat(LevelNode& scene, const char* font, int value, Vec2f at, engine::Color3B colour);

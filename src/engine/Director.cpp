@@ -85,6 +85,8 @@ void Director::unschedule(Node* node) {
 void Director::reset() {
     dispatcher_.removeAllEventListeners();
     dispatcher_.setAccelerometerEnabled(false);
+    dispatcher_.setObserver(nullptr);
+    dispatcher_.setInterceptor(nullptr);
     std::vector<std::function<void()>> tasks;
     {
         std::lock_guard<std::mutex> lock(posted_mutex_);

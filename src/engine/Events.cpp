@@ -113,7 +113,33 @@ void EventDispatcher::each(F deliver) {
     prune();
 }
 
-void EventDispatcher::touchBegan(int id, Vec2f p) {
+void EventDispatcher::feed(const InputEvent& event) {
+    if (interceptor_) {
+        interceptor_(event);
+        return;
+    }
+    deliver(event);
+}
+
+void EventDispatcher::deliver(const InputEvent& event) {
+    if (observer_) observer_(event);
+    switch (event.kind) {
+    case InputEvent::Kind::TouchBegan:
+        return beginTouch(event.touch_id, event.point);
+    case InputEvent::Kind::TouchMoved:
+        return moveTouch(event.touch_id, event.point);
+    case InputEvent::Kind::TouchEnded:
+        return endTouch(event.touch_id, event.point);
+    case InputEvent::Kind::TouchCancelled:
+        return cancelTouch(event.touch_id);
+    case InputEvent::Kind::KeyPressed:
+        return pressKey(event.key);
+    case InputEvent::Kind::KeyReleased:
+        return releaseKey(event.key);
+    }
+}
+
+void EventDispatcher::beginTouch(int id, Vec2f p) {
     if (active_touch_) return;  // one touch at a time
     touch_ = Touch{id, p, p, p};
     each<EventListenerTouchOneByOne>([&](const std::shared_ptr<EventListenerTouchOneByOne>& l) {
@@ -123,21 +149,21 @@ void EventDispatcher::touchBegan(int id, Vec2f p) {
     });
 }
 
-void EventDispatcher::touchMoved(int id, Vec2f p) {
+void EventDispatcher::moveTouch(int id, Vec2f p) {
     if (!active_touch_ || id != touch_.id) return;
     touch_.previous_location = touch_.location;
     touch_.location = p;
     deliverTouch(&EventListenerTouchOneByOne::onTouchMoved, false);
 }
 
-void EventDispatcher::touchEnded(int id, Vec2f p) {
+void EventDispatcher::endTouch(int id, Vec2f p) {
     if (!active_touch_ || id != touch_.id) return;
     touch_.previous_location = touch_.location;
     touch_.location = p;
     deliverTouch(&EventListenerTouchOneByOne::onTouchEnded, true);
 }
 
-void EventDispatcher::touchCancelled(int id) {
+void EventDispatcher::cancelTouch(int id) {
     if (!active_touch_ || id != touch_.id) return;
     deliverTouch(&EventListenerTouchOneByOne::onTouchCancelled, true);
 }
@@ -152,14 +178,14 @@ void EventDispatcher::deliverTouch(std::function<void(Touch*)> EventListenerTouc
     prune();
 }
 
-void EventDispatcher::keyPressed(KeyCode code) {
+void EventDispatcher::pressKey(KeyCode code) {
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyPressed) l->onKeyPressed(code);
         return false;
     });
 }
 
-void EventDispatcher::keyReleased(KeyCode code) {
+void EventDispatcher::releaseKey(KeyCode code) {
     each<EventListenerKeyboard>([&](const std::shared_ptr<EventListenerKeyboard>& l) {
         if (l->onKeyReleased) l->onKeyReleased(code);
         return false;
@@ -167,7 +193,7 @@ void EventDispatcher::keyReleased(KeyCode code) {
 }
 
 void EventDispatcher::acceleration(const Acceleration& a) {
-    if (!accelerometer_enabled_) return;
+    if (!accelerometer_enabled_ || interceptor_) return;
     each<EventListenerAcceleration>([&](const std::shared_ptr<EventListenerAcceleration>& l) {
         if (l->onAcceleration) l->onAcceleration(a);
         return false;

@@ -80,6 +80,16 @@ struct Touch {
     Vec2f previous_location;
 };
 
+// One touch or key event as a backend feeds it: what a replay records and plays back.
+struct InputEvent {
+    enum class Kind { TouchBegan, TouchMoved, TouchEnded, TouchCancelled, KeyPressed, KeyReleased };
+    Kind kind = Kind::TouchBegan;
+    int touch_id = 0;
+    Vec2f point;  // design units (touches only)
+    KeyCode key = KeyCode::None;  // keys only
+    bool operator==(const InputEvent&) const = default;
+};
+
 struct Acceleration {
     double x = 0, y = 0, z = 0, timestamp = 0;
 };
@@ -136,16 +146,31 @@ public:
     bool isAccelerometerEnabled() const { return accelerometer_enabled_; }
 
     // Fed by the backends (and by tests), in design units.
-    void touchBegan(int id, Vec2f p);
-    void touchMoved(int id, Vec2f p);
-    void touchEnded(int id, Vec2f p);
-    void touchCancelled(int id);
-    void keyPressed(KeyCode code);
-    void keyReleased(KeyCode code);
+    void touchBegan(int id, Vec2f p) { feed({InputEvent::Kind::TouchBegan, id, p, KeyCode::None}); }
+    void touchMoved(int id, Vec2f p) { feed({InputEvent::Kind::TouchMoved, id, p, KeyCode::None}); }
+    void touchEnded(int id, Vec2f p) { feed({InputEvent::Kind::TouchEnded, id, p, KeyCode::None}); }
+    void touchCancelled(int id) { feed({InputEvent::Kind::TouchCancelled, id, {}, KeyCode::None}); }
+    void keyPressed(KeyCode code) { feed({InputEvent::Kind::KeyPressed, 0, {}, code}); }
+    void keyReleased(KeyCode code) { feed({InputEvent::Kind::KeyReleased, 0, {}, code}); }
     void acceleration(const Acceleration& a);
     bool touchActive() const { return active_touch_ != nullptr; }
 
+    // Hears every event just before the listeners do (a replay recorder); empty: nobody.
+    void setObserver(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
+    // While set, what the backends feed goes here instead of to the game (a replay being
+    // watched takes the keys and the mouse for its own controls); deliver() still reaches it.
+    void setInterceptor(std::function<void(const InputEvent&)> interceptor) { interceptor_ = std::move(interceptor); }
+    // Hands one event to the listeners, past any interceptor.
+    void deliver(const InputEvent& event);
+
 private:
+    void feed(const InputEvent& event);
+    void beginTouch(int id, Vec2f p);
+    void moveTouch(int id, Vec2f p);
+    void endTouch(int id, Vec2f p);
+    void cancelTouch(int id);
+    void pressKey(KeyCode code);
+    void releaseKey(KeyCode code);
     std::vector<std::shared_ptr<EventListener>> ordered() const;
     // Calls `deliver` on every live listener of type L in dispatch order; listeners removed
     // meanwhile are skipped and swept afterwards.
@@ -161,6 +186,8 @@ private:
     uint64_t next_order_ = 0;
     bool accelerometer_enabled_ = false;
     int dispatching_ = 0;  // nesting depth: removal only marks while above 0
+    std::function<void(const InputEvent&)> observer_;
+    std::function<void(const InputEvent&)> interceptor_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "engine/CorruptBackup.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -16,6 +18,8 @@
 namespace engine {
 
 namespace {
+
+constexpr const char* kTemporaryMark = ".tmp-";
 
 std::string parentDirectory(const std::string& path) {
     std::string dir = std::filesystem::path(path).parent_path().string();
@@ -41,14 +45,21 @@ bool fsyncPath(const std::string& path, int flags) {
     return ok;
 }
 
+// Temporary files are "<file>.tmp-<pid>-<n>": unique to each write, so two writers at once
+// never write into one file.
+std::string temporaryName(const std::string& path) {
+    static std::atomic<unsigned> writes{0};
+    return path + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(writes++);
+}
+
 // Temp file, fsync, rename, fsync of the directory: a crash at any point leaves
 // either the old file or the new one under `path`.
 bool writeAtomically(const std::string& path, const std::string& data, std::string* error) {
     std::string dir = parentDirectory(path);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string tmp = temporaryName(path);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = "cannot create " + tmp + ": " + std::strerror(errno);
         return false;
@@ -95,11 +106,16 @@ void FileSettings::load() {
     }
     if (!parsed || !root.isObject()) {
         corrupt_ = true;
-        std::string aside = path_ + ".corrupt";
-        log("Settings: %s is corrupt (%s); kept as %s, starting from defaults", path_.c_str(),
-            parsed ? "not an object" : errors.c_str(), aside.c_str());
-        if (::rename(path_.c_str(), aside.c_str()) != 0)
-            log("Settings: cannot rename %s: %s", path_.c_str(), std::strerror(errno));
+        std::string aside, error;
+        if (keepCorruptFile(path_, &aside, &error)) {
+            log("Settings: %s is corrupt (%s); kept as %s, starting from defaults", path_.c_str(),
+                parsed ? "not an object" : errors.c_str(), aside.c_str());
+        } else {
+            // what cannot be kept aside may still be the player's only copy of a run
+            unreadable_ = true;
+            log("Settings: %s is corrupt and cannot be kept aside (%s); it will not be written over", path_.c_str(),
+                error.c_str());
+        }
         return;
     }
     for (const std::string& key : root.getMemberNames()) {
@@ -111,19 +127,21 @@ void FileSettings::load() {
         else
             log("Settings: %s: '%s' is neither an int nor a string, ignored", path_.c_str(), key.c_str());
     }
+    written_ = serialize();
 }
 
 FileSettings::~FileSettings() { waitForBackgroundWrite(); }
 
-void FileSettings::flush() {
+bool FileSettings::flush() {
     // a file that exists but could not be read still holds the player's runs and scores
     if (unreadable_) {
         log("Settings: not writing over %s, which could not be read", path_.c_str());
-        return;
+        return false;
     }
-    std::string text = document();
+    std::string text = serialize();
     waitForBackgroundWrite();  // the older write must not land after this one
-    write(text);
+    if (text == written_) return true;  // the file already holds exactly this
+    return write(std::move(text));
 }
 
 void FileSettings::flushInBackground() {
@@ -131,16 +149,28 @@ void FileSettings::flushInBackground() {
         log("Settings: not writing over %s, which could not be read", path_.c_str());
         return;
     }
-    std::string text = document();
+    std::string text = serialize();
     waitForBackgroundWrite();
-    writer_ = std::thread([this, text = std::move(text)] { write(text); });
+    if (text == written_) return;
+    writer_ = std::thread([this, text = std::move(text)]() mutable { write(std::move(text)); });
 }
 
 void FileSettings::waitForBackgroundWrite() {
     if (writer_.joinable()) writer_.join();
 }
 
-std::string FileSettings::document() const {
+bool FileSettings::write(std::string text) {
+    std::string error;
+    if (!writeAtomically(path_, text, &error)) {
+        log("Settings: flush failed: %s", error.c_str());
+        return false;
+    }
+    if (!error.empty()) log("Settings: %s", error.c_str());
+    written_ = std::move(text);
+    return true;
+}
+
+std::string FileSettings::serialize() const {
     Json::Value root(Json::objectValue);
     for (const auto& [key, value] : values_) {
         if (const int* i = std::get_if<int>(&value))
@@ -150,15 +180,22 @@ std::string FileSettings::document() const {
     }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
+    // bytes go out as they are (only control characters escaped), so every value read back is
+    // the one stored, byte for byte, even text that is not valid UTF-8
+    builder["emitUTF8"] = true;
     return Json::writeString(builder, root) + "\n";
 }
 
-void FileSettings::write(const std::string& text) const {
-    std::string error;
-    if (!writeAtomically(path_, text, &error))
-        log("Settings: flush failed: %s", error.c_str());
-    else if (!error.empty())
-        log("Settings: %s", error.c_str());
+void FileSettings::removeLeftovers() const {
+    std::filesystem::path file(path_);
+    std::string prefix = file.filename().string() + kTemporaryMark;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(parentDirectory(path_), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        log("Settings: removing %s, left by a write that was cut short", name.c_str());
+        std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 std::string FileSettings::defaultDirectory(const std::string& override_dir) {

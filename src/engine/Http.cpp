@@ -7,6 +7,19 @@
 
 namespace engine {
 
+void HttpResponse::parseJson() {
+    Json::Reader reader;
+    json = Json::Value();
+    json_errors.clear();
+    try {
+        json_ok = reader.parse(body, json, false);
+        if (!json_ok) json_errors = reader.getFormattedErrorMessages();
+    } catch (const Json::Exception& e) {  // thrown for nesting deeper than the reader allows
+        json_ok = false;
+        json_errors = e.what();
+    }
+}
+
 HttpClient::~HttpClient() { shutdown(); }
 
 void HttpClient::setTransport(std::shared_ptr<HttpTransport> transport) {
@@ -54,13 +67,22 @@ void HttpClient::worker() {
             response->error = e.what();
         }
         response->request = request;
-        // One rule for every transport: success is a 2xx status without a transport error.
+        // One rule for every transport: a reply past the limit is dropped, and success is a
+        // 2xx status without a transport error.
+        if (response->body.size() > kMaxReplyBytes) {
+            std::string().swap(response->body);  // its memory goes here, not on the main thread
+            response->error = "reply larger than " + std::to_string(kMaxReplyBytes) + " bytes";
+        }
         response->succeeded = response->error.empty() && response->code >= 200 && response->code < 300;
-        Director::instance().runOnMainThread([this, request, response] {
-            if (request->callback) request->callback(this, response);
-        });
+        if (request->json && response->succeeded) response->parseJson();
 
         lock.lock();
+        // an exchange abandoned by a shutdown never calls back
+        if (!stopping_) {
+            Director::instance().runOnMainThread([this, request, response] {
+                if (request->callback) request->callback(this, response);
+            });
+        }
         --busy_;
         idle_.notify_all();
     }
@@ -72,11 +94,14 @@ void HttpClient::waitIdle() {
 }
 
 void HttpClient::shutdown() {
+    std::shared_ptr<HttpTransport> transport;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         queue_.clear();  // never sent; their callbacks never run
+        transport = transport_;
     }
+    if (transport) transport->cancel();
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -8,7 +8,13 @@
 #include <string>
 #include <thread>
 
+#include <json/json.h>
+
 namespace engine {
+
+// The largest reply body a request takes: a larger reply is dropped and the request fails,
+// so a hostile or broken server cannot fill the game's memory.
+constexpr size_t kMaxReplyBytes = 1 << 20;
 
 class HttpClient;
 struct HttpResponse;
@@ -20,6 +26,7 @@ struct HttpRequest {
     std::string body;
     std::string tag;
     std::function<void(HttpClient*, std::shared_ptr<HttpResponse>)> callback;
+    bool json = false;  // the reply's body is parsed as JSON on the worker, never on the main thread
 };
 
 struct HttpResponse {
@@ -28,6 +35,14 @@ struct HttpResponse {
     long code = 0;  // HTTP status, 0 when nothing came back
     std::string error;  // transport error text
     std::string body;
+    // For a request with `json` set and a successful exchange: the body as parsed, whether it
+    // parsed, and the reader's messages when it did not.
+    Json::Value json;
+    bool json_ok = false;
+    std::string json_errors;
+
+    // Parses `body` (JSON without comments) into the three members above.
+    void parseJson();
 };
 
 // Performs one exchange, blocking; runs on the client's worker thread.
@@ -35,6 +50,9 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
     virtual HttpResponse perform(const HttpRequest& request) = 0;
+    // Ends the exchange in progress, and any later one, at once with a failure. Called from
+    // another thread when the client shuts down: nothing waits for a server that never answers.
+    virtual void cancel() {}
 };
 
 // The platform keeps the one the game uses (engine::http()).
@@ -50,8 +68,10 @@ public:
     // Queues the request; the callback later runs on the main thread during Director::step.
     // Without a transport the callback receives a failed response.
     void send(const std::shared_ptr<HttpRequest>& request);
-    // Blocks until every queued request has been performed (tests, shutdown).
+    // Blocks until every queued request has been performed (tests).
     void waitIdle();
+    // Drops the queued requests, cancels the one in progress (through the transport) and joins
+    // the worker; none of their callbacks runs.
     void shutdown();
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/Label.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/DrawList.h"
 #include "engine/Log.h"
@@ -10,65 +11,110 @@ namespace engine {
 
 namespace {
 
+float advance(const BMFont& font, char32_t c) {
+    const BMGlyph* g = font.glyph(static_cast<int>(c));
+    return g ? static_cast<float>(g->xadvance) : 0.0f;
+}
+
+float kern(const BMFont& font, char32_t first, char32_t second) {
+    return static_cast<float>(font.kerning(static_cast<int>(first), static_cast<int>(second)));
+}
+
 // Pen advance of a run of code points, kerning included.
-float measure(const BMFont& font, const std::u32string& run) {
+float measure(const BMFont& font, std::u32string_view run) {
     float width = 0;
     for (size_t i = 0; i < run.size(); ++i) {
-        if (const BMGlyph* g = font.glyph(static_cast<int>(run[i]))) width += static_cast<float>(g->xadvance);
-        if (i + 1 < run.size())
-            width += static_cast<float>(font.kerning(static_cast<int>(run[i]), static_cast<int>(run[i + 1])));
+        width += advance(font, run[i]);
+        if (i + 1 < run.size()) width += kern(font, run[i], run[i + 1]);
     }
     return width;
 }
 
-void trimRight(std::u32string* line) {
-    while (!line->empty() && line->back() == U' ') line->pop_back();
+// The line being filled and its width, kept up to date so that no text is measured twice.
+struct Line {
+    std::u32string text;
+    float width = 0;
+
+    float widthWith(const BMFont& font, std::u32string_view run, float run_width) const {
+        return text.empty() ? run_width : width + kern(font, text.back(), run.front()) + run_width;
+    }
+    void append(const BMFont& font, std::u32string_view run, float run_width) {
+        width = widthWith(font, run, run_width);
+        text += run;
+    }
+    void moveTo(std::vector<std::u32string>* out) {
+        out->push_back(std::move(text));
+        text.clear();
+        width = 0;
+    }
+};
+
+// A word wider than the line: as many characters per line as fit (at least one, however narrow
+// the width); the last piece stays in `line` for what follows.
+void breakWord(const BMFont& font, std::u32string_view word, float max_width, Line* line,
+               std::vector<std::u32string>* out) {
+    size_t start = 0;
+    while (start < word.size()) {
+        size_t end = start + 1;
+        float width = advance(font, word[start]);
+        while (end < word.size()) {
+            float wider = width + kern(font, word[end - 1], word[end]) + advance(font, word[end]);
+            if (wider > max_width) break;
+            width = wider;
+            ++end;
+        }
+        line->append(font, word.substr(start, end - start), width);
+        if (end < word.size()) line->moveTo(out);
+        start = end;
+    }
 }
 
 // Greedy wrap of one paragraph: break at spaces, or inside a word wider than the line.
-void wrapParagraph(const BMFont& font, const std::u32string& text, float max_width, std::vector<std::u32string>* out) {
-    std::u32string line;
+// Linear in the paragraph's length, however long its words are.
+void wrapParagraph(const BMFont& font, std::u32string_view text, float max_width, std::vector<std::u32string>* out) {
+    const std::u32string_view space = U" ";
+    Line line;
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == U' ') {
-            if (line.empty() || measure(font, line + U' ') <= max_width)
-                line += U' ';
-            else {
-                out->push_back(line);
-                line.clear();
-            }
+            float space_width = advance(font, U' ');
+            if (line.text.empty() || line.widthWith(font, space, space_width) <= max_width)
+                line.append(font, space, space_width);
+            else
+                line.moveTo(out);
             ++i;
             continue;
         }
         size_t end = std::min(text.find(U' ', i), text.size());
-        std::u32string word = text.substr(i, end - i);
-        if (measure(font, line + word) <= max_width) {
-            line += word;
-            i = end;
-        } else if (!line.empty()) {
-            trimRight(&line);
-            out->push_back(line);
-            line.clear();
-        } else {
-            size_t fit = 1;  // at least one character per line, however narrow the width
-            while (fit < word.size() && measure(font, word.substr(0, fit + 1)) <= max_width) ++fit;
-            out->push_back(word.substr(0, fit));
-            i += fit;
+        std::u32string_view word = text.substr(i, end - i);
+        float word_width = measure(font, word);
+        i = end;
+        if (line.widthWith(font, word, word_width) <= max_width) {
+            line.append(font, word, word_width);
+            continue;
         }
+        if (!line.text.empty()) {
+            while (!line.text.empty() && line.text.back() == U' ') line.text.pop_back();
+            line.moveTo(out);
+        }
+        if (word_width <= max_width)
+            line.append(font, word, word_width);
+        else
+            breakWord(font, word, max_width, &line, out);
     }
-    out->push_back(line);
+    out->push_back(std::move(line.text));
 }
 
-std::vector<std::u32string> splitLines(const BMFont& font, const std::u32string& text, float max_width) {
+std::vector<std::u32string> splitLines(const BMFont& font, std::u32string_view text, float max_width) {
     std::vector<std::u32string> lines;
     size_t start = 0;
     while (true) {
         size_t end = std::min(text.find(U'\n', start), text.size());
-        std::u32string paragraph = text.substr(start, end - start);
+        std::u32string_view paragraph = text.substr(start, end - start);
         if (max_width > 0)
             wrapParagraph(font, paragraph, max_width, &lines);
         else
-            lines.push_back(paragraph);
+            lines.emplace_back(paragraph);
         if (end == text.size()) break;
         start = end + 1;
     }

@@ -16,9 +16,12 @@ namespace {
 std::atomic<uint64_t> next_texture_id{1};
 
 bool validSize(int width, int height) {
-    // Bounded so that width * height * 4 stays well inside the address space.
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+    return width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide;
 }
+
+// Screenshots of a large window may be wider than any texture; still bounded so that
+// width * height * 4 stays well inside the address space.
+bool validImageSize(int width, int height) { return width > 0 && height > 0 && width <= 16384 && height <= 16384; }
 }  // namespace
 
 Texture::Texture() : id_(next_texture_id++) {}
@@ -38,13 +41,19 @@ std::shared_ptr<Texture> Texture::fromRGBA(std::vector<uint8_t> rgba, int width,
     return texture;
 }
 
-std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, const std::string& name) {
+std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                          std::string* refusal) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     std::shared_ptr<Texture> texture;
-    if (!bytes.empty() && png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) &&
-        validSize(static_cast<int>(image.width), static_cast<int>(image.height))) {
+    bool header = !bytes.empty() && png_image_begin_read_from_memory(&image, bytes.data(), bytes.size());
+    bool fits = header && image.width <= static_cast<png_uint_32>(kMaxTextureSide) &&
+                image.height <= static_cast<png_uint_32>(kMaxTextureSide);
+    if (header && !fits && refusal)
+        *refusal = std::to_string(image.width) + " x " + std::to_string(image.height) + " is larger than " +
+                   std::to_string(kMaxTextureSide) + " on a side";
+    if (fits) {
         image.format = PNG_FORMAT_RGBA;
         std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
         if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
@@ -70,8 +79,12 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     }
     if (it == cache_.end()) {
         std::vector<uint8_t> bytes = paths.getDataFromFile(file);
-        auto texture = Texture::fromPNG(bytes, file);
-        if (texture->empty() && !bytes.empty()) log("Texture: %s is not a readable PNG", path.c_str());
+        std::string refusal;
+        auto texture = Texture::fromPNG(bytes, file, &refusal);
+        if (!refusal.empty())
+            log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
+        else if (texture->empty() && !bytes.empty())
+            log("Texture: %s is not a readable PNG", path.c_str());
         it = cache_.emplace(path, texture).first;
     }
     // a missing picture is looked for again next time: it may yet be written
@@ -138,8 +151,10 @@ void TextureCache::clear() {
     preloaded_.clear();
 }
 
+void TextureCache::adopt(const TextureCache& other) { cache_.insert(other.cache_.begin(), other.cache_.end()); }
+
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height) {
-    if (!rgba || !validSize(width, height)) return false;
+    if (!rgba || !validImageSize(width, height)) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -13,13 +13,19 @@
 
 namespace engine {
 
+// The largest texture side the game takes, in pixels: its biggest picture is 2400 high, and a
+// file claiming more is refused from its header, before any pixel memory is taken.
+constexpr int kMaxTextureSide = 4096;
+
 class Texture {
 public:
     // From an RGBA buffer (row-major, top row first). Returns an empty texture for bad sizes.
     static std::shared_ptr<Texture> fromRGBA(const uint8_t* rgba, int width, int height);
     static std::shared_ptr<Texture> fromRGBA(std::vector<uint8_t> rgba, int width, int height);
-    // Decodes a PNG file's bytes; an empty texture (0 × 0) when they are not a PNG.
-    static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name);
+    // Decodes a PNG file's bytes; an empty texture (0 × 0) when they are not a PNG or claim
+    // more than kMaxTextureSide on a side (`refusal`, when given, then says why).
+    static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                            std::string* refusal = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -72,6 +78,9 @@ public:
     // Until the worker has decoded them all.
     void waitForPreload();
     void clear();
+    // Takes the textures `other` holds that this one lacks, so a second game launched in the
+    // same process need not decode them again.
+    void adopt(const TextureCache& other);
 
 private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;  // by resolved path

@@ -37,6 +37,12 @@ std::u32string decode(const std::string& text) {
 
 size_t length(const std::string& text) { return decode(text).size(); }
 
+std::string prefix(const std::string& text, size_t count) {
+    size_t end = 0;
+    for (size_t n = 0; n < count && end < text.size(); ++n) next(text, &end);
+    return text.substr(0, end);
+}
+
 void popBack(std::string* text) {
     if (text->empty()) return;
     size_t i = text->size() - 1;

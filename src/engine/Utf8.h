@@ -9,5 +9,7 @@ std::u32string decode(const std::string& text);
 size_t length(const std::string& text);
 // Removes the last code point (a no-op on empty text).
 void popBack(std::string* text);
+// The first `count` code points of `text` (all of it when shorter), never half a character.
+std::string prefix(const std::string& text, size_t count);
 
 }  // namespace engine::utf8

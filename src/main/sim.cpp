@@ -4,21 +4,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Clock.h"
+#include "engine/Files.h"
 #include "engine/Log.h"
 #include "engine/headless/Headless.h"
 #include "formations/Path.h"
 #include "formations/PathType.h"
 #include "formations/Wave.h"
 #include "main/SimBot.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayStore.h"
+#include "replay/Verifier.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
@@ -36,6 +42,8 @@ struct Options {
     int report_memory = 0;  // 0: never; else resident memory every this many runs
     bool wave_lines = false;
     bool quiet = false;
+    std::string record_dir;  // every run's replay is written here
+    std::vector<std::string> verify;  // replay files to verify instead of playing
 };
 
 struct Summary {
@@ -119,11 +127,31 @@ protected:
 
 const char* usage =
     "usage: halcyra-sim [--runs N] [--seed S] [--frames N] [--max-waves N] [--total-waves N]\n"
-    "                   [--report-memory K] [--wave-lines] [--quiet]\n"
+    "                   [--report-memory K] [--wave-lines] [--quiet] [--record DIR]\n"
+    "       halcyra-sim --verify FILE | --verify-dir DIR\n"
     "Plays N runs of the game headless with a bot and prints one summary line per run.\n"
     "--total-waves N keeps starting runs until N waves have been flown in all; --report-memory K\n"
     "prints the resident memory every K runs; --wave-lines adds a line per flown wave (formation,\n"
-    "time, kills, hit points lost); --quiet leaves out the lines of single runs.\n";
+    "time, kills, hit points lost); --quiet leaves out the lines of single runs; --record DIR\n"
+    "writes every run's replay into DIR.\n"
+    "--verify re-simulates a replay and prints \"verified: waves W score S\" or where it diverged;\n"
+    "--verify-dir does so for every .hcr file in DIR. Exit 0 all verified, 1 one diverged, 2 one\n"
+    "unreadable.\n";
+
+// The replays in `dir`, in name order; false when it is no folder.
+bool add_dir(const std::string& dir, std::vector<std::string>* files) {
+    std::error_code error;
+    std::vector<std::string> found;
+    for (auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.path().extension() == ".hcr") found.push_back(entry.path().string());
+    if (error) {
+        std::fprintf(stderr, "halcyra-sim: cannot read %s: %s\n", dir.c_str(), error.message().c_str());
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    files->insert(files->end(), found.begin(), found.end());
+    return true;
+}
 
 bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -151,7 +179,13 @@ bool parse(int argc, char** argv, Options* options) {
             options->wave_lines = true;
         else if (arg == "--quiet")
             options->quiet = true;
-        else
+        else if (arg == "--record" && i + 1 < argc)
+            options->record_dir = argv[++i];
+        else if (arg == "--verify" && i + 1 < argc)
+            options->verify.push_back(argv[++i]);
+        else if (arg == "--verify-dir" && i + 1 < argc) {
+            if (!add_dir(argv[++i], &options->verify)) return false;
+        } else
             return false;
     }
     return true;
@@ -203,6 +237,10 @@ Summary run_once(const Options& options, long long seed) {
     if (!platform.launch(app)) return summary;
     Level& level = *app.level;
     LevelNode& node = *app.node();
+    if (!options.record_dir.empty()) {
+        auto store = std::make_shared<replay::ReplayStore>(options.record_dir, 0, 0);
+        node.recorder = std::make_shared<replay::Recorder>([store](const replay::Replay& r) { return store->keep(r); });
+    }
     SimBot bot(node);
     bool played = false;
     WaveRecord record;
@@ -229,8 +267,39 @@ Summary run_once(const Options& options, long long seed) {
     summary.deaths = level.lives_used + (node.state() == STATE_GAME_OVER ? 1 : 0);
     summary.end = end_reason(node, level.wave_id, options);
     bot.release();
+    // a run cut by a limit is kept as far as it went
+    if (node.recorder) node.recorder->finish(node, replay::EndReason::Quit);
+    node.recorder.reset();
     engine::setWallClock(nullptr);
     return summary;
+}
+
+// One line per file; the worst outcome is the exit code (diverged 1, unreadable 2).
+int verify_files(const std::vector<std::string>& files) {
+    replay::VerifyOptions options;
+    options.asset_dirs = {HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT};
+    int worst = 0, verified = 0;
+    for (auto& file : files) {
+        std::string bytes;
+        replay::Verdict verdict;
+        if (!engine::readFile(file, &bytes)) {
+            verdict.reason = "cannot read the file";
+        } else {
+            auto start = std::chrono::steady_clock::now();
+            verdict = replay::verify(bytes, options);
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (files.size() > 1 || verdict.kind == replay::Verdict::Kind::Verified)
+                std::fprintf(stderr, "%s: %llu frames in %.3f s, %.0fx real time\n", file.c_str(),
+                             static_cast<unsigned long long>(verdict.frames_played), seconds,
+                             seconds > 0 ? static_cast<double>(verdict.frames_played) / 60.0 / seconds : 0.0);
+        }
+        std::printf("%s%s\n", files.size() > 1 ? (file + ": ").c_str() : "", verdict.text().c_str());
+        std::fflush(stdout);
+        worst = std::max(worst, verdict.exit_code());
+        verified += verdict.kind == replay::Verdict::Kind::Verified;
+    }
+    if (files.size() > 1) std::printf("%d of %zu verified\n", verified, files.size());
+    return worst;
 }
 
 }  // namespace
@@ -245,6 +314,7 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    if (!options.verify.empty()) return verify_files(options.verify);
     double total_seconds = 0;
     long long total_frames = 0, total_flown = 0;
     int runs = 0, deaths = 0;

@@ -1,13 +1,15 @@
 #include "meta/OnlineScores.h"
 
+#include "engine/Utf8.h"
 #include "meta/ScoreRows.h"
 
 namespace online_scores {
 
-// Level and score come as numbers or as text; both show as their decimal text.
+// Level and score come as numbers or as text; both show as their decimal text, and any text
+// is cut to a field's length so that no reply can make a row that stalls the layout.
 static std::string as_text(const Json::Value& value) {
     if (value.isIntegral()) return std::to_string(value.asLargestInt());
-    return value.asString();
+    return engine::utf8::prefix(value.asString(), kMaxFieldLength);
 }
 
 void append_rows(const Json::Value& table, bool no_tail, const Score& run, std::string& rows, float& scroll) {

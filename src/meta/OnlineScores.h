@@ -9,6 +9,8 @@
 namespace online_scores {
 
 constexpr int kRows = 100;
+// Characters kept of a name, level or score text from the server (its own names hold 16 bytes).
+constexpr size_t kMaxFieldLength = 16;
 
 // Appends the 100 rows of one online table to `rows`, moving `scroll` to the player's own
 // entry. Without `no_tail` the last row is given to the run just finished (`run`). Rows are

@@ -37,6 +37,21 @@ constexpr ShipField int_field(const char* key) {
     return {key, &write_int<member>, &read_int<member>};
 }
 
+// Far beyond what play reaches, and small enough that no sum or product the game makes of hit
+// points or power (the health bar, repairs, the ship's value) leaves the int range.
+constexpr int kMaxHitPoints = 1000000;
+constexpr int kMaxPower = 1000000;
+
+template <int Ship::*member, int low, int high>
+void read_held_int(const std::shared_ptr<Ship>& ship, const Json::Value& object, const char* key) {
+    (*ship).*member = std::clamp(member_int(object, key), low, high);
+}
+
+template <int Ship::*member, int low, int high>
+constexpr ShipField held_int_field(const char* key) {
+    return {key, &write_int<member>, &read_held_int<member, low, high>};
+}
+
 // Ships are square, 32, 64 or 128 pixels; anything else would not fit the design grid.
 void read_size(const std::shared_ptr<Ship>& ship, const Json::Value& object, const char* key) {
     int size = member_int(object, key);
@@ -134,26 +149,27 @@ void write_coordinate(const Ship& ship, Json::Value& value) {
     value = static_cast<double>(ship.*member);
 }
 
-template <float Ship::*member>
+// On the play field: bullets and sparks start from the ship.
+template <float Ship::*member, int high>
 void read_coordinate(const std::shared_ptr<Ship>& ship, const Json::Value& object, const char* key) {
-    (*ship).*member = static_cast<float>(member_int(object, key));
+    (*ship).*member = static_cast<float>(std::clamp(member_int(object, key), 0, high));
 }
 
 const ShipField kDesign[] = {
-    int_field<&Ship::power>("power"),
+    held_int_field<&Ship::power, 0, kMaxPower>("power"),
     {"size_x", &write_int<&Ship::size_x>, &read_size},
     {"size_y", &write_int<&Ship::size_y>, nullptr},  // square: size_x sets both
     int_field<&Ship::vx>("vx"),
     int_field<&Ship::vy>("vy"),
     int_field<&Ship::rotation>("rotation"),  // reals are truncated
     int_field<&Ship::value>("value"),
-    int_field<&Ship::max_hp>("max_hp"),
-    int_field<&Ship::hp>("hp"),
+    held_int_field<&Ship::max_hp, 1, kMaxHitPoints>("max_hp"),
+    held_int_field<&Ship::hp, 1, kMaxHitPoints>("hp"),  // a ship is saved alive
     int_field<&Ship::stagger>("stagger"),
     {"lives_used", &write_lives_used, nullptr},  // the run's own counter is read instead
     int_field<&Ship::speed>("speed"),
     int_field<&Ship::faction>("faction"),
-    int_field<&Ship::tier>("tier"),
+    held_int_field<&Ship::tier, 0, 3>("tier"),  // the player's 0 to the bosses' 3
     int_field<&Ship::type>("type"),
     int_field<&Ship::path_id>("path_id"),
     int_field<&Ship::max_weapons>("max_weapons"),
@@ -166,8 +182,8 @@ const ShipField kCommon[] = {
     {"point_index", &write_int<&Ship::point_index>, nullptr},
     {"activated", &write_int<&Ship::activated>, nullptr},
     {"active", &write_int<&Ship::active>, nullptr},
-    {"x", &write_coordinate<&Ship::x>, &read_coordinate<&Ship::x>},
-    {"y", &write_coordinate<&Ship::y>, &read_coordinate<&Ship::y>},
+    {"x", &write_coordinate<&Ship::x>, &read_coordinate<&Ship::x, 480>},
+    {"y", &write_coordinate<&Ship::y>, &read_coordinate<&Ship::y, 800>},
     {"name", &write_name, &read_name},
     {"path_id", nullptr, &read_int<&Ship::path_id>},  // read for a clone too, which is written without it
 };

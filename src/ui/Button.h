@@ -30,6 +30,8 @@ public:
     std::shared_ptr<Level> level;
     std::shared_ptr<engine::Sprite> sprite;
     std::function<void()> action;
+    // run instead of the action when the disabled button is pressed: says why it cannot be used
+    std::function<void()> refused;
 
     Button() = default;
     virtual ~Button();

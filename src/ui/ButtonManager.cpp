@@ -179,11 +179,14 @@ std::shared_ptr<Button> ButtonManager::shop_frame_button(int i) {
 }
 
 std::shared_ptr<Button> ButtonManager::shop_refresh_button() {
-    return make({399, 550}, {0, 176}, {101, 23}, SET_SHOP, [this] { refresh_tradeins(); });
+    return for_price(make({399, 550}, {0, 176}, {101, 23}, SET_SHOP, [this] { refresh_tradeins(); }),
+                     ShopState::kNewOffersPrice);
 }
 
 std::shared_ptr<Button> ButtonManager::shop_buy_button() {
-    return make({348, 151}, {272, 200}, SHOP_WIDE, SET_SHOP, [this] { buy_ship(); });
+    auto button = make({348, 151}, {272, 200}, SHOP_WIDE, SET_SHOP, [this] { buy_ship(); });
+    auto& shown = scene->shop.shown_ship;
+    return shown ? for_price(button, scene->ship_price(*shown)) : button;
 }
 
 std::shared_ptr<Button> ButtonManager::shop_weapon_button(int i) {
@@ -254,6 +257,14 @@ std::shared_ptr<Button> ButtonManager::shop_hp_button(int amount, int enabled) {
     bool damaged = shown && shown->max_hp - shown->hp >= 1;
     return make(
         {348, 111}, {0, 344}, SHOP_WIDE, SET_SHOP, [this, amount] { hp_restore(amount); }, damaged ? enabled : 0);
+}
+
+std::shared_ptr<Button> ButtonManager::for_price(std::shared_ptr<Button> button, int price) {
+    if (scene->level->cash >= price) return button;
+    button->enabled = 0;
+    button->refused = [this] { scene->refuse_purchase(); };
+    button->update_color();
+    return button;
 }
 
 std::shared_ptr<Button> ButtonManager::shop_defence_label() { return element({405, 482}, {144, 32}, {75, 9}); }

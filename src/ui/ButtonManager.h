@@ -103,6 +103,8 @@ public:
     std::shared_ptr<Button> shop_atk_label();
     std::shared_ptr<Button> shop_def_label();
     std::shared_ptr<Button> shop_slots_label();
+    // A purchase the cash does not cover: disabled to look at, and a press on it is refused aloud.
+    std::shared_ptr<Button> for_price(std::shared_ptr<Button> button, int price);
 
 private:
     // The steps every factory shares: before the widget's own tweaks, and after them.

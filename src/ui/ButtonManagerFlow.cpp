@@ -3,6 +3,7 @@
 
 #include "app/LevelNode.h"
 #include "engine/Log.h"
+#include "replay/Recorder.h"
 #include "ships/Hardpoint.h"
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
@@ -18,6 +19,7 @@ static void upgrade_every_weapon(Ship& ship, int times) {
 }
 
 void ButtonManager::new_game() {
+    if (scene->recorder) scene->recorder->begin(*scene, replay::RunMode::NewGame);
     auto& level = scene->level;
     scene->change_state(STATE_PLAYING);
     scene->hide_menu();
@@ -39,6 +41,7 @@ void ButtonManager::new_game() {
 }
 
 void ButtonManager::daily_challenge() {
+    if (scene->recorder && scene->run.daily_available) scene->recorder->begin(*scene, replay::RunMode::Daily);
     auto& level = scene->level;
     scene->hide_menu();
     scene->clear(false);

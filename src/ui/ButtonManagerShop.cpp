@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int kNewOffersPrice = 500;
-constexpr int kRepairPerHp = 32;
+constexpr int kNewOffersPrice = ShopState::kNewOffersPrice;
 constexpr int kDefenceStep = 30;
 constexpr int kUpgradeAllSteps = 65;
 const Vec3f kUpgradeGreen{9, 188, 9};
@@ -39,10 +38,12 @@ void restart_cooldowns(const std::shared_ptr<Ship>& ship) {
         if (hardpoint->weapon) hardpoint->weapon->cooldown_timer = 0;
 }
 
-// The mount whose next level is cheapest, the earlier one on ties; -1 when none is left.
-int cheapest_upgrade(const Ship& ship) {
+// The mount whose next level is cheapest, the earlier one on ties; -1 when none is left. The
+// boost's mounts are left out: they leave at the stage's end.
+int cheapest_upgrade(const Level& level, const Ship& ship) {
     int found = -1, best = 0;
     for (size_t i = 0; i < ship.hardpoints.size(); ++i) {
+        if (level.is_special_mount(*ship.hardpoints[i])) continue;
         auto& weapon = ship.hardpoints[i]->weapon;
         int cost = weapon ? weapon->upgradeCost(1) : 0;
         if (cost > 0 && (found < 0 || cost < best)) {
@@ -79,7 +80,7 @@ void ButtonManager::buy_ship() {
     if (s.shop.selected_offer < 0 || s.shop.selected_offer >= static_cast<int>(s.shop.offers.size()) ||
         !s.shop.shown_ship || !player)
         return;
-    int price = 3 * s.shop.shown_ship->value - player->value;
+    int price = s.ship_price(*s.shop.shown_ship);
     if (s.level->cash < price) return;
     charge(s, price);  // a ship worth less than a third of the old one pays out the difference
     // the stage's two boost mounts move to the new ship: left on the old one, the stage end
@@ -107,6 +108,8 @@ void ButtonManager::refresh_tradeins() {
     // the selected offer is gone with the others
     s.shop.selected_offer = -1;
     s.shop.preview_ship.reset();
+    // so is a slot open on it: its weapon view would show a ship no longer on offer
+    s.shop.selected_slot = s.shop.mounted_type = s.shop.browsed_type = -1;
     s.draw_shop();
 }
 
@@ -160,9 +163,12 @@ void ButtonManager::trade_weapon() {
     if (s.shop.browsed_type < 0 || s.shop.browsed_type >= static_cast<int>(types.size()) || !s.shop.shown_ship) return;
     int slot = s.shop.selected_slot;
     int price = 3 * types[static_cast<size_t>(s.shop.browsed_type)]->cost;
-    if (slot >= 0 && slot < static_cast<int>(s.shop.shown_ship->hardpoints.size()) && s.level->cash >= price) {
+    auto& hardpoints = s.shop.shown_ship->hardpoints;
+    bool tradeable = slot >= 0 && slot < static_cast<int>(hardpoints.size()) &&
+                     !s.level->is_special_mount(*hardpoints[static_cast<size_t>(slot)]);
+    if (tradeable && s.level->cash >= price) {
         charge(s, price);
-        auto& hardpoint = s.shop.shown_ship->hardpoints[static_cast<size_t>(slot)];
+        auto& hardpoint = hardpoints[static_cast<size_t>(slot)];
         hardpoint->load(s.shop.browsed_type);
         hardpoint->weapon->hardpoint = hardpoint;
         hardpoint->weapon->load(s.shop.browsed_type, 0);
@@ -190,7 +196,7 @@ void ButtonManager::click_upgradeall() {
     auto& s = *scene;
     if (s.max_upgrade_price() != 0) {
         for (int i = 0; i < kUpgradeAllSteps; ++i) {
-            int slot = s.shop.shown_ship ? cheapest_upgrade(*s.shop.shown_ship) : -1;
+            int slot = s.shop.shown_ship ? cheapest_upgrade(*s.level, *s.shop.shown_ship) : -1;
             if (slot < 0 || !s.doUpgrade(slot, false)) break;
         }
         ring(s, 0.6f, 0.5f, kUpgradeGreen);
@@ -214,22 +220,17 @@ void ButtonManager::def_upgrade(int count) {
     s.draw_shop();
 }
 
-// The repair covers every missing hit point the cash pays for, whatever the button asks.
+// The repair covers every missing hit point the cash pays for, whatever the button asks, and
+// charges only for the points it gives.
 void ButtonManager::hp_restore(int) {
     auto& s = *scene;
     auto& player = s.level->player;
     if (!player || player->hp >= player->max_hp) return;
-    int cash = s.level->cash;
-    int missing = player->max_hp - player->hp;
-    int price = kRepairPerHp * missing;
-    if (cash > 0 && cash < price) {
-        missing = cash / kRepairPerHp;
-        price = cash;
-    }
-    if (cash < price) return;
-    charge(s, price);
+    int points = s.repair_points();
+    if (points < 1) return;
+    charge(s, s.repair_price());  // the price of exactly these points
     ring(s, 0.5f, 0.3f, kRepairRed);
-    player->hp += missing;
+    player->hp += points;
     s.draw_shop();
 }
 

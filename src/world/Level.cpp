@@ -48,6 +48,7 @@ void Level::restart() {
     cash = 0;
     // a boost still fitted belonged to the last run's ship: the stage end must not take it off the new one
     special_powerup = 0;
+    special_mounts.clear();
 }
 
 void Level::cleanup(bool all) {
@@ -187,15 +188,28 @@ void Level::add_special_powerup() {
     if (special_powerup != 0 || !player) return;
     special_powerup = 1;
     player->max_weapons += 2;
-    Ship::add_hardpoint(player, 16, 8, 0, 0, false, true);
-    Ship::add_hardpoint(player, 16, 8, 0, 0, false, true);
+    special_mounts.clear();
+    for (int i = 0; i < 2; ++i) {
+        Ship::add_hardpoint(player, 16, 8, 0, 0, false, true);
+        special_mounts.push_back(player->hardpoints.back());
+    }
 }
 
 void Level::remove_special_powerup() {
     if (special_powerup != 1 || !player) return;
     special_powerup = 0;
     player->max_weapons -= 2;
-    for (int i = 0; i < 2 && !player->hardpoints.empty(); ++i) player->hardpoints.pop_back();
+    auto& mounts = player->hardpoints;
+    mounts.erase(
+        std::remove_if(mounts.begin(), mounts.end(),
+                       [this](const std::shared_ptr<Hardpoint>& mount) { return mount && is_special_mount(*mount); }),
+        mounts.end());
+    special_mounts.clear();
+}
+
+bool Level::is_special_mount(const Hardpoint& hardpoint) const {
+    return std::any_of(special_mounts.begin(), special_mounts.end(),
+                       [&](const std::weak_ptr<Hardpoint>& mount) { return mount.lock().get() == &hardpoint; });
 }
 
 void Level::add_shake(float seconds) {

@@ -11,6 +11,7 @@
 struct SavedRun;
 class Wave;
 class Ship;
+class Hardpoint;
 class Starmap;
 class Bullet;
 class Particle;
@@ -31,6 +32,8 @@ public:
     int score = 0;
     int cash = 0;
     int special_powerup = 0;
+    // the two mounts the boost fitted: the stage's end takes off these, whatever was mounted since
+    std::vector<std::weak_ptr<Hardpoint>> special_mounts;
     int spawned = 0;
     int kills = 0;
     std::shared_ptr<Wave> wave;
@@ -68,6 +71,7 @@ public:
 
     void add_special_powerup();
     void remove_special_powerup();
+    bool is_special_mount(const Hardpoint& hardpoint) const;
 
     // The run as a save document (compact JSON); takes the player out of the world.
     std::string save(const SavedRun& run);

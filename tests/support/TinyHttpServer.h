@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -80,6 +81,61 @@ private:
     std::vector<std::string> replies_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Answers one connection with a reply of `bytes` body bytes made on the fly (never held in
+// memory), announcing its length or not, and counts how much the client let it send.
+class StreamingServer {
+public:
+    StreamingServer(size_t bytes, bool announce_length) : bytes_(bytes), announce_(announce_length) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        listen(fd_, 1);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StreamingServer() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // Body bytes the client accepted before it closed the connection; valid once it has.
+    size_t sent() {
+        if (thread_.joinable()) thread_.join();
+        return sent_;
+    }
+
+private:
+    void serve() {
+        int client = accept(fd_, nullptr, nullptr);
+        if (client < 0) return;
+        char buffer[4096];
+        recv(client, buffer, sizeof buffer, 0);
+        std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        if (announce_) head += "Content-Length: " + std::to_string(bytes_) + "\r\n";
+        head += "\r\n";
+        send(client, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string chunk(1 << 16, 'x');
+        while (sent_ < bytes_) {
+            ssize_t n = send(client, chunk.data(), std::min(chunk.size(), bytes_ - sent_), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent_ += static_cast<size_t>(n);
+        }
+        close(client);
+    }
+
+    size_t bytes_;
+    bool announce_;
+    size_t sent_ = 0;
     int fd_ = -1;
     int port_ = 0;
     std::thread thread_;

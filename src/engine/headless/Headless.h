@@ -73,6 +73,7 @@ public:
     void fail(const std::string& error);
     // Unblocks every waiting perform() with a failed response.
     void close();
+    void cancel() override { close(); }
 
 private:
     mutable std::mutex mutex_;

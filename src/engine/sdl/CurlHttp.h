@@ -1,6 +1,10 @@
 #pragma once
-// The HTTP exchange on the desktop: libcurl, blocking on the client's worker thread, with
-// timeouts so a dead server never holds anything up.
+// The HTTP exchange on the desktop: libcurl on the client's worker thread, with timeouts so a
+// dead server never holds anything up, and a cancel that ends a transfer at once on quitting.
+#include <curl/curl.h>
+
+#include <mutex>
+
 #include "engine/Http.h"
 
 namespace engine::sdl {
@@ -10,9 +14,16 @@ public:
     CurlTransport(long connect_timeout_ms = 5000, long total_timeout_ms = 15000);
     ~CurlTransport() override;
     HttpResponse perform(const HttpRequest& request) override;
+    void cancel() override;
 
 private:
+    // Runs the transfer until it ends or is cancelled; the transfer's own result.
+    CURLcode run(CURL* curl);
+
     long connect_timeout_ms_, total_timeout_ms_;
+    std::mutex mutex_;
+    CURLM* active_ = nullptr;  // the transfer in progress, woken by cancel()
+    bool cancelled_ = false;
 };
 
 }  // namespace engine::sdl

@@ -9,6 +9,7 @@
 #include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
+#include "engine/FolderLock.h"
 #include "engine/Http.h"
 #include "engine/Log.h"
 #include "engine/NativeBridge.h"
@@ -27,8 +28,9 @@ SdlPlatform::SdlPlatform(DesktopOptions options, std::vector<std::string> search
     : options_(std::move(options)), search_paths_(std::move(search_paths)) {}
 
 SdlPlatform::~SdlPlatform() {
+    if (window_) SDL_HideWindow(window_);  // the player sees the game gone at once
     if (settings_) settings_->flush();
-    // Requests in flight finish (or time out) before the scene that waits for them goes.
+    // A request in flight is cancelled, not waited for: its server may never answer.
     http().shutdown();
     http().setTransport(nullptr);
     // The scene is torn down while the services it may call on still exist.
@@ -44,7 +46,25 @@ SdlPlatform::~SdlPlatform() {
     if (sdl_ready_) SDL_Quit();
 }
 
+bool SdlPlatform::lockSettingsFolder() {
+    settings_dir_ = FileSettings::defaultDirectory(options_.save_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(settings_dir_, ec);
+    if (ec) log("settings: cannot create '%s': %s", settings_dir_.c_str(), ec.message().c_str());
+    FolderLock::Outcome outcome;
+    folder_lock_ = FolderLock::acquire(settings_dir_, &outcome);
+    if (outcome == FolderLock::Outcome::Busy) {
+        log("Halcyra is already running (its settings are in %s)", settings_dir_.c_str());
+        return false;
+    }
+    if (!folder_lock_)
+        log("settings: %s is not locked; a second copy of the game could share it", settings_dir_.c_str());
+    return true;
+}
+
 bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
+    // before any window: a second copy of the game says so and goes, touching nothing
+    if (!lockSettingsFolder()) return false;
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -110,11 +130,8 @@ void SdlPlatform::installServices() {
         services.audio = std::make_shared<SilentAudio>();
     if (!options_.sound) log("audio: --no-sound, sound is off");
 
-    std::string dir = FileSettings::defaultDirectory(options_.save_dir);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) log("settings: cannot create '%s': %s", dir.c_str(), ec.message().c_str());
-    settings_ = std::make_shared<FileSettings>(dir + "/settings.json");
+    settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
+    if (folder_lock_) settings_->removeLeftovers();
     services.settings = settings_;
 
     ads_ = std::make_shared<DesktopAds>();
@@ -165,15 +182,12 @@ bool SdlPlatform::frame(Application& app) {
     updateGeometry();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, app);
-    if (quitting_) {
-        backgroundAndEnd(app);
-        return false;
-    }
+    if (quitting_ && backgroundAndEnd(app)) return false;
     // Typing goes to a text field only while one has focus (the on-screen keyboard, where there is one).
     bool typing = TextField::focused() != nullptr;
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
 
-    director.step();
+    stepper ? stepper() : director.step();
     ads_->update(SDL_GetTicks64() / 1000.0);
     if (director.hasEnded()) return false;
     ++frames_run_;
@@ -289,11 +303,22 @@ bool SdlPlatform::screenshot(const std::string& path) {
     return writePNG(path, pixels.data(), width, height);
 }
 
-void SdlPlatform::backgroundAndEnd(Application& app) {
+bool SdlPlatform::backgroundAndEnd(Application& app) {
     log("sdl: window closed, going to the background");
+    quitting_ = false;
+    Director& director = Director::instance();
+    director.stopAnimation();
     app.applicationDidEnterBackground();
     if (settings_) settings_->flush();
-    Director::instance().end();
+    // A game that restarts its frame loop in the background could not store its run: the
+    // window stays once, so the player sees why; a second close ends it all the same.
+    if (!director.hasEnded() && director.isAnimating() && !close_refused_) {
+        close_refused_ = true;
+        log("sdl: the game could not store its run; close the window again to quit without it");
+        return false;
+    }
+    director.end();
+    return true;
 }
 
 void SdlPlatform::waitForNextFrame() {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@
 
 namespace engine {
 class FileSettings;
-}
+class FolderLock;
+}  // namespace engine
 
 namespace engine::sdl {
 
@@ -31,7 +33,8 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    // SDL, window, renderer and services; false (logged) when there is no display at all.
+    // SDL, window, renderer and services; false (logged) when there is no display at all, or
+    // when another copy of the game holds the settings folder ("Halcyra is already running").
     // `first_pictures` (the first frame's) are decoded on a worker while the window opens.
     bool init(const std::vector<std::string>& first_pictures = {});
     // Launches `app` and runs frames until the director has ended (or the screenshot is
@@ -57,14 +60,19 @@ public:
     bool bannerVisible() const { return banner_visible_; }
     bool minimised() const { return minimised_; }
     void toggleFullscreen();
+    // Replaces each frame's one fixed step when set (a replay being watched steps at its own speed).
+    std::function<void()> stepper;
 
 private:
+    bool lockSettingsFolder();
     void installServices();
     void setIcon();
     void createWindow();
     void updateGeometry();
     void draw();
-    void backgroundAndEnd(Application& app);
+    // The window was closed: true once the application has ended (false when it stays open
+    // because the game could not store its run; see close_refused_).
+    bool backgroundAndEnd(Application& app);
     void waitForNextFrame();
 
     DesktopOptions options_;
@@ -73,12 +81,15 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     SdlInput input_;
+    std::string settings_dir_;
+    std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush
     std::shared_ptr<FileSettings> settings_;
     std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;
     bool minimised_ = false;
     bool banner_visible_ = false;
     bool quitting_ = false;
+    bool close_refused_ = false;  // a close was refused once already: the next one ends the game
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame

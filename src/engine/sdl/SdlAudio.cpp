@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include "engine/Director.h"
@@ -157,6 +158,14 @@ bool MixerAudio::startStream(Sound& sound) {
     return false;
 }
 
+// Opening a stream on the worker while an effect is decoded here could fail the effect's format
+// conversion now and then ("No conversion from source format to float"): the mixer's loaders
+// are not safe side by side, so they take turns.
+std::mutex& MixerAudio::decoderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void MixerAudio::work() {
     std::weak_ptr<MixerAudio> audio = current_;
     while (true) {
@@ -174,8 +183,12 @@ void MixerAudio::work() {
         auto stream = std::make_shared<Stream>();
         stream->bytes = std::move(job.bytes);
         SDL_RWops* source = SDL_RWFromConstMem(stream->bytes.data(), static_cast<int>(stream->bytes.size()));
-        stream->music = source ? Mix_LoadMUS_RW(source, 1) : nullptr;  // the music frees its source
-        std::string error = stream->music ? "" : Mix_GetError();
+        std::string error;
+        {
+            std::lock_guard<std::mutex> lock(decoderMutex());
+            stream->music = source ? Mix_LoadMUS_RW(source, 1) : nullptr;  // the music frees its source
+            if (!stream->music) error = Mix_GetError();
+        }
         if (!stream->music) stream.reset();
         // The stream travels in the task, so it is freed even if the task never runs.
         Director::instance().runOnMainThread([audio, id = job.id, stream, error] {
@@ -186,6 +199,7 @@ void MixerAudio::work() {
 
 MixerAudio::Chunk MixerAudio::decode(const std::vector<uint8_t>& bytes, std::string* error) {
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    std::lock_guard<std::mutex> lock(decoderMutex());
     Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
     if (source) SDL_RWclose(source);
     if (!chunk) {

@@ -77,6 +77,7 @@ private:
     static constexpr int kStreamChannel = kChannels;  // past the effects' channels
 
     MixerAudio() = default;
+    static std::mutex& decoderMutex();
     std::shared_ptr<Clip> cached(const std::string& file);
     std::shared_ptr<Clip> remember(const std::string& file, Chunk chunk);
     static Chunk decode(const std::vector<uint8_t>& bytes, std::string* error);

@@ -92,8 +92,10 @@ private:
 
     void readBody() {
         auto& head = parser_->get();
+        size_t limit = head.target().starts_with("/replays/") ? limits().max_replay_body : limits().max_body;
+        parser_->body_limit(limit);
         auto length = parser_->content_length();
-        if (length && *length > limits().max_body) return refuse(413, "body too large");
+        if (length && *length > limit) return refuse(413, "body too large");
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             // curl waits for this before sending a body over 1 KiB.
             auto go_on = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
@@ -146,7 +148,9 @@ private:
         HttpRequest req = request();
         req.method = std::string(message.method_string());
         std::string target(message.target());
-        req.path = target.substr(0, target.find('?'));
+        size_t mark = target.find('?');
+        req.path = target.substr(0, mark);
+        if (mark != std::string::npos) req.query = target.substr(mark + 1);
         req.forwarded_for = std::string(message["X-Forwarded-For"]);
         req.body = std::move(message.body());
         keep_alive_ = message.keep_alive();

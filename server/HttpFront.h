@@ -17,6 +17,7 @@ namespace server {
 struct HttpRequest {
     std::string method;
     std::string path;  // the target before any '?'
+    std::string query;  // what follows the '?', undecoded
     std::string body;
     std::string address;  // of the peer
     std::string forwarded_for;  // the X-Forwarded-For header, if any
@@ -42,6 +43,7 @@ using DropHandler = std::function<void(const std::string& address, const std::st
 
 struct FrontLimits {
     size_t max_body = 64 * 1024;  // after chunked decoding, so a chunked body cannot grow past it
+    size_t max_replay_body = 1024 * 1024;  // a POST to /replays/...: a run's recording is larger than a form
     size_t max_header = 8 * 1024;
     std::chrono::milliseconds read_timeout{10000};  // a whole request, from its first byte
     std::chrono::milliseconds write_timeout{10000};  // a whole response

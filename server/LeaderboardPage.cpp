@@ -31,6 +31,8 @@ tbody tr:nth-child(even) { background: #1a2150; }
 .num { text-align: right; }
 td.name { overflow-wrap: anywhere; }
 .empty { text-align: center; color: #9aa6d8; padding: 1rem; }
+.verified { color: #6fe38f; }
+.legend { text-align: center; color: #9aa6d8; font-size: .85rem; }
 </style>
 </head>
 <body>
@@ -43,12 +45,16 @@ std::string table(const char* id, const std::vector<ScoreEntry>& entries) {
     if (entries.empty()) return html + "<p class=\"empty\">No runs yet.</p>\n</section>\n";
     html +=
         "<table>\n<thead><tr><th class=\"num\">#</th><th>Pilot</th><th class=\"num\">Wave</th>"
-        "<th class=\"num\">Score</th></tr></thead>\n<tbody>\n";
+        "<th class=\"num\">Score</th><th></th></tr></thead>\n<tbody>\n";
     int rank = 1;
     for (const ScoreEntry& e : entries)
         html += "<tr><td class=\"num\">" + std::to_string(rank++) + "</td><td class=\"name\">" + escapeHtml(e.name) +
                 "</td><td class=\"num\">" + std::to_string(e.level) + "</td><td class=\"num\">" +
-                std::to_string(e.score) + "</td></tr>\n";
+                std::to_string(e.score) + "</td><td>" +
+                (e.verified ? "<a class=\"verified\" href=\"/replays/" + std::to_string(e.id) +
+                                  "\" title=\"replayed on the server: download the replay\">&#10003;</a>"
+                            : "") +
+                "</td></tr>\n";
     return html + "</tbody>\n</table>\n</section>\n";
 }
 
@@ -93,6 +99,7 @@ std::string leaderboardPage(const Tables& tables) {
     html += table("weekly", tables.weekly.entries);
     html += table("alltime", tables.alltime.entries);
     html += table("daily", tables.daily.entries);
+    html += "<p class=\"legend\"><span class=\"verified\">&#10003;</span> the run was replayed on the server</p>\n";
     return html + "</main>\n</body>\n</html>\n";
 }
 

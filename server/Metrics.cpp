@@ -31,6 +31,16 @@ std::int64_t Metrics::refusals(const std::string& reason) {
     return found == refusals_.end() ? 0 : found->second;
 }
 
+void Metrics::replay(bool verified) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++(verified ? verified_ : rejected_);
+}
+
+std::int64_t Metrics::replays(bool verified) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return verified ? verified_ : rejected_;
+}
+
 std::string Metrics::text(std::int64_t database_bytes, std::int64_t open_connections) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string out;
@@ -61,6 +71,11 @@ std::string Metrics::text(std::int64_t database_bytes, std::int64_t open_connect
                       static_cast<long long>(count));
         out += line;
     }
+    std::snprintf(line, sizeof line,
+                  "# HELP halcyra_replays_total Replays re-played, by verdict.\n# TYPE halcyra_replays_total counter\n"
+                  "halcyra_replays_total{verdict=\"verified\"} %lld\nhalcyra_replays_total{verdict=\"rejected\"} %lld\n",
+                  static_cast<long long>(verified_), static_cast<long long>(rejected_));
+    out += line;
     std::snprintf(line, sizeof line,
                   "# HELP halcyra_database_bytes Size of the score database.\n# TYPE halcyra_database_bytes gauge\n"
                   "halcyra_database_bytes %lld\n"

@@ -16,6 +16,9 @@ public:
     // One refused request, by its one-line reason.
     void refusal(const std::string& reason);
     std::int64_t refusals(const std::string& reason);
+    // One replay checked.
+    void replay(bool verified);
+    std::int64_t replays(bool verified);
 
     // The exposition text, with the gauges the caller measured.
     std::string text(std::int64_t database_bytes, std::int64_t open_connections);
@@ -31,6 +34,7 @@ private:
     std::array<std::int64_t, kBuckets.size()> latency_{};
     std::int64_t latency_count_ = 0;
     double latency_sum_ = 0;
+    std::int64_t verified_ = 0, rejected_ = 0;
 };
 
 // "score out of reach" -> "score_out_of_reach": a label value without spaces.

@@ -23,14 +23,27 @@ std::string stamp(std::int64_t seconds) {
     return text;
 }
 
+const char* replayStateName(ReplayState state) {
+    switch (state) {
+    case ReplayState::Verified:
+        return "verified";
+    case ReplayState::Rejected:
+        return "rejected";
+    case ReplayState::Checking:
+        return "pending";
+    default:
+        return "-";
+    }
+}
+
 void list(const ServerOptions& o, ScoreStore& store, std::FILE* out) {
-    std::fprintf(out, "%-8s %-20s %-16s %6s %10s %9s %-10s %-15s %s\n", "id", "submitted", "name", "level", "score",
-                 "minutes", "daily", "address", "hidden");
+    std::fprintf(out, "%-8s %-20s %-16s %6s %10s %9s %-10s %-15s %-6s %s\n", "id", "submitted", "name", "level", "score",
+                 "minutes", "daily", "address", "hidden", "replay");
     for (const ListedRun& r : store.list({o.name, o.address, o.limit}))
-        std::fprintf(out, "%-8lld %-20s %-16s %6d %10d %9.2f %-10s %-15s %s\n", static_cast<long long>(r.id),
+        std::fprintf(out, "%-8lld %-20s %-16s %6d %10d %9.2f %-10s %-15s %-6s %s\n", static_cast<long long>(r.id),
                      stamp(r.submitted_at).c_str(), r.name.c_str(), r.level, r.score, r.time_played,
                      r.daily.empty() ? "-" : r.daily.c_str(), r.address.empty() ? "-" : r.address.c_str(),
-                     r.hidden ? "yes" : "no");
+                     r.hidden ? "yes" : "no", replayStateName(r.replay));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "server/ScoreServer.h"
 
 #include <json/json.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "server/Base64.h"
 #include "server/DayKey.h"
 #include "server/RunLimits.h"
 
@@ -52,23 +54,54 @@ std::string quoted(const std::string& value) {
     return out + "\"";
 }
 
+std::string hexOf(const unsigned char* bytes, size_t size) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i) {
+        hex += kHex[bytes[i] >> 4];
+        hex += kHex[bytes[i] & 15];
+    }
+    return hex;
+}
+
 std::string sha256Hex(const std::string& text) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-    static const char* const kHex = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : digest) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
+    return hexOf(digest, sizeof digest);
 }
 
 // The routes by name, for counters whose labels a client cannot multiply.
 std::string routeLabel(const std::string& path) {
     for (const char* known : {"/", "/config", "/allscores", "/healthz", "/metrics"})
         if (path == known) return path;
+    if (path.rfind("/replays/", 0) == 0) return "/replays";
     return "other";
+}
+
+// The key that lets the submitter, and nobody else, send the run's replay.
+std::string newReplayKey() {
+    unsigned char key[16];
+    if (RAND_bytes(key, sizeof key) != 1) throw std::runtime_error("no random bytes for a replay key");
+    return hexOf(key, sizeof key);
+}
+
+// The number in "/replays/123", or 0.
+std::int64_t replayId(const std::string& path) {
+    std::string digits = path.substr(std::string("/replays/").size());
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoll(digits);
+}
+
+// The value of `name` in a query string, undecoded.
+std::string queryValue(const std::string& query, const std::string& name) {
+    for (size_t at = 0; at <= query.size();) {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return "";
 }
 
 }  // namespace
@@ -80,13 +113,94 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       first_day_(dayStart(settings_.first_day).value_or(store_.firstDay(clock_()))),
-      cache_(store_, settings_.table_size),
+      cache_(store_, settings_.table_size, !settings_.show_unverified),
       submit_limit_(settings_.submit_rate, settings_.submit_burst),
       read_limit_(settings_.read_rate, settings_.read_burst),
+      replay_limit_(settings_.submit_rate, settings_.submit_burst),
       front_(
           settings_.front, [this](HttpRequest req, Respond respond) { handle(std::move(req), std::move(respond)); },
           [this](const std::string&, const std::string& reason) { metrics_.refusal(reason); }),
-      queue_(store_, cache_, clock_, settings_.duplicate_window) {}
+      queue_(store_, cache_, clock_, settings_.duplicate_window) {
+    if (settings_.verify.program.empty()) return;
+    verifier_ = std::make_unique<ReplayVerifier>(
+        settings_.verify, std::max(1, settings_.verify_workers), settings_.verify_queue,
+        [this](const ReplayJob& job, const ReplayOutcome& outcome) { replayChecked(job, outcome); });
+    resumeChecking();
+}
+
+// Replays that were waiting when the server last stopped go back into the queue.
+void ScoreServer::resumeChecking() {
+    size_t left = 0;
+    for (auto& [claim, text] : store_.checkingReplays()) {
+        auto bytes = fromBase64(text);
+        if (!bytes) {
+            store_.settleReplay(claim.id, false);
+            continue;
+        }
+        if (!verifier_->submit({claim, std::move(*bytes)})) ++left;
+    }
+    if (left) std::fprintf(stderr, "%zu replays wait for a later start: the verification queue is full\n", left);
+}
+
+void ScoreServer::replayChecked(const ReplayJob& job, const ReplayOutcome& outcome) {
+    try {
+        store_.settleReplay(job.claim.id, outcome.verified);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "storing a replay's verdict failed: %s\n", e.what());
+        return;
+    }
+    metrics_.replay(outcome.verified);
+    if (!settings_.log_requests && outcome.verified) return;
+    std::string line = "time=" + utcStamp(clock_()) + " replay=" + std::to_string(job.claim.id) +
+                       " name=" + quoted(job.claim.name) + (outcome.verified ? " verified" : " rejected") +
+                       " detail=" + quoted(outcome.detail);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+HttpResponse ScoreServer::takeReplay(const HttpRequest& req, std::int64_t id) {
+    if (!verifier_) return refuse(503, "replays are not checked here");
+    if (!verifier_->hasRoom()) {
+        HttpResponse res = refuse(503, "verification queue full");
+        res.headers.emplace_back("Retry-After", "10");
+        return res;
+    }
+    if (req.body.empty()) return refuse(400, "no replay");
+    std::string key = queryValue(req.query, "key");
+    if (key.empty()) return refuse(403, "wrong replay key");
+    ReplayClaim claim;
+    switch (store_.takeReplay(id, sha256Hex(key), sha256Hex(req.body), toBase64(req.body), &claim)) {
+    case ReplayTake::NoSuchRun:
+        return refuse(404, "no such run");
+    case ReplayTake::WrongKey:
+        return refuse(403, "wrong replay key");
+    case ReplayTake::AlreadySent:
+        return refuse(409, "a replay was already sent for this run");
+    case ReplayTake::UsedByAnotherRun:
+        return refuse(409, "this replay was sent for another run");
+    case ReplayTake::Taken:
+        break;
+    }
+    if (!verifier_->submit({claim, req.body})) {
+        store_.releaseReplay(id);
+        HttpResponse res = refuse(503, "verification queue full");
+        res.headers.emplace_back("Retry-After", "10");
+        return res;
+    }
+    HttpResponse res = json("{\"id\":" + std::to_string(id) + ",\"state\":\"pending\"}");
+    res.status = 202;
+    return res;
+}
+
+HttpResponse ScoreServer::replayFile(std::int64_t id) {
+    auto text = store_.verifiedReplay(id);
+    auto bytes = text ? fromBase64(*text) : std::nullopt;
+    if (!bytes) return refuse(404, "no verified replay");
+    HttpResponse res;
+    res.content_type = "application/octet-stream";
+    res.body = std::move(*bytes);
+    res.headers.emplace_back("Content-Disposition", "attachment; filename=\"halcyra-" + std::to_string(id) + ".hcr\"");
+    return res;
+}
 
 int ScoreServer::bind(const std::string& host, int port) {
     int bound = front_.bind(host, port);
@@ -180,6 +294,17 @@ void ScoreServer::route(const HttpRequest& req, const std::string& address,
         if (limited(read_limit_)) return;
         return answer(json(cache_.get(clock_())->json));
     }
+    if (path.rfind("/replays/", 0) == 0) {
+        std::int64_t id = replayId(path);
+        if (id == 0) return answer(text(404, "not found"));
+        if (req.method == "POST") {
+            if (limited(replay_limit_)) return;
+            return answer(takeReplay(req, id));
+        }
+        if (!get) return not_allowed("GET, POST");
+        if (limited(read_limit_)) return;
+        return answer(replayFile(id));
+    }
     answer(text(404, "not found"));
 }
 
@@ -211,14 +336,16 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
     if (!run) return answer(refuse(400, error));
     std::string refusal = submitRefusal(*run);
     if (!refusal.empty()) return answer(refuse(400, refusal));
-    queue_.submit(NewRun{*run, address, sha256Hex(req.body)},
-                  [this, answer](const StoredRun* stored, const Tables* tables, const std::string& failure) {
+    std::string key = verifier_ ? newReplayKey() : "";
+    queue_.submit(NewRun{*run, address, sha256Hex(req.body), key.empty() ? "" : sha256Hex(key)},
+                  [this, answer, key](const StoredRun* stored, const Tables* tables, const std::string& failure) {
                       if (!stored) {
                           std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
                           return answer(text(500, "server error"));
                       }
                       if (stored->banned) return answer(refuse(403, "banned"));
-                      answer(json(tablesJson(*tables, stored->id)));
+                      // A duplicate's replay goes with the first copy, whose key was given then.
+                      answer(json(tablesJson(*tables, stored->id, stored->duplicate ? "" : key)));
                   });
 }
 

@@ -2,7 +2,10 @@
 // The game's score server over plain HTTP:
 //   GET  /config     {"day": ..., "display_advertising": ..., "message": ...}
 //   GET  /allscores  the weekly, all-time and daily tables and the day key
-//   POST /allscores  a finished run; the reply is the tables with that run marked "c": 1
+//   POST /allscores  a finished run; the reply is the tables with that run marked "c": 1, and
+//                    "replay": {"id", "key"} saying where its replay may be sent
+//   POST /replays/ID?key=KEY  the run's replay (the .hcr file), re-played by the worker pool
+//   GET  /replays/ID a verified run's replay
 //   GET  /           the public leaderboard page
 //   GET  /healthz    "ok" while the process serves; GET /metrics  Prometheus counters
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "server/HttpFront.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
+#include "server/ReplayVerifier.h"
 #include "server/ScoreStore.h"
 #include "server/SubmitQueue.h"
 #include "server/TableCache.h"
@@ -32,6 +36,13 @@ struct ServerSettings {
     std::int64_t duplicate_window = 24 * 60 * 60;  // the same body again within it is stored once
     std::string first_day;  // YYYY-MM-DD before which no daily run is taken; empty: the database's
     bool trust_forwarded_for = false;  // behind a proxy: the client is the last X-Forwarded-For address
+    // Whether the weekly and all-time tables show runs whose replay was not verified (the daily
+    // table never does).
+    bool show_unverified = true;
+    // Replays are checked when `verify.program` is set; without it POST /replays is refused.
+    VerifyProcess verify;
+    int verify_workers = 2;
+    size_t verify_queue = 256;
 };
 
 // Unix seconds now; tests pass their own.
@@ -61,6 +72,10 @@ private:
     // Nothing when the run can have been played, else the reason (bans are checked as it is stored).
     std::string submitRefusal(const Submission& run);
     HttpResponse refuse(int status, const std::string& reason);
+    HttpResponse takeReplay(const HttpRequest& req, std::int64_t id);
+    HttpResponse replayFile(std::int64_t id);
+    void replayChecked(const ReplayJob& job, const ReplayOutcome& outcome);
+    void resumeChecking();
     std::string clientAddress(const HttpRequest& req) const;
     void log(const std::string& method, const std::string& path, const std::string& address, const HttpResponse& res,
              double seconds);
@@ -73,8 +88,10 @@ private:
     TableCache cache_;
     RateLimiter submit_limit_;
     RateLimiter read_limit_;
+    RateLimiter replay_limit_;
     HttpFront front_;
     SubmitQueue queue_;  // after the front: stopped and joined before the front goes
+    std::unique_ptr<ReplayVerifier> verifier_;  // last: its workers end first
     bool bound_ = false;
 };
 

@@ -12,18 +12,34 @@ namespace {
 
 // What every table shows: runs nobody has hidden.
 const char* const kNormalRank =
-    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily IS NULL AND hidden = 0"
+    "SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily IS NULL AND hidden = 0"
     " AND submitted_at >= $1 ORDER BY score DESC, id LIMIT $2";
+const char* const kVerifiedNormalRank =
+    "SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily IS NULL AND hidden = 0"
+    " AND submitted_at >= $1 AND verified = 1 ORDER BY score DESC, id LIMIT $2";
+// A daily entry counts only once its replay is verified.
 const char* const kDailyRank =
-    "SELECT id, name, level, score, submitted_at FROM runs WHERE daily = $1 AND daily IS NOT NULL AND hidden = 0"
-    " ORDER BY score DESC, id LIMIT $2";
+    "SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = $1 AND daily IS NOT NULL"
+    " AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2";
+
+const char* const kClaimColumns = "id, name, level, score, time_played, daily, verified";
+
+ReplayClaim claimOf(const SqlRow& row) {
+    return {asInt(row[0]),
+            row[1].value_or(""),
+            static_cast<int>(asInt(row[2])),
+            static_cast<int>(asInt(row[3])),
+            asDouble(row[4]),
+            row[5].value_or(""),
+            static_cast<ReplayState>(asInt(row[6]))};
+}
 
 std::vector<ScoreEntry> entries(const std::vector<SqlRow>& rows) {
     std::vector<ScoreEntry> out;
     out.reserve(rows.size());
     for (const SqlRow& row : rows)
         out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
-                       static_cast<int>(asInt(row[3])), asInt(row[4])});
+                       static_cast<int>(asInt(row[3])), asInt(row[4]), asInt(row[5]) == 1});
     return out;
 }
 
@@ -100,8 +116,8 @@ std::int64_t ScoreStore::revision() {
     return asInt(lease()->query("SELECT value FROM meta WHERE key = 'revision'", {}).at(0).at(0));
 }
 
-std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit) {
-    return entries(lease()->query(kNormalRank, {since, std::int64_t{limit}}));
+std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit, bool verified_only) {
+    return entries(lease()->query(verified_only ? kVerifiedNormalRank : kNormalRank, {since, std::int64_t{limit}}));
 }
 
 std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit) {
@@ -115,9 +131,9 @@ namespace {
 std::map<std::string, std::int64_t> insertRows(Database& db, const std::vector<NewRun>& runs,
                                                const std::vector<size_t>& rows, std::int64_t now, std::int64_t since) {
     std::string sql =
-        "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest)"
-        " SELECT v.column1, v.column2, v.column3, v.column4, v.column5, v.column6, v.column7, v.column8,"
-        " v.column9, v.column10 FROM (VALUES ";
+        "INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest,"
+        " replay_key) SELECT v.column1, v.column2, v.column3, v.column4, v.column5, v.column6, v.column7, v.column8,"
+        " v.column9, v.column10, v.column11 FROM (VALUES ";
     std::vector<SqlParam> params = {since};
     for (size_t k = 0; k < rows.size(); ++k) {
         const NewRun& in = runs[rows[k]];
@@ -127,10 +143,12 @@ std::map<std::string, std::int64_t> insertRows(Database& db, const std::vector<N
         sql += (k ? ", (" : "(") +
                ("CAST(" + p(1) + " AS TEXT), CAST(" + p(2) + " AS INTEGER), CAST(" + p(3) + " AS INTEGER), CAST(" +
                 p(4) + " AS TEXT), CAST(" + p(5) + " AS DOUBLE PRECISION), CAST(" + p(6) + " AS TEXT), CAST(" + p(7) +
-                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) + " AS TEXT))");
+                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) + " AS TEXT), CAST(" +
+                p(11) + " AS TEXT))");
         params.insert(params.end(),
                       {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played,
-                       run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship, now, in.address, in.digest});
+                       run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship, now, in.address, in.digest,
+                       in.replay_key});
     }
     sql +=
         ") AS v WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = v.column1)"
@@ -205,7 +223,7 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
 }
 
 std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {
-    return addAll({NewRun{run, "", ""}}, now, now).at(0).id;
+    return addAll({NewRun{run, "", "", ""}}, now, now).at(0).id;
 }
 
 std::vector<Ban> ScoreStore::bans() {
@@ -236,13 +254,13 @@ bool ScoreStore::unban(const Ban& ban) {
 std::vector<ListedRun> ScoreStore::list(const RunFilter& filter) {
     std::vector<ListedRun> out;
     auto rows = lease()->query(
-        "SELECT id, name, level, score, time_played, daily, address, submitted_at, hidden FROM runs"
+        "SELECT id, name, level, score, time_played, daily, address, submitted_at, hidden, verified FROM runs"
         " WHERE ($1 = '' OR name = $1) AND ($2 = '' OR address = $2) ORDER BY id DESC LIMIT $3",
         {filter.name, filter.address, std::int64_t{filter.limit}});
     for (const SqlRow& row : rows)
         out.push_back({asInt(row[0]), row[1].value_or(""), static_cast<int>(asInt(row[2])),
                        static_cast<int>(asInt(row[3])), asDouble(row[4]), row[5].value_or(""), row[6].value_or(""),
-                       asInt(row[7]), asInt(row[8]) != 0});
+                       asInt(row[7]), asInt(row[8]) != 0, static_cast<ReplayState>(asInt(row[9]))});
     return out;
 }
 
@@ -253,7 +271,10 @@ bool ScoreStore::setHidden(std::int64_t id, bool hidden) {
 }
 
 bool ScoreStore::remove(std::int64_t id) {
-    return write([&](Database& db) { return !db.query("DELETE FROM runs WHERE id = $1 RETURNING id", {id}).empty(); });
+    return write([&](Database& db) {
+        db.query("DELETE FROM replays WHERE run_id = $1", {id});
+        return !db.query("DELETE FROM runs WHERE id = $1 RETURNING id", {id}).empty();
+    });
 }
 
 std::int64_t ScoreStore::prune(std::int64_t before, int keep) {
@@ -265,6 +286,7 @@ std::int64_t ScoreStore::prune(std::int64_t before, int keep) {
             " AS place FROM runs WHERE daily IS NOT NULL AND hidden = 0) AS ranked WHERE place <= $2)"
             " RETURNING id",
             {before, std::int64_t{keep}});
+        db.query("DELETE FROM replays WHERE NOT EXISTS (SELECT 1 FROM runs WHERE runs.id = replays.run_id)", {});
         return static_cast<std::int64_t>(gone.size());
     });
 }
@@ -278,6 +300,62 @@ std::int64_t ScoreStore::firstDay(std::int64_t now) {
     std::int64_t first = oldest.at(0).at(0) ? std::min(asInt(oldest[0][0]), now) : now;
     db->query("INSERT INTO meta (key, value) VALUES ('first_day', $1) ON CONFLICT DO NOTHING", {first});
     return asInt(db->query("SELECT value FROM meta WHERE key = 'first_day'", {}).at(0).at(0));
+}
+
+ReplayTake ScoreStore::takeReplay(std::int64_t id, const std::string& key_hash, const std::string& digest,
+                                  const std::string& replay, ReplayClaim* claim) {
+    return write([&](Database& db) {
+        auto rows = db.query(std::string("SELECT ") + kClaimColumns + ", replay_key FROM runs WHERE id = $1", {id});
+        if (rows.empty()) return ReplayTake::NoSuchRun;
+        if (rows[0][7].value_or("").empty() || rows[0][7] != key_hash) return ReplayTake::WrongKey;
+        *claim = claimOf(rows[0]);
+        if (claim->state != ReplayState::None) return ReplayTake::AlreadySent;
+        // One recording earns one entry: the same bytes sent for another run are refused.
+        if (db.query("INSERT INTO replays (run_id, digest, bytes) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING"
+                     " RETURNING run_id",
+                     {id, digest, replay})
+                .empty())
+            return ReplayTake::UsedByAnotherRun;
+        db.query("UPDATE runs SET verified = 3 WHERE id = $1", {id});
+        claim->state = ReplayState::Checking;
+        return ReplayTake::Taken;
+    });
+}
+
+void ScoreStore::settleReplay(std::int64_t id, bool verified) {
+    write([&](Database& db) {
+        db.query("UPDATE runs SET verified = $1 WHERE id = $2", {std::int64_t{verified ? 1 : 2}, id});
+        // A rejected recording is dropped, and with it its claim on its digest.
+        if (!verified) db.query("DELETE FROM replays WHERE run_id = $1", {id});
+        return 0;
+    });
+}
+
+void ScoreStore::releaseReplay(std::int64_t id) {
+    write([&](Database& db) {
+        db.query("UPDATE runs SET verified = 0 WHERE id = $1 AND verified = 3", {id});
+        db.query("DELETE FROM replays WHERE run_id = $1", {id});
+        return 0;
+    });
+}
+
+std::optional<std::string> ScoreStore::verifiedReplay(std::int64_t id) {
+    auto rows = lease()->query(
+        "SELECT r.bytes FROM replays AS r JOIN runs ON runs.id = r.run_id WHERE r.run_id = $1 AND runs.verified = 1"
+        " AND runs.hidden = 0",
+        {id});
+    if (rows.empty()) return std::nullopt;
+    return rows[0][0].value_or("");
+}
+
+std::vector<std::pair<ReplayClaim, std::string>> ScoreStore::checkingReplays() {
+    std::vector<std::pair<ReplayClaim, std::string>> out;
+    auto rows = lease()->query(std::string("SELECT ") + kClaimColumns +
+                                   ", r.bytes FROM runs JOIN replays AS r ON r.run_id = runs.id"
+                                   " WHERE runs.verified = 3 ORDER BY runs.id",
+                               {});
+    for (const SqlRow& row : rows) out.emplace_back(claimOf(row), row[7].value_or(""));
+    return out;
 }
 
 std::int64_t ScoreStore::count() { return asInt(lease()->query("SELECT COUNT(*) FROM runs", {}).at(0).at(0)); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,31 @@ struct ScoreEntry {
     int level = 0;
     int score = 0;
     std::int64_t submitted_at = 0;
+    bool verified = false;  // its replay was re-played here and came out as sent
 };
+
+// Where a run's replay stands. Checking: stored and waiting for (or in) a worker.
+enum class ReplayState { None = 0, Verified = 1, Rejected = 2, Checking = 3 };
+
+// What a stored run claims, for checking its replay against.
+struct ReplayClaim {
+    std::int64_t id = 0;
+    std::string name;
+    int level = 0;
+    int score = 0;
+    double time_played = 0;
+    std::string daily;
+    ReplayState state = ReplayState::None;
+};
+
+enum class ReplayTake { Taken, NoSuchRun, WrongKey, AlreadySent, UsedByAnotherRun };
 
 // A run on its way in, with what is kept about where it came from.
 struct NewRun {
     Submission run;
     std::string address;
     std::string digest;  // of the whole body: the same body again is a duplicate
+    std::string replay_key;  // SHA-256 (hex) of the key the client must show to send the run's replay
 };
 
 struct StoredRun {
@@ -46,6 +65,7 @@ struct ListedRun {
     std::string address;
     std::int64_t submitted_at = 0;
     bool hidden = false;
+    ReplayState replay = ReplayState::None;
 };
 
 struct RunFilter {
@@ -66,10 +86,25 @@ public:
 
     std::int64_t revision();
 
-    // Visible normal runs submitted at or after `since`, best score first, earlier first on ties.
-    std::vector<ScoreEntry> best(std::int64_t since, int limit);
-    // Visible daily-challenge runs of the day `day`, ordered the same way.
+    // Visible normal runs submitted at or after `since`, best score first, earlier first on ties;
+    // with `verified_only`, only those whose replay was verified.
+    std::vector<ScoreEntry> best(std::int64_t since, int limit, bool verified_only = false);
+    // Visible daily-challenge runs of the day `day` whose replay was verified, ordered the same way.
     std::vector<ScoreEntry> bestOfDay(const std::string& day, int limit);
+
+    // Keeps `replay` (base64, with its SHA-256 `digest`) for run `id` when `key_hash` is the run's
+    // and it has none yet; the run is then Checking and `claim` holds what it claims.
+    ReplayTake takeReplay(std::int64_t id, const std::string& key_hash, const std::string& digest,
+                          const std::string& replay, ReplayClaim* claim);
+    // A checked replay: kept for download when verified (no other run can then use the same
+    // bytes), dropped when rejected.
+    void settleReplay(std::int64_t id, bool verified);
+    // Back to None with its bytes dropped, for a replay that could not be queued.
+    void releaseReplay(std::int64_t id);
+    // The verified replay of run `id` (base64), or nothing.
+    std::optional<std::string> verifiedReplay(std::int64_t id);
+    // Runs still Checking (a restart lost their place in the queue), with their replays.
+    std::vector<std::pair<ReplayClaim, std::string>> checkingReplays();
 
     // Stores the runs in one transaction; a run whose digest was stored at or after
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name

@@ -102,6 +102,18 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
                  (dayStart(o.first_day) || (*error = "--first-day needs a date YYYY-MM-DD", false));
         } else if (arg == "--trust-forwarded-for") {
             o.trust_forwarded_for = true;
+        } else if (arg == "--verified-only") {
+            o.show_unverified = false;
+        } else if (arg == "--game-data") {
+            ok = value(&text);
+            o.game_data.push_back(text);
+        } else if (arg == "--verify-workers") {
+            ok = count(256, &o.verify_workers) &&
+                 (o.verify_workers > 0 || (*error = "--verify-workers needs at least 1", false));
+        } else if (arg == "--verify-queue") {
+            ok = count(1000000, &o.verify_queue);
+        } else if (arg == "--verify-cpu") {
+            ok = count(3600, &o.verify_cpu) && (o.verify_cpu > 0 || (*error = "--verify-cpu needs at least 1", false));
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (arg == "--name") {
@@ -157,8 +169,17 @@ std::string serverUsage(const std::string& program) {
            "  --trust-forwarded-for   behind a proxy: the client is the last X-Forwarded-For address\n"
            "  --quiet                 no log line per request\n"
            "\n"
+           "Replays (sent after a run with POST /replays/ID, re-played by a pool of workers):\n"
+           "  --verified-only         weekly and all-time tables show only verified runs (the daily\n"
+           "                          table always does)\n"
+           "  --game-data DIR         the game's assets and data catalogues; repeat for a search path\n"
+           "                          (default the installed game's, then the source tree's)\n"
+           "  --verify-workers N      replays re-played at once, one process each (default 2)\n"
+           "  --verify-queue N        replays waiting beyond those; more are refused with 503 (default 256)\n"
+           "  --verify-cpu S          seconds of one core a replay may take (default 30)\n"
+           "\n"
            "Commands:\n"
-           "  list [--name N] [--address A] [--limit N]   newest runs first, with id, address, hidden\n"
+           "  list [--name N] [--address A] [--limit N]   newest runs first, with id, address, hidden, replay\n"
            "  hide ID | show ID       take a run off the tables, or put it back\n"
            "  delete ID               remove a run for good\n"
            "  ban name|address VALUE  refuse that name's or address's runs and hide those stored\n"
@@ -166,9 +187,22 @@ std::string serverUsage(const std::string& program) {
            "  prune DAYS              delete runs older than DAYS days that are in no table's top 100\n"
            "  backup FILE             online copy of a SQLite database (PostgreSQL: use pg_dump)\n"
            "\n"
-           "Endpoints: GET /config, GET and POST /allscores (the game), GET / (leaderboard page),\n"
+           "Endpoints: GET /config, GET and POST /allscores (the game), POST /replays/ID?key=KEY (the\n"
+           "run's replay), GET /replays/ID (a verified replay), GET / (leaderboard page),\n"
            "GET /healthz, GET /metrics (Prometheus). SIGINT or SIGTERM stops the server.\n"
            "  --help                  this text\n";
+}
+
+std::vector<std::string> defaultGameData() {
+    std::vector<std::string> dirs;
+    std::string list = HALCYRA_GAME_DATA_DIRS;
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = list.find(':', at);
+        if (end == std::string::npos) end = list.size();
+        if (end > at) dirs.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return dirs;
 }
 
 std::string defaultDatabasePath() {

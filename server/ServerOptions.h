@@ -22,6 +22,11 @@ struct ServerOptions {
     std::string first_day;
     bool trust_forwarded_for = false;
     bool quiet = false;
+    bool show_unverified = true;  // --verified-only clears it
+    std::vector<std::string> game_data;  // empty: defaultGameData()
+    int verify_workers = 2;
+    int verify_queue = 256;
+    int verify_cpu = 30;  // seconds of one core per replay
     // list filters
     std::string name, address;
     int limit = 50;
@@ -35,5 +40,8 @@ std::string serverUsage(const std::string& program);
 // $XDG_DATA_HOME/halcyra-server/scores.sqlite, else ~/.local/share/halcyra-server/scores.sqlite,
 // else scores.sqlite in the working directory.
 std::string defaultDatabasePath();
+
+// Where the installed game keeps its data, then the source tree's folders.
+std::vector<std::string> defaultGameData();
 
 }  // namespace server

@@ -25,6 +25,8 @@ const char* const kSchema =
     " submitted_at INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS bans (kind TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (kind, value));"
     "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    // A run's recording, base64: kept while it waits to be checked and once it is verified.
+    "CREATE TABLE IF NOT EXISTS replays (run_id INTEGER PRIMARY KEY, digest TEXT NOT NULL UNIQUE, bytes TEXT NOT NULL);"
     "INSERT OR IGNORE INTO meta (key, value) VALUES ('revision', 0);";
 
 // Columns added since the first release, for files written by it.
@@ -32,6 +34,8 @@ const char* const kAddedColumns[][2] = {
     {"address", "ALTER TABLE runs ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
     {"digest", "ALTER TABLE runs ADD COLUMN digest TEXT NOT NULL DEFAULT ''"},
     {"hidden", "ALTER TABLE runs ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0"},
+    {"verified", "ALTER TABLE runs ADD COLUMN verified INTEGER NOT NULL DEFAULT 0"},
+    {"replay_key", "ALTER TABLE runs ADD COLUMN replay_key TEXT NOT NULL DEFAULT ''"},
 };
 
 // Each table read walks one covering index in rank order and stops at the hundredth row (the

@@ -38,18 +38,24 @@ RankedTable rankedTable(std::vector<ScoreEntry> entries) {
     for (const ScoreEntry& entry : entries)
         table.rows.push_back(",\"level\":" + std::to_string(entry.level) +
                              ",\"name\":" + Json::valueToQuotedString(entry.name.c_str()) +
-                             ",\"score\":" + std::to_string(entry.score) + "}");
+                             ",\"score\":" + std::to_string(entry.score) + ",\"v\":" + (entry.verified ? "1" : "0") +
+                             "}");
     table.entries = std::move(entries);
     return table;
 }
 
-std::string tablesJson(const Tables& tables, std::int64_t own_id) {
+std::string tablesJson(const Tables& tables, std::int64_t own_id) { return tablesJson(tables, own_id, ""); }
+
+std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::string& replay_key) {
     std::string out = "{\"alltime\":";
     out.reserve(64 * (tables.alltime.rows.size() + tables.daily.rows.size() + tables.weekly.rows.size()) + 64);
     appendRows(out, tables.alltime, own_id);
     out += ",\"daily\":";
     appendRows(out, tables.daily, own_id);
-    out += ",\"day\":" + compact(Json::Value(tables.day)) + ",\"weekly\":";
+    out += ",\"day\":" + compact(Json::Value(tables.day));
+    if (!replay_key.empty())
+        out += ",\"replay\":{\"id\":" + std::to_string(own_id) + ",\"key\":" + compact(Json::Value(replay_key)) + "}";
+    out += ",\"weekly\":";
     appendRows(out, tables.weekly, own_id);
     return out + '}';
 }
@@ -85,8 +91,8 @@ std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
 TableCache::Entry TableCache::build(std::int64_t revision, std::int64_t now) {
     auto tables = std::make_shared<Tables>();
     tables->day = dayKey(now);
-    tables->weekly = rankedTable(store_.best(now - kWeekSeconds, table_size_));
-    tables->alltime = rankedTable(store_.best(INT64_MIN, table_size_));
+    tables->weekly = rankedTable(store_.best(now - kWeekSeconds, table_size_, verified_only_));
+    tables->alltime = rankedTable(store_.best(INT64_MIN, table_size_, verified_only_));
     tables->daily = rankedTable(store_.bestOfDay(tables->day, table_size_));
     tables->json = tablesJson(*tables, 0);
     Entry entry;

@@ -34,7 +34,10 @@ private:
 
 class TableCache {
 public:
-    TableCache(ScoreStore& store, int table_size) : store_(store), table_size_(table_size) {}
+    // `verified_only`: the weekly and all-time tables leave out runs whose replay was not
+    // verified (the daily table always does).
+    TableCache(ScoreStore& store, int table_size, bool verified_only = false)
+        : store_(store), table_size_(table_size), verified_only_(verified_only) {}
 
     // The tables as of `now` (Unix seconds); one revision read when nothing changed.
     std::shared_ptr<const Tables> get(std::int64_t now);
@@ -50,14 +53,18 @@ private:
 
     ScoreStore& store_;
     int table_size_;
+    bool verified_only_;
     std::mutex mutex_;  // guards current_
     std::mutex rebuild_;  // one rebuild at a time; the others wait for it and share it
     Entry current_;
 };
 
 // The tables as the game reads them, byte for byte what jsoncpp's compact writer makes of
-// {"alltime", "daily", "day", "weekly"} with rows {"c", "level", "name", "score"}; "c" is 1 for `own_id`.
+// {"alltime", "daily", "day", "weekly"} with rows {"c", "level", "name", "score", "v"}; "c" is 1 for
+// `own_id`, "v" 1 for a verified run. A submitted run's answer also has "replay": {"id", "key"},
+// where its replay is to be sent.
 std::string tablesJson(const Tables& tables, std::int64_t own_id);
+std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::string& replay_key);
 
 RankedTable rankedTable(std::vector<ScoreEntry> entries);
 

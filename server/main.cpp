@@ -11,6 +11,7 @@
 
 #include "server/Database.h"
 #include "server/OperatorCommands.h"
+#include "server/ReplayCheck.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "server/ServerOptions.h"
@@ -31,6 +32,13 @@ server::ServerSettings settingsFrom(const server::ServerOptions& options) {
     settings.duplicate_window = options.duplicate_window;
     settings.first_day = options.first_day;
     settings.trust_forwarded_for = options.trust_forwarded_for;
+    settings.show_unverified = options.show_unverified;
+    // Each replay is re-played by a child of this very executable ("verify-replay").
+    settings.verify.program = "/proc/self/exe";
+    settings.verify.data_dirs = options.game_data.empty() ? server::defaultGameData() : options.game_data;
+    settings.verify.cpu_seconds = options.verify_cpu;
+    settings.verify_workers = options.verify_workers;
+    settings.verify_queue = static_cast<size_t>(options.verify_queue);
     return settings;
 }
 
@@ -60,6 +68,9 @@ int serve(const server::ServerOptions& options, server::ScoreStore& store, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The server's own verifier process: one replay on standard input, its verdict on standard output.
+    if (argc > 1 && std::strcmp(argv[1], "verify-replay") == 0)
+        return server::runVerifyReplay({argv + 2, argv + argc});
     // Signals are taken by one waiting thread, so stopping runs as ordinary code; the mask is
     // set before any thread exists so that every thread inherits it.
     sigset_t stop_signals;

@@ -81,12 +81,13 @@ inline Json::Value parse(const std::string& text) {
     return value;
 }
 
-inline Json::Value entry(const std::string& name, int level, int score, int c) {
+inline Json::Value entry(const std::string& name, int level, int score, int c, int v = 0) {
     Json::Value e(Json::objectValue);
     e["name"] = name;
     e["level"] = level;
     e["score"] = score;
     e["c"] = c;
+    e["v"] = v;
     return e;
 }
 

@@ -182,7 +182,7 @@ TEST(ServerLimits, BoundsFollowTheRewardRules) {
 // compact writer makes of the whole document, which is what the server always sent.
 TEST(ServerReply, TablesTextIsTheJsonWritersOwn) {
     std::vector<ScoreEntry> entries = {{7, "ACE", 3, 1500, 0},
-                                       {9, "Q\"\\/x", 1003, 45000, 0},
+                                       {9, "Q\"\\/x", 1003, 45000, 0, true},
                                        {11, "\xC3\x85\xE5\xB0\x8F\xF0\x9F\x9A\x80", 12, 2147483647, 0}};
     Tables tables;
     tables.day = "2026-12-23";
@@ -199,6 +199,7 @@ TEST(ServerReply, TablesTextIsTheJsonWritersOwn) {
                 row["level"] = e.level;
                 row["score"] = e.score;
                 row["c"] = e.id == own ? 1 : 0;
+                row["v"] = e.verified ? 1 : 0;
                 table.append(row);
             }
             return table;
@@ -210,5 +211,9 @@ TEST(ServerReply, TablesTextIsTheJsonWritersOwn) {
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
         EXPECT_EQ(tablesJson(tables, own), Json::writeString(writer, expected));
+        // a submitted run's answer says where its replay goes, in the same key order
+        expected["replay"]["id"] = static_cast<Json::Int64>(own);
+        expected["replay"]["key"] = "00ff";
+        EXPECT_EQ(tablesJson(tables, own, "00ff"), Json::writeString(writer, expected));
     }
 }

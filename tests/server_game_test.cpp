@@ -18,38 +18,11 @@
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "ships/Ship.h"
+#include "support/LoopbackTransport.h"
 #include "support/Session.h"
 #include "support/TempDir.h"
 #include "world/Level.h"
 
-namespace {
-
-// The game's exchanges through cpp-httplib, with the form type a desktop client sends.
-class LoopbackTransport : public engine::HttpTransport {
-public:
-    explicit LoopbackTransport(int port) : port_(port) {}
-    engine::HttpResponse perform(const engine::HttpRequest& request) override {
-        const std::string base = "http://127.0.0.1:" + std::to_string(port_);
-        std::string path = request.url.substr(base.size());
-        httplib::Client client("127.0.0.1", port_);
-        auto result = request.type == engine::HttpRequest::Type::POST
-                          ? client.Post(path, request.body, "application/x-www-form-urlencoded")
-                          : client.Get(path);
-        engine::HttpResponse response;
-        if (!result) {
-            response.error = httplib::to_string(result.error());
-            return response;
-        }
-        response.code = result->status;
-        response.body = result->body;
-        return response;
-    }
-
-private:
-    int port_;
-};
-
-}  // namespace
 
 struct GameWithServer : ::testing::Test {
     support::TempDir dir;
@@ -71,7 +44,7 @@ struct GameWithServer : ::testing::Test {
         int port = score_server->bind("127.0.0.1", 0);
         ASSERT_GT(port, 0);
         serving = std::thread([this] { score_server->run(); });
-        engine::http().setTransport(std::make_shared<LoopbackTransport>(port));
+        engine::http().setTransport(std::make_shared<support::LoopbackTransport>(port));
         engine::http().setBaseUrl("http://127.0.0.1:" + std::to_string(port));
         session.platform.settings->setString("name", "ACE");
         ASSERT_TRUE(session.launch(app));

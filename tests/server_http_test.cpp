@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/json.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,14 +13,19 @@
 #include <memory>
 #include <thread>
 
+#include "app/StringFormat.h"
 #include "meta/MD5.h"
 #include "meta/OnlineScores.h"
+#include "meta/ScoreRows.h"
 #include "meta/ScoreSubmission.h"
+#include "replay/ReplayCodec.h"
+#include "server/Base64.h"
 #include "server/Database.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 #include "server/Submission.h"
 #include "server_fixture.h"
+#include "support/RecordedRun.h"
 #include "support/TempDir.h"
 
 using namespace server;
@@ -298,16 +304,19 @@ TEST_P(ServerHttp, DailyRunsGoToTheirDaysTableOnly) {
     daily.level = 1003;
     daily.daily = "2026-12-23";
     Json::Value reply = submit(body(daily));
-    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 1)}));
+    EXPECT_EQ(reply["daily"], Json::Value(Json::arrayValue)) << "a daily entry counts once its replay is verified";
     EXPECT_EQ(reply["weekly"], table({entry("NRM", 3, 100, 0)}));
     EXPECT_EQ(reply["alltime"], table({entry("NRM", 3, 100, 0)}));
+    store->settleReplay(store->list({"ACE", "", 1}).at(0).id, true);
+    EXPECT_EQ(get("/allscores")["daily"], table({entry("ACE", 1003, 45000, 0, 1)}));
 
     // Yesterday's challenge, sent late: kept, but not in today's table.
     Played late = daily;
     late.name = "OLD";
     late.daily = "2026-12-22";
     reply = submit(body(late));
-    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 0)}));
+    store->settleReplay(store->list({"OLD", "", 1}).at(0).id, true);
+    EXPECT_EQ(reply["daily"], table({entry("ACE", 1003, 45000, 0, 1)}));
     EXPECT_EQ(store->count(), 3);
 
     now = kNoon + kDay;
@@ -328,6 +337,7 @@ TEST_P(ServerHttp, TablesHoldTheBestHundredBestFirst) {
         run.level = 1003;
         submit(body(run));
     }
+    database()->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});  // daily entries count verified
     // The last run ranks below the hundredth: it is stored but shown, and marked, nowhere.
     Played last;
     last.score = 30;
@@ -566,16 +576,17 @@ TEST_P(ServerHttp, TheGamesOwnSubmissionsAreAcceptedAndShowAsTheRequestersRows) 
     daily.daily = true;
     daily.day = "2026-12-23";
     reply = submit(score_submission::body(daily));
+    EXPECT_EQ(reply["daily"].size(), 0u) << "a daily entry counts once its replay is verified";
+    store->settleReplay(store->list({"ACE", "", 1}).at(0).id, true);
 
-    // What the game's score screen makes of the reply.
+    // What the game's score screen makes of the replies.
     std::string rows;
     float scroll = 0;
     online_scores::append_rows(reply["alltime"], false, Score{"ACE", 1500, 3}, rows, scroll);
     EXPECT_EQ(rows.rfind("001    ACE  0003  0000001500\n\n", 0), 0u) << rows.substr(0, 120);
     rows.clear();
-    online_scores::append_rows(reply["daily"], false, Score{"ACE", 7000, 1004}, rows, scroll);
-    EXPECT_EQ(rows.rfind("***    ACE  1004  0000075000\n\n", 0), 0u) << rows.substr(0, 120);
-    EXPECT_FLOAT_EQ(scroll, 1.0f);
+    online_scores::append_rows(get("/allscores")["daily"], true, Score{"ACE", 7000, 1004}, rows, scroll);
+    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u) << rows.substr(0, 120);
 }
 
 TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
@@ -813,4 +824,65 @@ TEST_P(ServerHttp, ConnectionsFromOneAddressAreCapped) {
     EXPECT_NE(answer.find("too many connections"), std::string::npos);
     EXPECT_EQ(get("/config")["day"], "2026-12-23");  // other addresses go on
     for (int sock : held) close(sock);
+}
+
+// A run's replay on either database: one waiting to be checked when the server stopped is
+// re-played after the restart and kept for download; its key is the only way in, and the same
+// recording cannot earn a second entry.
+TEST_P(ServerHttp, AWaitingReplayIsCheckedAfterARestartAndKeptForDownload) {
+    static const replay::Replay run = [] {
+        support::RecordedRunSetup setup;
+        setup.clock = 42;
+        setup.frames = 8000;
+        return support::record_bot_run(setup);
+    }();
+    ASSERT_EQ(run.result.reason, replay::EndReason::GameOver);
+    const std::string bytes = replay::encode(run);
+    unsigned char sha[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sha);
+    std::string digest;  // as the server names a recording
+    for (unsigned char b : sha) digest += string_format("%02x", b);
+    Submission claim;
+    claim.name = run.start.player_name;
+    claim.level = run.result.wave_id;
+    claim.score = run.result.score;
+    claim.version = "v1.6.0";
+    claim.time_played = run.result.time_played;
+    claim.ship = "{\"player\":{}}\n";
+    std::int64_t id = store->addAll({NewRun{claim, "127.0.0.1", "body-digest", "key-hash"}}, now, now).at(0).id;
+    ReplayClaim taken;
+    EXPECT_EQ(store->takeReplay(id, "other-hash", digest, toBase64(bytes), &taken), ReplayTake::WrongKey);
+    ASSERT_EQ(store->takeReplay(id, "key-hash", digest, toBase64(bytes), &taken), ReplayTake::Taken);
+    EXPECT_EQ(taken.score, claim.score);
+    EXPECT_EQ(store->takeReplay(id, "key-hash", digest, toBase64(bytes), &taken), ReplayTake::AlreadySent);
+
+    shutdown();
+    settings.verify.program = HALCYRA_SERVER_EXE;
+    settings.verify.data_dirs = {HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT};
+    settings.verify_workers = 1;
+    start();
+    auto state = [&] { return store->list({claim.name, "", 1}).at(0).replay; };
+    for (int i = 0; i < 3000 && state() == ReplayState::Checking; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(state(), ReplayState::Verified);
+    auto file = client->Get("/replays/" + std::to_string(id));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->body, bytes);
+    EXPECT_EQ(get("/allscores")["alltime"], table({entry(claim.name, claim.level, claim.score, 0, 1)}));
+
+    // Another form for the same run gets a key of its own; the recording is already spent.
+    Played again;
+    again.name = claim.name;
+    again.level = claim.level;
+    again.score = claim.score;
+    again.time_played = string_format("%f", claim.time_played);
+    Json::Value reply = submit(body(again));
+    std::string path = "/replays/" + std::to_string(reply["replay"]["id"].asInt64());
+    ASSERT_EQ(reply["replay"]["key"].asString().size(), 32u);
+    EXPECT_EQ(client->Post(path + "?key=" + std::string(32, '0'), bytes, "application/octet-stream")->status, 403);
+    EXPECT_EQ(client->Post(path, bytes, "application/octet-stream")->status, 403);
+    EXPECT_EQ(client->Post(path + "?key=" + reply["replay"]["key"].asString(), bytes, "application/octet-stream")->status,
+              409);
+    EXPECT_EQ(client->Get(path)->status, 404) << "only a verified replay is given out";
 }

@@ -7,6 +7,7 @@
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "replay/Recorder.h"
+#include "replay/ReplayCodec.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
 
@@ -80,7 +81,11 @@ void LevelNode::open_gameover() {
         ship->die(true);
     }
     change_state(STATE_GAME_OVER);
-    if (recorder) scores.last_replay = recorder->finish(*this, replay::EndReason::GameOver);
+    if (recorder) {
+        scores.last_replay = recorder->finish(*this, replay::EndReason::GameOver);
+        const replay::Replay* run_replay = recorder->finished();
+        scores.run_replay = run_replay ? replay::encode(*run_replay) : "";
+    }
     show_gameover();
 }
 

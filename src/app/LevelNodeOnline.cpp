@@ -93,6 +93,25 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
     }
 }
 
+// The server's answer to a submitted run names where the run's replay goes: it is sent once,
+// in a request of its own, so the form older servers read stays as it was.
+static void send_run_replay(LevelNode& node, const Json::Value& reply) {
+    const Json::Value& where = reply["replay"];
+    if (node.scores.run_replay.empty() || !where.isObject() || !where["id"].isIntegral() || !where["key"].isString())
+        return;
+    std::string key = where["key"].asString();
+    if (key.empty() || key.find_first_not_of("0123456789abcdef") != std::string::npos) return;
+    auto request = std::make_shared<engine::HttpRequest>();
+    request->url = "/replays/" + std::to_string(where["id"].asLargestInt()) + "?key=" + key;
+    request->type = engine::HttpRequest::Type::POST;
+    request->body = std::move(node.scores.run_replay);
+    node.scores.run_replay.clear();
+    request->callback = [](engine::HttpClient*, std::shared_ptr<engine::HttpResponse> response) {
+        if (response) engine::out() << "Replay sent: " << response->code << std::endl;
+    };
+    engine::http().send(request);
+}
+
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
     if (recorder) recorder->reply(replay::HttpReply::Handler::Scores, response);
     // a reply that comes after the screen was left must not draw on another one
@@ -104,6 +123,7 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
     if (!response) return;
     scores.scores_received = true;
     if (!read_reply(*response, "scores")) return;
+    if (response->json.isObject()) send_run_replay(*this, response->json);
     std::string rows[3];
     build_online_rows(*this, response->json, rows);
     scores.weekly_text += rows[0];

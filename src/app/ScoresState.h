@@ -16,6 +16,7 @@ struct ScoresState {
     int scores_online_mode = 0;  // weekly, all-time, daily
     bool scores_from_menu = false;
     std::string last_replay;  // the file the finished run's replay was kept in, if any
+    std::string run_replay;  // the finished run's replay, sent once the server names where it goes
     bool scores_received = false;
     int animation_frame = 0;
     std::shared_ptr<engine::ScrollView> table_view;

@@ -25,8 +25,10 @@ void append_rows(const Json::Value& table, bool no_tail, const Score& run, std::
             scroll = score_rows::scroll_to(r);
         }
         if (r != kRows - 1 || no_tail) {
-            rows += score_rows::row(own ? score_rows::kMarked : score_rows::rank(r + 1), as_text(entry["name"]),
-                                    as_text(entry["level"]), as_text(entry["score"]));
+            std::string row = score_rows::row(own ? score_rows::kMarked : score_rows::rank(r + 1),
+                                              as_text(entry["name"]), as_text(entry["level"]), as_text(entry["score"]));
+            if (entry["v"].asInt() != 0) row.insert(row.size() - 2, score_rows::kVerified);
+            rows += row;
         } else {
             rows += score_rows::row(score_rows::kMarked, run);
             scroll = 0.0f;

@@ -9,6 +9,8 @@ namespace score_rows {
 
 // What a marked row (the run just finished) shows instead of its rank.
 inline const std::string kMarked = "***  ";
+// What follows the score of an online row whose run the server re-played and verified.
+inline const std::string kVerified = " +";
 
 // "001  " for rank 1.
 std::string rank(int rank);

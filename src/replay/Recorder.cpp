@@ -24,6 +24,7 @@ Recorder::~Recorder() {
 void Recorder::begin(LevelNode& node, RunMode mode) {
     if (recording_) finish(node, EndReason::Abandoned);
     replay_ = Replay();
+    finished_ = false;
     replay_.digest_interval = interval_;
     replay_.start = capture_start(node, mode);
     recording_ = true;
@@ -74,6 +75,7 @@ void Recorder::reply(HttpReply::Handler handler, const std::shared_ptr<engine::H
 std::string Recorder::finish(LevelNode& node, EndReason reason) {
     if (!recording_) return "";
     recording_ = false;
+    finished_ = true;
     stop_listening();
     replay_.result = capture_result(node, reason, replay_.result.end_frame);
     return sink_ ? sink_(replay_) : "";

@@ -31,6 +31,8 @@ public:
     std::string finish(LevelNode& node, EndReason reason);
 
     bool recording() const { return recording_; }
+    // The run last finished, until the next one begins; nothing before the first.
+    const Replay* finished() const { return finished_ ? &replay_ : nullptr; }
     uint32_t frame() const { return replay_.result.end_frame; }
     // Hears every digest as it is taken (the verifier compares them as it goes).
     std::function<void(const DigestSample&)> on_sample;
@@ -42,6 +44,7 @@ private:
     Sink sink_;
     uint32_t interval_;
     bool recording_ = false;
+    bool finished_ = false;
     Replay replay_;
     std::function<int64_t()> outer_clock_;
 };

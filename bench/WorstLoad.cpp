@@ -62,8 +62,10 @@ void fail(const char* what) {
 
 }  // namespace
 
-WorstLoad::WorstLoad(int seed)
-    : platform_({HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT}), placement_(static_cast<unsigned>(seed)) {
+WorstLoad::WorstLoad(int seed, int multiple)
+    : platform_({HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT}),
+      placement_(static_cast<unsigned>(seed)),
+      multiple_(std::max(1, multiple)) {
     engine::setOutStream(&null_stream_);
     engine::setLogSink([](const std::string&) {});
     if (!platform_.launch(app_)) fail("the game did not launch");
@@ -75,15 +77,16 @@ WorstLoad::WorstLoad(int seed)
     level->waves = kWave + 10;
     make_player();
     make_wave();
-    // the formation comes in on the first frames; then the load is full
+    // the formation comes in on the first frames, then its copies; then the load is full
     for (int i = 0; i < 60; ++i) {
+        if (i == 30) release_copies();
         top_up();
         frame();
     }
     top_up();
     Load l = load();
-    if (l.enemies != kEnemies) fail("the formation did not bring 30 enemies into play");
-    if (l.enemy_bullets != kEnemyBullets) fail("the enemies cannot fire 121 bullets");
+    if (l.enemies != kEnemies * multiple_) fail("the formation did not bring all its enemies into play");
+    if (l.enemy_bullets != kEnemyBullets * multiple_) fail("the enemies cannot fire all their bullets");
 }
 
 WorstLoad::~WorstLoad() {
@@ -103,11 +106,12 @@ void WorstLoad::make_player() {
     auto player = Ship::generate(kWave, level, 0, 0);
     player->hardpoints.clear();
     player->bonus_upgrades = 0;
-    for (int i = 0; i < kPlayerWeapons; ++i) {
-        const auto& type = *types[static_cast<size_t>(i)];
+    for (int i = 0; i < kPlayerWeapons * multiple_; ++i) {
+        const auto& type = *types[static_cast<size_t>(i % kPlayerWeapons)];
         player_weapons_.push_back(type.id);
         // mirrored pairs across the hull, as the shop fits them
-        Ship::add_hardpoint(player, type.id, type.max_upgrades - 1, i * 4 - 14, 4 - (i % 2) * 4, false, true);
+        Ship::add_hardpoint(player, type.id, type.max_upgrades - 1, (i % kPlayerWeapons) * 4 - 14, 4 - (i % 2) * 4,
+                            false, true);
     }
     player->x = kPlayerAt.x;
     player->y = kPlayerAt.y;
@@ -120,8 +124,17 @@ void WorstLoad::make_wave() {
     formation_->index = static_cast<int>(level->path_types.size());
     formation_->name = "Worst load";
     formation_->power = 1;
-    formation_->ships = {row(0, 1, 18, 40, 720, 540, 24), row(1, 2, 9, 48, 620, 470, 48),
-                         row(2, 3, 3, 90, 760, 660, 150)};
+    // each further copy of the three rows flies a little lower and to the right; the game never
+    // lets more than 30 enemies in, so the copies wait for ever and are let in by release_copies()
+    for (int k = 0; k < multiple_; ++k) {
+        float dx = static_cast<float>(k % 4) * 6, dy = static_cast<float>(k / 4) * -40;
+        int index = static_cast<int>(formation_->ships.size());
+        formation_->ships.push_back(row(index, 1, 18, 40 + dx, 720 + dy, 540 + dy, 24));
+        formation_->ships.push_back(row(index + 1, 2, 9, 48 + dx, 620 + dy, 470 + dy, 48));
+        formation_->ships.push_back(row(index + 2, 3, 3, 90 + dx, 760 + dy, 660 + dy, 150));
+        if (k > 0)
+            for (int g = index; g < index + 3; ++g) formation_->ships[static_cast<size_t>(g)]->creation_delay = 1e9f;
+    }
     level->path_types.push_back(formation_);
 
     auto wave = std::make_shared<Wave>();
@@ -133,6 +146,28 @@ void WorstLoad::make_wave() {
     wave->init(level);
     level->wave = wave;
     level->wave_running = 1;
+}
+
+// Lets in the copies of the rows past the game's cap, as the formation releases a ship.
+void WorstLoad::release_copies() {
+    auto& wave = *level->wave;
+    for (size_t g = 3; g < formation_->ships.size() && g < wave.templates.size(); ++g) {
+        auto schedule = wave.path->path_ships[g];
+        for (int id = 0; id < schedule->qty; ++id) {
+            auto ship = wave.templates[g]->clone(static_cast<int>(g));
+            ship->clone_of = ship->path_id = static_cast<int>(g);
+            ship->initSprite(wave.textures[g]);
+            ship->path_ship = schedule;
+            ship->id = id;
+            const PathPoint& start = *schedule->point(0);
+            ship->path_target = schedule->point(1)->point + schedule->point(1)->offset * static_cast<float>(id);
+            ship->x = start.point.x + start.offset.x * static_cast<float>(id);
+            ship->y = start.point.y;
+            level->ships.push_back(ship);
+            ship->init(level, true);
+            ship->load(true);
+        }
+    }
 }
 
 bool WorstLoad::add_enemy_bullet() {
@@ -160,16 +195,16 @@ void WorstLoad::top_up() {
         if (ship->active) ship->hp = kToughness;
 
     int enemy_bullets = load().enemy_bullets;
-    while (enemy_bullets++ < kEnemyBullets)
+    while (enemy_bullets++ < kEnemyBullets * multiple_)
         if (!add_enemy_bullet()) break;  // the formation is still coming in
 
     std::uniform_int_distribution<int> across(20, 460), up(200, 780);
-    for (auto n = level->particles.size(); n < static_cast<size_t>(kParticles); ++n)
+    for (auto n = level->particles.size(); n < static_cast<size_t>(kParticles * multiple_); ++n)
         level->particles.push_back(Particle::explosion(across(placement_), up(placement_), level, 2.5f));
 
     // pickups fall down the sides, clear of the player
     std::uniform_int_distribution<int> side(0, 1);
-    for (auto n = level->powerups.size(); n < static_cast<size_t>(kPowerups); ++n)
+    for (auto n = level->powerups.size(); n < static_cast<size_t>(kPowerups * multiple_); ++n)
         Powerup::generate(level, Vec2f(side(placement_) ? 40.0f : 440.0f, 790.0f), Bounty);
 }
 

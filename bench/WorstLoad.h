@@ -2,7 +2,9 @@
 // The heaviest world the game allows, held steady from one frame to the next: 30 enemies of
 // three tiers flying a looping formation with their weapons, 121 enemy bullets, the player
 // with eight top-level weapons firing, 200 particles and a few pickups. Used by the game
-// benchmark and by the tick probe that callgrind counts.
+// benchmark and by the tick probe that callgrind counts. A load multiple puts that many copies
+// of everything into the same field (enemies, bullets, particles, pickups, player weapons), to
+// show how the tick's cost grows with the work.
 #include <memory>
 #include <random>
 #include <streambuf>
@@ -36,7 +38,7 @@ public:
         }
     };
 
-    explicit WorstLoad(int seed = 1);
+    explicit WorstLoad(int seed = 1, int multiple = 1);
     ~WorstLoad();
     WorstLoad(const WorstLoad&) = delete;
     WorstLoad& operator=(const WorstLoad&) = delete;
@@ -59,6 +61,7 @@ private:
 
     void make_player();
     void make_wave();
+    void release_copies();
     bool add_enemy_bullet();
     void settle_audio();
 
@@ -67,6 +70,7 @@ private:
     NullBuffer null_buffer_;
     std::ostream null_stream_{&null_buffer_};
     std::mt19937 placement_;  // where top-up puffs and pickups appear; not the game's streams
+    int multiple_;
     std::vector<int> player_weapons_;
     std::shared_ptr<PathType> formation_;
     size_t next_gun_ = 0;

@@ -24,8 +24,9 @@ benchmark::Counter frame_share(benchmark::State& state) {
                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The argument is the load multiple: the cost should grow in step with it (16x within 20x of 1x).
 void BM_LevelTickWorstLoad(benchmark::State& state) {
-    WorstLoad world(static_cast<int>(state.range(0)));
+    WorstLoad world(1, static_cast<int>(state.range(0)));
     WorstLoad::Load sum;
     for (auto _ : state) {
         state.PauseTiming();
@@ -43,7 +44,7 @@ void BM_LevelTickWorstLoad(benchmark::State& state) {
     state.counters["powerups"] = avg(sum.powerups);
     state.counters["frame_pct"] = frame_share(state);
 }
-BENCHMARK(BM_LevelTickWorstLoad)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelTickWorstLoad)->Arg(1)->Arg(4)->Arg(16)->ArgName("load")->Unit(benchmark::kMicrosecond);
 
 // What recording a replay adds to a frame at the same load: the world's digest, taken every
 // 60th frame, shared out over the 60 (an input event costs one push into a vector besides).

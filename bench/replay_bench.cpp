@@ -38,7 +38,7 @@ std::string record_run(int64_t clock) {
             return std::string();
         });
         if (platform.launch(app)) {
-            SimBot bot(platform, *app.node());
+            SimBot bot(*app.node());
             for (; frame < kTenMinutes && bytes.empty(); ++frame) {
                 bot.act();
                 platform.step();

@@ -63,7 +63,7 @@ std::optional<replay::Replay> record_run(int64_t clock, long long limit) {
             return std::string();
         });
         if (platform.launch(app)) {
-            SimBot bot(platform, *app.node());
+            SimBot bot(*app.node());
             for (; frame < limit && !kept; ++frame) {
                 bot.act();
                 platform.step();

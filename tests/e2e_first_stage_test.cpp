@@ -80,7 +80,7 @@ struct FirstSession : ::testing::Test {
 
 TEST_F(FirstSession, NewGameThroughTheFourWavesOfTheFirstStage) {
     start_new_game();
-    SimBot bot(session.platform, *app.node());
+    SimBot bot(*app.node());
     for (int i = 0; i < 60 * 60 * 10 && node->state() != STATE_STAGE_CLEAR; ++i) {
         ASSERT_NE(node->state(), STATE_DEATH_FADE) << "the bot died at wave " << app.level->wave_id;
         bot.act();

@@ -6,7 +6,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "app/GameApplication.h"
 #include "engine/BMFont.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
@@ -74,6 +77,71 @@ TEST_F(AssetsTest, PngRoundTripAndCacheByResolvedPath) {
     texture->setAliasTexParameters();
     EXPECT_TRUE(texture->nearest());
     EXPECT_GT(texture->version(), version);
+    version = texture->version();
+    texture->setAliasTexParameters();  // nothing changes, nothing to upload again
+    EXPECT_EQ(texture->version(), version);
+    texture->setAntiAliasTexParameters();
+    EXPECT_FALSE(texture->nearest());
+    EXPECT_GT(texture->version(), version);
+}
+
+// Pictures are remembered by the name asked for, but only until the search paths change.
+TEST_F(AssetsTest, ANameFollowsTheSearchPathsAndAMissingPictureIsLookedForAgain) {
+    auto missing = textures().get("late.png");
+    EXPECT_TRUE(missing->empty());
+    writeImage(second, "late.png", 2, 2);  // lands under a path searched after the name missed
+    files().setSearchPaths({second.path(), first.path()});
+    EXPECT_EQ(textures().get("late.png")->width(), 2);
+
+    writeImage(first, "ship.png", 3, 2);
+    writeImage(second, "ship.png", 5, 2);
+    EXPECT_EQ(textures().get("ship.png")->width(), 5);
+    files().setSearchPaths({first.path(), second.path()});
+    EXPECT_EQ(textures().get("ship.png")->width(), 3);
+}
+
+TEST_F(AssetsTest, PreloadedPicturesAreInTheCacheBeforeTheirFirstUse) {
+    writeImage(first, "shop.png", 4, 2);
+    first.write("broken.png", "\x89PNG\r\n\x1a\n but then nothing sensible");
+    textures().preload({"shop.png", "broken.png", "absent.png"});
+    textures().waitForPreload();
+    writeImage(first, "shop.png", 6, 2);  // what get() would decode now: the worker's picture answers first
+    auto shop = textures().get("shop.png");
+    EXPECT_EQ(shop->width(), 4);
+    EXPECT_EQ(shop->pixels()[5], 35);
+    EXPECT_TRUE(textures().get("broken.png")->empty());
+    EXPECT_TRUE(logged("broken.png")) << "a bad picture is still found out, and logged, where it is used";
+
+    // decoded for search paths that have changed since: not taken
+    writeImage(first, "menu.png", 4, 2);
+    textures().preload({"menu.png"});
+    textures().waitForPreload();
+    writeImage(first, "menu.png", 6, 2);
+    files().setSearchPaths({second.path(), first.path()});
+    EXPECT_EQ(textures().get("menu.png")->width(), 6);
+}
+
+// Asked for while the worker still has it queued: the picture comes out whole, and stays the one
+// texture for its name once the worker is done (the sanitizer build checks the hand-over's locking).
+TEST_F(AssetsTest, APictureAskedForDuringItsPreloadComesOutWhole) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("big" + std::to_string(i) + ".png");
+        writeImage(first, names.back(), 512, 512);
+    }
+    textures().preload(names);
+    auto last = textures().get(names.back());  // most likely still queued behind the others
+    textures().waitForPreload();
+    for (const auto& name : names) EXPECT_EQ(textures().get(name)->width(), 512) << name;
+    EXPECT_EQ(textures().get(names.back()), last);
+}
+
+// The desktop build decodes these while its window opens: a name that resolves to nothing
+// would quietly bring the decoding back into the first frame.
+TEST(GamePictures, TheFirstFramesPicturesAreAllFound) {
+    headless::HeadlessPlatform platform{{HALCYRA_ASSETS_DIR}};
+    for (const auto& name : GameApplication::firstPictures())
+        EXPECT_TRUE(engine::fileExists(engine::files().fullPathForFilename(name))) << name;
 }
 
 TEST_F(AssetsTest, RgbaBuffersOfTheWrongSizeGiveEmptyTextures) {

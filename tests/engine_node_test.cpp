@@ -1,6 +1,8 @@
 // Scene graph: drawing order, transforms, bounding boxes, ownership, opacity and tint.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "engine/headless/Headless.h"
@@ -171,3 +173,48 @@ TEST_F(NodeTest, IsRunningOnlyInsideTheDirectorsScene) {
 }
 
 }  // namespace
+
+// Removal empties a slot and sweeps later: whatever mix of adds, removals and z-order changes,
+// the children are the ones left, in drawing order, and each knows its parent.
+TEST_F(NodeTest, ChildrenStayInDrawingOrderThroughAnyMixOfAddsRemovalsAndReordering) {
+    std::mt19937 rng(3);
+    auto parent = Node::create(), other = Node::create();
+    std::vector<std::pair<std::shared_ptr<Node>, int>> expected;  // child and z, in insertion order
+    for (int step = 0; step < 3000; ++step) {
+        int action = static_cast<int>(rng() % 10);
+        if (action < 5 || expected.empty()) {
+            auto child = Node::create();
+            int z = static_cast<int>(rng() % 4);
+            parent->addChild(child, z);
+            expected.emplace_back(child, z);
+        } else if (action < 8) {
+            size_t i = rng() % expected.size();
+            (rng() % 2 ? expected[i].first->removeFromParent() : parent->removeChild(expected[i].first.get()));
+            EXPECT_EQ(expected[i].first->getParent(), nullptr);
+            parent->removeChild(expected[i].first.get());  // a second removal, or one by a stranger, is nothing
+            other->removeChild(expected[i].first.get());
+            expected.erase(expected.begin() + static_cast<long>(i));
+        } else {
+            size_t i = rng() % expected.size();
+            int z = static_cast<int>(rng() % 4);
+            expected[i].first->setLocalZOrder(z);
+            expected[i].second = z;
+        }
+        if (step % 97 != 0) continue;  // let removals pile up between looks, as in a world nobody draws
+        std::vector<Node*> order;
+        for (int z = 0; z < 4; ++z)
+            for (auto& [child, cz] : expected)
+                if (cz == z) order.push_back(child.get());
+        const auto& children = parent->getChildren();
+        ASSERT_EQ(children.size(), order.size()) << "step " << step;
+        for (size_t i = 0; i < order.size(); ++i) {
+            ASSERT_EQ(children[i].get(), order[i]) << "step " << step << ", child " << i;
+            ASSERT_EQ(children[i]->getParent(), parent.get());
+        }
+    }
+    auto stranger = Node::create();
+    other->addChild(stranger);
+    parent->removeChild(stranger.get());
+    EXPECT_EQ(stranger->getParent(), other.get());
+    EXPECT_EQ(other->getChildren().size(), 1u);
+}

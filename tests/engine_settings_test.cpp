@@ -139,6 +139,29 @@ TEST_F(SettingsTest, MembersOfOtherTypesAreIgnoredAndLogged) {
 }
 
 // A stored file the game may not read (a permission gone wrong) must survive the next flush.
+// A background flush writes the values as they were when it was asked for; a later flush lands
+// after it, and the store's end waits for it.
+TEST_F(SettingsTest, ABackgroundFlushKeepsItsValuesAndItsPlaceInLine) {
+    std::string path = dir.file("settings.json");
+    auto on_disk = [&](const std::string& key) { return FileSettings(path).getString(key); };
+    {
+        FileSettings s(path);
+        s.setString("scores", "first");
+        s.flushInBackground();
+        s.setString("scores", "second");  // after the ask: not in that write
+        s.setString("name", "ACE");
+        s.flushInBackground();
+        s.setString("scores", "third");
+        s.flush();
+        EXPECT_EQ(on_disk("scores"), "third");
+        EXPECT_EQ(on_disk("name"), "ACE");
+        s.setString("scores", "fourth");
+        s.flushInBackground();
+    }
+    EXPECT_EQ(on_disk("scores"), "fourth");
+    EXPECT_FALSE(fileExists(path + ".tmp"));
+}
+
 TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     std::string path = dir.write("settings.json", "{\"save\": \"a run worth keeping\"}\n");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);

@@ -141,7 +141,8 @@ TEST_F(SdlRender, ScreenshotHasTheWindowSizeAndBlackBars) {
     ASSERT_TRUE(shot && !shot->empty());
     EXPECT_EQ(shot->width(), kWidth);
     EXPECT_EQ(shot->height(), kHeight);
-    for (Point p : {Point{5, 500}, Point{kBarX - 2, 10}, Point{kWidth - 5, 500}, Point{kWidth - 58, 990}})
+    // (0, 0) is where the renderer's warm-up drew before the first frame
+    for (Point p : {Point{0, 0}, Point{5, 500}, Point{kBarX - 2, 10}, Point{kWidth - 5, 500}, Point{kWidth - 58, 990}})
         EXPECT_TRUE(near(pixel(*shot, p.x, p.y), {0, 0, 0, 255}, 0)) << "bar at " << p.x << "," << p.y;
     Point inside = toWindow(240, 600);
     EXPECT_TRUE(near(pixel(*shot, inside.x, inside.y), kBackground));
@@ -224,6 +225,14 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     texture->setAliasTexParameters();  // a new version: uploaded again, once
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
     EXPECT_EQ(platform.renderer().uploadCount(), first + 1);
+    for (int i = 0; i < 3; ++i) {  // as every spawned sprite asks again for the sampling it has
+        texture->setAliasTexParameters();
+        ASSERT_TRUE(platform.frame(app));
+    }
+    EXPECT_EQ(platform.renderer().uploadCount(), first + 1);
+    texture->setAntiAliasTexParameters();
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
 }
 
 // The window's renderer is the platform's while the window lives, and draws through its

@@ -64,7 +64,8 @@ protected:
         Director::instance().reset();
         writeWav(dir_ / "short.wav", 0.1);
         writeWav(dir_ / "long.wav", 1.0);
-        writeWav(dir_ / "track.wav", 2.5);  // past the inline limit: decoded on the worker
+        writeWav(dir_ / "track.wav", 1.6);  // past the inline limit: streamed
+        writeWav(dir_ / "other-track.wav", 2.5);
         files().setSearchPaths({dir_.path()});
         audio_ = sdl::MixerAudio::open();
         ASSERT_TRUE(audio_) << "the dummy sound driver always opens";
@@ -78,7 +79,7 @@ protected:
     std::shared_ptr<sdl::MixerAudio> audio_;
 };
 
-TEST_F(SdlAudioTest, TheGamesMP3EffectsAndMusicDecode) {
+TEST_F(SdlAudioTest, TheGamesMP3EffectsDecodeAndItsMusicStreams) {
     EXPECT_TRUE(Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3);
     files().setSearchPaths({HALCYRA_ASSETS_DIR});
     int hit = audio_->play2d("sfx/hit.mp3", false, 1.0f);
@@ -89,11 +90,13 @@ TEST_F(SdlAudioTest, TheGamesMP3EffectsAndMusicDecode) {
     audio_->setFinishCallback(hit, [&](int, const std::string&) { hit_done = true; });
     int music = audio_->play2d("music/boss_1.mp3", false, 0.3f);
     ASSERT_GT(music, 0);
-    EXPECT_TRUE(stepUntil([&] { return audio_->cachedBytes() > effect_bytes + (1u << 20); }, 5000ms))
-        << "the track decodes to megabytes of samples";
+    EXPECT_TRUE(stepUntil([&] { return Mix_PlayingMusic() == 1; }, 5000ms)) << "the track streams";
     EXPECT_TRUE(audio_->isPlaying(music));
+    EXPECT_NEAR(audio_->volume(music), 0.3f, 0.01f);
     EXPECT_TRUE(stepUntil([&] { return hit_done; }, 3000ms));
+    EXPECT_EQ(audio_->cachedBytes(), effect_bytes) << "a streamed track keeps no decoded samples";
     audio_->stop(music);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 TEST_F(SdlAudioTest, EachPlayHasItsHandleVolumeAndOneFinishOnTheMainThread) {
@@ -150,26 +153,49 @@ TEST_F(SdlAudioTest, PausedSoundsWaitForResume) {
     EXPECT_TRUE(stepUntil([&] { return done; }, 3000ms));
 }
 
-TEST_F(SdlAudioTest, ALargeFileDecodesOnTheWorkerThenPlaysToItsEnd) {
+TEST_F(SdlAudioTest, ALargeFileStreamsToItsEndAndANewStreamStopsTheOld) {
     ASSERT_GT(std::filesystem::file_size(dir_ / "track.wav"), sdl::MixerAudio::kDecodeInline);
-    int track = audio_->play2d("track.wav", false, 0.5f);
-    int dropped = audio_->play2d("track.wav", false, 0.5f);  // shares the one decode
+    int replaced = audio_->play2d("other-track.wav", false, 0.5f);
+    int track = audio_->play2d("track.wav", false, 0.5f);  // one stream at a time: the other stops
+    ASSERT_GT(replaced, 0);
     ASSERT_GT(track, 0);
-    ASSERT_GT(dropped, 0);
-    EXPECT_TRUE(audio_->isPlaying(track));
+    EXPECT_FALSE(audio_->isPlaying(replaced));
+    EXPECT_TRUE(audio_->isPlaying(track)) << "opening counts as playing";
+    int effect = audio_->play2d("short.wav", false, 1.0f);  // effects play beside the stream
+    EXPECT_TRUE(audio_->isPlaying(effect));
+    size_t effect_bytes = audio_->cachedBytes();
+    int finishes = 0, replaced_finishes = 0;
+    audio_->setFinishCallback(track, [&](int, const std::string& file) { finishes += file == "track.wav"; });
+    audio_->setFinishCallback(replaced, [&](int, const std::string&) { ++replaced_finishes; });
+    EXPECT_TRUE(stepUntil([&] { return Mix_PlayingMusic() == 1; }, 3000ms));
     EXPECT_NEAR(audio_->volume(track), 0.5f, 0.01f);
-    audio_->stop(dropped);  // stopped before its samples are ready: it never starts
-    int finishes = 0, dropped_finishes = 0;
-    audio_->setFinishCallback(track, [&](int, const std::string&) { ++finishes; });
-    audio_->setFinishCallback(dropped, [&](int, const std::string&) { ++dropped_finishes; });
-    EXPECT_TRUE(stepUntil([&] { return audio_->cachedBytes() > 0; }, 3000ms)) << "decoded and kept";
-    EXPECT_TRUE(audio_->isPlaying(track));
-    EXPECT_FALSE(audio_->isPlaying(dropped));
+    audio_->setVolume(track, 0.25f);
+    EXPECT_NEAR(audio_->volume(track), 0.25f, 0.01f);
+
+    audio_->pauseAll();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_FALSE(stepUntil([&] { return finishes > 0; }, 2000ms)) << "a paused stream does not run out";
+    audio_->resumeAll();
     EXPECT_TRUE(stepUntil([&] { return finishes == 1; }, 6000ms));
-    EXPECT_EQ(dropped_finishes, 0);
-    int again = audio_->play2d("track.wav", false, 1.0f);  // now from the cache
-    EXPECT_GT(again, 0);
-    EXPECT_TRUE(audio_->isPlaying(again));
+    stepUntil([] { return false; }, 100ms);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(replaced_finishes, 0);
+    EXPECT_FALSE(audio_->isPlaying(track));
+    EXPECT_EQ(audio_->cachedBytes(), effect_bytes) << "only the effect's samples are kept";
+}
+
+// Paused before its stream has opened: it opens, and waits for the resume to start.
+TEST_F(SdlAudioTest, AStreamAskedForWhilePausedStartsOnResume) {
+    audio_->pauseAll();
+    int track = audio_->play2d("track.wav", false, 1.0f);
+    stepUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_TRUE(audio_->isPlaying(track));
+    audio_->resumeAll();
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    audio_->stopAll();
+    EXPECT_FALSE(audio_->isPlaying(track));
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 TEST_F(SdlAudioTest, MissingOrBrokenFilesPlayNothing) {

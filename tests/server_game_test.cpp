@@ -103,7 +103,7 @@ TEST(GameAgainstTheBounds, ABotsRunStaysInsideWhatTheServerTakes) {
     session.tap(240, 445);  // NEW GAME
     session.tap(240, 48);  // the quick help's Continue
     ASSERT_EQ(node->state(), STATE_PLAYING);
-    SimBot bot(session.platform, *node);
+    SimBot bot(*node);
     int checked = 0;
     for (; frame < 60 * 60 * 10 && node->state() != STATE_GAME_OVER_DELAY; ++frame) {
         bot.act();

@@ -142,7 +142,7 @@ TEST(ServerReplays, AGamePlayedHeadlessIsVerifiedMarkedAndDownloadable) {
         session.tap(240, 445);  // NEW GAME
         session.tap(240, 48);  // the quick help's Continue
         ASSERT_EQ(node.state(), STATE_PLAYING);
-        SimBot bot(session.platform, node);
+        SimBot bot(node);
         while (frame < 20000 && node.state() != STATE_GAME_OVER) {
             bot.act();
             step();

@@ -43,7 +43,7 @@ struct ShopSession : ::testing::Test {
         session.tap(240, 445);  // NEW GAME
         session.tap(240, 48);  // past the quick help
         ASSERT_EQ(node->state(), STATE_PLAYING);
-        SimBot bot(session.platform, *app.node());
+        SimBot bot(*app.node());
         for (int i = 0; i < 60 * 60 * 10 && node->state() == STATE_PLAYING; ++i) {
             bot.act();
             frames(1);

@@ -58,3 +58,16 @@ void GameApplication::applicationDidLoseFocus() {
 void GameApplication::applicationDidGainFocus() {
     if (LevelNode* node = this->node()) node->window_regained_focus();
 }
+
+std::vector<std::string> GameApplication::firstPictures() {
+    return {"frame.png",
+            "empty.png",
+            "fonts/pressstart-small_0.png",
+            "fonts/score_0.png",
+            "fonts/pressstart2p-large_0.png",
+            "health-okay.png",
+            "pause-button.png",
+            "sprites.png",
+            "menu-blank.png",
+            "fonts/pressstart2p-small_0.png"};
+}

@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Application.h"
 
@@ -21,6 +23,10 @@ public:
     void applicationWillEnterForeground() override;
     void applicationDidLoseFocus() override;
     void applicationDidGainFocus() override;
+
+    // The pictures the first menu frame shows, in the order the game first asks for them: a
+    // desktop build decodes them while its window opens.
+    static std::vector<std::string> firstPictures();
 
     std::shared_ptr<Level> level;
     // Handed to the game node when it is made: every run is then recorded.

@@ -38,7 +38,7 @@ void LevelNode::handle_local_scores(bool submit) {
     for (int rank = static_cast<int>(entries.size()) + 1; rank <= 100; ++rank) text += score_rows::empty(rank);
     if (submit) {
         settings.setString("scores", local_scores::write(entries));
-        settings.flush();
+        settings.flushInBackground();  // the disk sync stays off the frame
     }
     scores.local_text = text;
 }

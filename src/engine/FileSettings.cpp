@@ -130,6 +130,8 @@ void FileSettings::load() {
     written_ = serialize();
 }
 
+FileSettings::~FileSettings() { waitForBackgroundWrite(); }
+
 bool FileSettings::flush() {
     // a file that exists but could not be read still holds the player's runs and scores
     if (unreadable_) {
@@ -137,7 +139,27 @@ bool FileSettings::flush() {
         return false;
     }
     std::string text = serialize();
+    waitForBackgroundWrite();  // the older write must not land after this one
     if (text == written_) return true;  // the file already holds exactly this
+    return write(std::move(text));
+}
+
+void FileSettings::flushInBackground() {
+    if (unreadable_) {
+        log("Settings: not writing over %s, which could not be read", path_.c_str());
+        return;
+    }
+    std::string text = serialize();
+    waitForBackgroundWrite();
+    if (text == written_) return;
+    writer_ = std::thread([this, text = std::move(text)]() mutable { write(std::move(text)); });
+}
+
+void FileSettings::waitForBackgroundWrite() {
+    if (writer_.joinable()) writer_.join();
+}
+
+bool FileSettings::write(std::string text) {
     std::string error;
     if (!writeAtomically(path_, text, &error)) {
         log("Settings: flush failed: %s", error.c_str());

@@ -10,9 +10,17 @@ namespace engine {
 // The platform keeps the one the game uses (engine::files()).
 class FileUtils {
 public:
-    void setSearchPaths(std::vector<std::string> dirs) { search_paths_ = std::move(dirs); }
-    void addSearchPath(const std::string& dir) { search_paths_.push_back(dir); }
+    void setSearchPaths(std::vector<std::string> dirs) {
+        search_paths_ = std::move(dirs);
+        ++generation_;
+    }
+    void addSearchPath(const std::string& dir) {
+        search_paths_.push_back(dir);
+        ++generation_;
+    }
     const std::vector<std::string>& getSearchPaths() const { return search_paths_; }
+    // Moves whenever the search paths change, so a cache of resolved names knows to forget them.
+    uint64_t generation() const { return generation_; }
 
     // First existing "<dir>/<name>" over the search paths; an absolute name is returned as is;
     // `name` itself when nothing matches (so a later read fails and logs the full name).
@@ -23,6 +31,7 @@ public:
 
 private:
     std::vector<std::string> search_paths_;
+    uint64_t generation_ = 0;
 };
 
 // Whole-file helpers on real paths (no search).

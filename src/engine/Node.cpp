@@ -15,7 +15,8 @@ Node::Node() = default;
 
 Node::~Node() {
     // Children may outlive us when someone else holds them; they must not point back.
-    for (auto& child : children_) child->parent_ = nullptr;
+    for (auto& child : children_)
+        if (child) child->parent_ = nullptr;
     Director& director = Director::instance();
     if (scheduled_) director.unschedule(this);
     director.getEventDispatcher().removeEventListenersForNode(this);
@@ -40,17 +41,18 @@ void Node::addChild(const std::shared_ptr<Node>& child, int z) {
     keep->parent_ = this;
     keep->z_order_ = z;
     keep->arrival_ = next_arrival++;
+    keep->slot_ = children_.size();
     children_.push_back(std::move(keep));
     children_dirty_ = true;
 }
 
 void Node::removeChild(Node* child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [child](const std::shared_ptr<Node>& c) { return c.get() == child; });
-    if (it == children_.end()) return;
-    (*it)->parent_ = nullptr;
-    children_.erase(it);  // may destroy the child: touch nothing of it afterwards
-}
+    if (!child || child->parent_ != this) return;
+    child->parent_ = nullptr;
+    std::shared_ptr<Node> gone = std::move(children_[child->slot_]);
+    // swept once they are half the list, so a node nobody draws does not pile up empty slots
+    if (++holes_ * 2 > children_.size() + 32) tidyChildren();
+}  // `gone` may destroy the child here, with this node already consistent
 
 void Node::removeFromParent() {
     if (parent_) parent_->removeChild(this);
@@ -59,19 +61,26 @@ void Node::removeFromParent() {
 void Node::removeAllChildren() {
     std::vector<std::shared_ptr<Node>> old;
     old.swap(children_);
-    for (auto& child : old) child->parent_ = nullptr;
+    holes_ = 0;
+    for (auto& child : old)
+        if (child) child->parent_ = nullptr;
 }
 
 const std::vector<std::shared_ptr<Node>>& Node::getChildren() const {
-    if (children_dirty_) sortChildren();
+    if (holes_ > 0 || children_dirty_) tidyChildren();
     return children_;
 }
 
-void Node::sortChildren() const {
-    std::sort(children_.begin(), children_.end(), [](const auto& l, const auto& r) {
-        if (l->z_order_ != r->z_order_) return l->z_order_ < r->z_order_;
-        return l->arrival_ < r->arrival_;
-    });
+// Drops the emptied slots, restores drawing order and renumbers the slots.
+void Node::tidyChildren() const {
+    if (holes_ > 0) std::erase(children_, nullptr);
+    if (children_dirty_)
+        std::sort(children_.begin(), children_.end(), [](const auto& l, const auto& r) {
+            if (l->z_order_ != r->z_order_) return l->z_order_ < r->z_order_;
+            return l->arrival_ < r->arrival_;
+        });
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->slot_ = i;
+    holes_ = 0;
     children_dirty_ = false;
 }
 

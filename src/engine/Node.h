@@ -82,7 +82,7 @@ protected:
     virtual void draw(DrawList& list, const Affine& transform, float alpha);
 
 private:
-    void sortChildren() const;
+    void tidyChildren() const;
 
     Vec2f position_;
     float rotation_ = 0;
@@ -96,7 +96,9 @@ private:
     uint64_t arrival_ = 0;  // insertion counter: ties in z-order keep this order
     std::string name_;
     Node* parent_ = nullptr;
-    mutable std::vector<std::shared_ptr<Node>> children_;
+    mutable size_t slot_ = 0;  // this node's place in its parent's children_
+    mutable std::vector<std::shared_ptr<Node>> children_;  // null where a child was removed
+    mutable size_t holes_ = 0;
     mutable bool children_dirty_ = false;
     bool scheduled_ = false;
 };

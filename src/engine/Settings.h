@@ -2,6 +2,7 @@
 // Key-value settings store: ints and strings by key, flushed explicitly.
 #include <map>
 #include <string>
+#include <thread>
 #include <variant>
 
 namespace engine {
@@ -19,6 +20,10 @@ public:
     // Makes the values durable; false (logged) when they could not be. The in-memory store
     // has nothing to do.
     virtual bool flush() { return true; }
+    // The same, with the slow part (the disk's sync) off the calling thread where the store can:
+    // the values are taken now, a later flush() or the store's end waits for the write, and a
+    // write that fails is logged (the next flush tries again).
+    virtual void flushInBackground() { flush(); }
 
     using Value = std::variant<int, std::string>;
     const std::map<std::string, Value>& values() const { return values_; }
@@ -34,9 +39,11 @@ protected:
 class FileSettings : public Settings {
 public:
     explicit FileSettings(std::string path);
+    ~FileSettings() override;
     // Writes the file unless it already holds these values; false when it cannot be written
     // (disk full, read-only folder): the old file is then left as it was.
     bool flush() override;
+    void flushInBackground() override;
     const std::string& path() const { return path_; }
     bool loadedCorrupt() const { return corrupt_; }
     // Deletes the temporary files of writes cut short (a crash, a kill) beside the file. Only
@@ -50,8 +57,11 @@ public:
 private:
     void load();
     std::string serialize() const;
+    bool write(std::string text);  // written_ becomes `text` once it is on disk
+    void waitForBackgroundWrite();
     std::string path_;
-    std::string written_;  // what the file holds, as serialize() would write it
+    std::string written_;  // what the file holds, as serialize() would write it (the writer's while one runs)
+    std::thread writer_;  // the background write in flight, if any
     bool corrupt_ = false;
     bool unreadable_ = false;
 };

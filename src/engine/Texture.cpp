@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 
 #include "engine/Files.h"
@@ -65,21 +66,90 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
-    std::string path = files().fullPathForFilename(file);
+    FileUtils& paths = files();
+    if (found_generation_ != paths.generation()) {
+        found_.clear();
+        found_generation_ = paths.generation();
+    }
+    if (auto known = found_.find(file); known != found_.end()) return known->second;
+    std::string path = paths.fullPathForFilename(file);
     auto it = cache_.find(path);
-    if (it != cache_.end()) return it->second;
-    std::vector<uint8_t> bytes = files().getDataFromFile(file);
-    std::string refusal;
-    auto texture = Texture::fromPNG(bytes, file, &refusal);
-    if (!refusal.empty())
-        log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
-    else if (texture->empty() && !bytes.empty())
-        log("Texture: %s is not a readable PNG", path.c_str());
-    cache_[path] = texture;
+    if (it == cache_.end()) {
+        if (auto texture = takePreloaded(path)) it = cache_.emplace(path, texture).first;
+    }
+    if (it == cache_.end()) {
+        std::vector<uint8_t> bytes = paths.getDataFromFile(file);
+        std::string refusal;
+        auto texture = Texture::fromPNG(bytes, file, &refusal);
+        if (!refusal.empty())
+            log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
+        else if (texture->empty() && !bytes.empty())
+            log("Texture: %s is not a readable PNG", path.c_str());
+        it = cache_.emplace(path, texture).first;
+    }
+    // a missing picture is looked for again next time: it may yet be written
+    if (!it->second->empty()) found_[file] = it->second;
+    return it->second;
+}
+
+TextureCache::~TextureCache() { waitForPreload(); }
+
+void TextureCache::preload(const std::vector<std::string>& files_wanted) {
+    FileUtils& paths = files();
+    waitForPreload();
+    std::vector<std::pair<std::string, std::string>> wanted;  // name and resolved path
+    {
+        std::lock_guard<std::mutex> lock(preload_mutex_);
+        // a picture decoded for other search paths, or for a cache cleared since, is not taken
+        if (preload_generation_ != paths.generation() || preload_clears_ != clears_) preloaded_.clear();
+        preload_generation_ = paths.generation();
+        preload_clears_ = clears_;
+        for (const auto& file : files_wanted) {
+            std::string path = paths.fullPathForFilename(file);
+            if (cache_.count(path) || preloaded_.count(path) || !fileExists(path)) continue;
+            wanted.emplace_back(file, path);
+            preloading_.insert(path);
+        }
+    }
+    if (wanted.empty()) return;
+    preloader_ = std::thread([this, wanted = std::move(wanted)] {
+        for (const auto& [name, path] : wanted) {
+            std::string bytes;
+            std::shared_ptr<Texture> texture;
+            if (readFile(path, &bytes)) texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+            std::lock_guard<std::mutex> lock(preload_mutex_);
+            // a bad picture is left for get() to find out again, and log
+            if (texture && !texture->empty()) preloaded_[path] = texture;
+            preloading_.erase(path);
+            preload_landed_.notify_all();
+        }
+    });
+}
+
+std::shared_ptr<Texture> TextureCache::takePreloaded(const std::string& path) {
+    std::unique_lock<std::mutex> lock(preload_mutex_);
+    // one the worker has yet to finish is waited for, not decoded twice (lists come in order of use)
+    preload_landed_.wait(lock, [&] { return preloading_.count(path) == 0; });
+    auto it = preloaded_.find(path);
+    if (it == preloaded_.end()) return nullptr;
+    auto texture = it->second;
+    preloaded_.erase(it);
+    if (preload_generation_ != files().generation() || preload_clears_ != clears_) return nullptr;
     return texture;
 }
 
-void TextureCache::clear() { cache_.clear(); }
+void TextureCache::waitForPreload() {
+    if (preloader_.joinable()) preloader_.join();
+}
+
+void TextureCache::clear() {
+    waitForPreload();
+    ++clears_;
+    cache_.clear();
+    found_.clear();
+    std::lock_guard<std::mutex> lock(preload_mutex_);
+    preloaded_.clear();
+}
 
 void TextureCache::adopt(const TextureCache& other) { cache_.insert(other.cache_.begin(), other.cache_.end()); }
 

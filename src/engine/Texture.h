@@ -1,9 +1,13 @@
 #pragma once
 // Textures: 8-bit RGBA pixels kept in memory (so headless runs know sizes and
 // pixels), uploaded by the desktop backend on first draw.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,15 +33,10 @@ public:
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
 
-    // Nearest-neighbour sampling (crisp pixels) instead of linear filtering.
-    void setAliasTexParameters() {
-        nearest_ = true;
-        ++version_;
-    }
-    void setAntiAliasTexParameters() {
-        nearest_ = false;
-        ++version_;
-    }
+    // Nearest-neighbour sampling (crisp pixels) instead of linear filtering. Asking for the
+    // sampling a texture already has changes nothing, so nothing is uploaded again.
+    void setAliasTexParameters() { setNearest(true); }
+    void setAntiAliasTexParameters() { setNearest(false); }
     bool nearest() const { return nearest_; }
 
     // Bumped whenever pixels or sampling change, so a backend knows to re-upload.
@@ -50,6 +49,12 @@ public:
     Texture();
 
 private:
+    void setNearest(bool nearest) {
+        if (nearest_ == nearest) return;
+        nearest_ = nearest;
+        ++version_;
+    }
+
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     std::string name_;
@@ -62,14 +67,36 @@ private:
 // and yields an empty texture. The platform keeps the one the game uses (engine::textures()).
 class TextureCache {
 public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
     std::shared_ptr<Texture> get(const std::string& file);
+    // Decodes these pictures on a worker thread, so their first showing costs no decoding; get()
+    // takes one the worker has done, and waits for one it is still on.
+    void preload(const std::vector<std::string>& files);
+    // Until the worker has decoded them all.
+    void waitForPreload();
     void clear();
     // Takes the textures `other` holds that this one lacks, so a second game launched in the
     // same process need not decode them again.
     void adopt(const TextureCache& other);
 
 private:
-    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> cache_;  // by resolved path
+    // Pictures already found, by the name asked for: a sprite spawned every frame costs no file lookup.
+    std::unordered_map<std::string, std::shared_ptr<Texture>> found_;
+    uint64_t found_generation_ = 0;
+    uint64_t clears_ = 0;
+    std::thread preloader_;
+
+    // The worker's results, until get() takes them (guarded by preload_mutex_).
+    std::shared_ptr<Texture> takePreloaded(const std::string& path);
+    std::mutex preload_mutex_;
+    std::condition_variable preload_landed_;
+    std::unordered_map<std::string, std::shared_ptr<Texture>> preloaded_;  // by resolved path
+    std::set<std::string> preloading_;  // resolved paths the worker has yet to finish
+    uint64_t preload_generation_ = 0, preload_clears_ = 0;  // what the worker's pictures were decoded for
 };
 
 // Writes RGBA pixels as a PNG file; false on failure.

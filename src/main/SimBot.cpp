@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/LevelNode.h"
+#include "engine/Director.h"
 #include "ships/Bullet.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
@@ -18,12 +19,22 @@ constexpr engine::Vec2f kShopUpperRow{348, 151};
 constexpr engine::Vec2f kShopLowerRow{348, 111};
 }  // namespace
 
-SimBot::SimBot(engine::headless::HeadlessPlatform& platform, LevelNode& node)
-    : platform_(platform), node_(node), level_(*node.level) {}
+SimBot::SimBot(LevelNode& node) : node_(node), level_(*node.level) {}
+
+void SimBot::touch_began(engine::Vec2f p) { engine::Director::instance().getEventDispatcher().touchBegan(0, p); }
+
+void SimBot::touch_moved(engine::Vec2f p) { engine::Director::instance().getEventDispatcher().touchMoved(0, p); }
+
+void SimBot::touch_ended(engine::Vec2f p) { engine::Director::instance().getEventDispatcher().touchEnded(0, p); }
+
+void SimBot::tap(engine::Vec2f p) {
+    touch_began(p);
+    touch_ended(p);
+}
 
 void SimBot::release() {
     if (!touching_) return;
-    platform_.touchEnded(finger_);
+    touch_ended(finger_);
     touching_ = false;
 }
 
@@ -42,11 +53,11 @@ void SimBot::act() {
     if (node->state() != STATE_SHOP) shop_visits_ = 0;
     if (node->state() == STATE_MENU) {
         node->menu.menu_page = 0;
-        platform_.tap(kNewGame);
+        tap(kNewGame);
     } else if (node->state() == STATE_SHOP) {
         shop();
     } else if (node->state() == STATE_HELP || node->state() == STATE_GAME_OVER) {
-        platform_.tap(kContinue);
+        tap(kContinue);
     }
 }
 
@@ -55,13 +66,13 @@ void SimBot::act() {
 void SimBot::shop() {
     switch (shop_visits_++) {
     case 0:
-        platform_.tap(kShopLowerRow);
+        tap(kShopLowerRow);
         break;
     case 1:
-        platform_.tap(kShopUpperRow);
+        tap(kShopUpperRow);
         break;
     default:
-        platform_.tap(kContinue);
+        tap(kContinue);
         break;
     }
 }
@@ -70,7 +81,7 @@ void SimBot::play() {
     auto& ship = *level_.player;
     if (!touching_) {
         finger_ = {ship.x, ship.y - 96};  // exactly 96 below: a drag, never a paid teleport
-        platform_.touchBegan(finger_);
+        touch_began(finger_);
         touching_ = true;
         return;
     }
@@ -78,7 +89,7 @@ void SimBot::play() {
     float dx = std::clamp(x - finger_.x, -kStepPerFrame, kStepPerFrame);
     float dy = std::clamp(kShipRow - 96 - finger_.y, -kStepPerFrame, kStepPerFrame);
     finger_ = {finger_.x + dx, finger_.y + dy};
-    platform_.touchMoved(finger_);
+    touch_moved(finger_);
 }
 
 // How likely a hit is if the ship sits at column x for the next half second.

@@ -1,18 +1,18 @@
 #pragma once
 // A small player for the headless game: it taps through the menus and, during play, drags the
 // ship with one finger like a person would, lining up under enemies and sidestepping bullets,
-// and in the shop it repairs and upgrades before flying on.
+// and in the shop it repairs and upgrades before flying on. It touches through the engine's event
+// dispatcher, so it plays on any backend.
 #include <vector>
 
 #include "engine/Math.h"
-#include "engine/headless/Headless.h"
 
 class Level;
 class LevelNode;
 
 class SimBot {
 public:
-    SimBot(engine::headless::HeadlessPlatform& platform, LevelNode& node);
+    explicit SimBot(LevelNode& node);
     // Gives this frame's input; call once before each step.
     void act();
     void release();
@@ -24,10 +24,13 @@ private:
     struct Threat {
         float x, above, reach;
     };
+    static void touch_began(engine::Vec2f p);
+    static void touch_moved(engine::Vec2f p);
+    static void touch_ended(engine::Vec2f p);
+    static void tap(engine::Vec2f p);
     void gather_threats(std::vector<Threat>* bullets, std::vector<Threat>* enemies) const;
     static float danger_at(float x, const std::vector<Threat>& bullets, const std::vector<Threat>& enemies);
 
-    engine::headless::HeadlessPlatform& platform_;
     LevelNode& node_;
     Level& level_;
     bool touching_ = false;

@@ -115,6 +115,6 @@ int main(int argc, char** argv) {
     LogFile log_file(LogFile::defaultPath(), options.verbose);
     SdlPlatform platform(
         options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR, HALCYRA_SOURCE_ROOT));
-    if (!platform.init()) return 1;
+    if (!platform.init(GameApplication::firstPictures())) return 1;
     return replay_options.file.empty() ? play(platform, options) : watch(platform, replay_options);
 }

@@ -262,8 +262,7 @@ Summary run_once(const Options& options, long long seed) {
         auto store = std::make_shared<replay::ReplayStore>(options.record_dir, 0, 0);
         node.recorder = std::make_shared<replay::Recorder>([store](const replay::Replay& r) { return store->keep(r); });
     }
-    SimBot bot(platform, node);
-    auto start = std::chrono::steady_clock::now();
+    SimBot bot(node);
     bool played = false;
     WaveRecord record;
     const Ship* fitted = nullptr;
@@ -287,7 +286,6 @@ Summary run_once(const Options& options, long long seed) {
         if (played && node.state() == STATE_GAME_OVER) break;
         if (options.max_waves > 0 && level.wave_id >= options.max_waves) break;
     }
-    summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (options.wave_lines) record.print();
     summary.frames = frame;
     summary.wave = level.wave_id;
@@ -359,7 +357,10 @@ int main(int argc, char** argv) {
     int runs = 0, deaths = 0, kills = 0, enemy_deaths = 0;
     auto more = [&] { return options.total_waves > 0 ? total_flown < options.total_waves : runs < options.runs; };
     for (; more(); ++runs) {
+        // the speed line counts the whole run: its launch and tear-down cost as much as frames do
+        auto start = std::chrono::steady_clock::now();
         Summary s = run_once(options, options.seed + runs * 100000LL);
+        s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total_seconds += s.seconds;
         total_frames += s.frames;
         total_flown += s.flown;

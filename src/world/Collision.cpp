@@ -65,17 +65,17 @@ void Level::check_collision(const std::shared_ptr<Ship>& a, const std::shared_pt
 
 void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
     if (!wave_running || !bullet) return;
-    for (auto& ship : ships) {
-        if (!ship || !ship->active || ship->faction == bullet->faction || !ship->sprite) continue;
-        if (!bullet->sprite) {
-            bullet->alive = 0;
-            break;
-        }
-        if (touching(bullet->sprite, ship->sprite)) {
-            bullet->hit(ship);
-            add_shake(bullet_damage(*bullet) * 0.00015f);
-            break;
-        }
+    auto candidate = [&](const std::shared_ptr<Ship>& ship) {
+        return ship && ship->active && ship->faction != bullet->faction && ship->sprite;
+    };
+    if (!bullet->sprite) {
+        if (std::any_of(ships.begin(), ships.end(), candidate)) bullet->alive = 0;
+    } else if (auto* found = ship_grid().first(bullet->sprite->getBoundingBox(), [&](const auto& ship) {
+                   return candidate(ship) && touching(bullet->sprite, ship->sprite);
+               })) {
+        auto ship = *found;  // the hit may change the list's entries; keep the one that was hit
+        bullet->hit(ship);
+        add_shake(bullet_damage(*bullet) * 0.00015f);
     }
     if (!player || !player->active || player->faction == bullet->faction || !player->sprite) return;
     if (!bullet->sprite) {
@@ -95,12 +95,13 @@ void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
 
 void Level::check_collision(const std::shared_ptr<Particle>& particle, int damage) {
     if (!wave_running || !particle || !particle->sprite) return;
-    for (auto& ship : ships) {
-        // a wreck takes no hit, so it does not soak up the blast either
-        if (!ship || !ship->active || !ship->sprite || !touching(particle->sprite, ship->sprite)) continue;
+    // a wreck takes no hit, so it does not soak up the blast either
+    if (auto* found = ship_grid().first(particle->sprite->getBoundingBox(), [&](const auto& ship) {
+            return ship && ship->active && ship->sprite && touching(particle->sprite, ship->sprite);
+        })) {
+        auto ship = *found;
         ship->hit(damage);
         add_shake(damage * 0.00015f);
-        break;
     }
     if (!player || !player->sprite || !touching(particle->sprite, player->sprite)) return;
     auto target = player;

@@ -77,11 +77,7 @@ void Level::step(float dt, bool frozen) {
     if (!frozen) {
         if (player) player->tick(dt);
         tick_enemies(dt);
-        for (auto& bullet : bullets) {
-            if (!bullet) continue;
-            bullet->tick(dt);
-            check_collision(bullet);
-        }
+        tick_bullets(dt);
     }
     // empty entries are tolerated here and dropped by the sweep
     for (auto& particle : particles)
@@ -97,6 +93,23 @@ void Level::settle(float dt, bool frozen) {
         clamp_player();
         sweep();
     }
+}
+
+void Level::tick_bullets(float dt) {
+    // ships stand still while bullets move (one that dies leaves the field), so one grid serves them all
+    grid_.build(ships);
+    grid_held_ = true;
+    for (auto& bullet : bullets) {
+        if (!bullet) continue;
+        bullet->tick(dt);
+        check_collision(bullet);
+    }
+    grid_held_ = false;
+}
+
+const ShipGrid& Level::ship_grid() {
+    if (!grid_held_ || !grid_.current(ships)) grid_.build(ships);
+    return grid_;
 }
 
 void Level::tick_enemies(float dt) {

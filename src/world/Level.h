@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "world/SceneLink.h"
+#include "world/ShipGrid.h"
 #include "world/Vec2f.h"
 
 struct SavedRun;
@@ -103,7 +104,13 @@ public:
     void play_sound(const std::string& file, float volume);
 
 private:
+    // The grid of the ships as they stand: the one built for this frame's bullets, else a fresh one.
+    const ShipGrid& ship_grid();
+    void tick_bullets(float dt);
     void tick_enemies(float dt);
     void clamp_player();
     void sweep();
+
+    ShipGrid grid_;
+    bool grid_held_ = false;  // grid_ stands for the ships while this frame's bullets are tested
 };

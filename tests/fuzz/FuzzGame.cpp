@@ -42,7 +42,7 @@ LevelNode& FuzzGame::node() const { return *app.node(); }
 void FuzzGame::play(int frames) {
     if (!launched_) return;
 
-    SimBot bot(platform, *app.node());
+    SimBot bot(*app.node());
     for (int i = 0; i < frames && !engine::Director::instance().hasEnded(); ++i) {
         bot.act();
         platform.step();

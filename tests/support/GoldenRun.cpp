@@ -69,7 +69,7 @@ GoldenFile play_golden(const GoldenScenario& scenario, GoldenFacts* facts) {
                 file.records.push_back({frame, WorldDigest::of(level)});
             };
             if (scenario.day) open_daily_challenge(session, scenario.day, step);
-            SimBot bot(session.platform, *app.node());
+            SimBot bot(*app.node());
             while (frame < scenario.frames) {
                 bot.act();
                 step();

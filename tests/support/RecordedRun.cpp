@@ -52,7 +52,7 @@ replay::Replay record_bot_run(const RecordedRunSetup& setup) {
                 step();
             }
             if (setup.continue_saved) node.do_menu_continue();
-            SimBot bot(session.platform, node);
+            SimBot bot(node);
             while (frame < setup.frames && !kept) {
                 bot.act();
                 step();

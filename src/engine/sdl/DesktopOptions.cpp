@@ -132,7 +132,8 @@ std::string desktopUsage(const std::string& program) {
            "  --server URL       score server address (also HALCYRA_SERVER;\n"
            "                     default http://127.0.0.1:8642)\n"
            "  --screenshot FILE  after --frames N frames, write the window as a PNG and exit\n"
-           "  --frames N         frames to run before the screenshot (default 1)\n";
+           "  --frames N         frames to run before the screenshot (default 1);\n"
+           "                     without --screenshot, exit after N frames\n";
 }
 
 const char* desktopVersion() { return "halcyra 1.6.0"; }

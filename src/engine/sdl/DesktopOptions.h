@@ -18,7 +18,7 @@ struct DesktopOptions {
     std::string save_dir;  // settings folder (or HALCYRA_SAVE_DIR)
     std::string server = "http://127.0.0.1:8642";
     std::string screenshot;  // write the window's pixels here after `frames` frames, then exit
-    int frames = 0;
+    int frames = 0;  // without a screenshot: exit after this many frames (0: run on)
     // Window size in pixels when set (--size WxH); overrides `scale`.
     int window_width = 0, window_height = 0;
     bool software_renderer = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include "engine/Director.h"
@@ -14,14 +15,13 @@
 namespace engine::sdl {
 
 namespace {
-// Decoded sound kept for reuse; a long music track decodes to more than this and is
-// released once it ends.
-constexpr size_t kCacheBudget = 32u << 20;
+// Decoded effects kept for reuse (music is streamed, never kept).
+constexpr size_t kCacheBudget = 8u << 20;
 
 int mixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
-std::array<std::atomic<int>, MixerAudio::kChannels> MixerAudio::channel_sound_{};
+std::array<std::atomic<int>, MixerAudio::kChannels + 1> MixerAudio::channel_sound_{};
 std::weak_ptr<MixerAudio> MixerAudio::current_;
 
 std::shared_ptr<MixerAudio> MixerAudio::open() {
@@ -41,6 +41,7 @@ std::shared_ptr<MixerAudio> MixerAudio::open() {
     std::shared_ptr<MixerAudio> audio(new MixerAudio());
     current_ = audio;
     Mix_ChannelFinished(&MixerAudio::channelDone);
+    Mix_HookMusicFinished(&MixerAudio::streamDone);
     audio->worker_ = std::thread(&MixerAudio::work, audio.get());
     notice("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
     return audio;
@@ -54,7 +55,9 @@ MixerAudio::~MixerAudio() {
     jobs_changed_.notify_all();
     worker_.join();
     Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     sounds_.clear();
     cache_.clear();
     Mix_CloseAudio();
@@ -63,9 +66,16 @@ MixerAudio::~MixerAudio() {
     current_.reset();
 }
 
+MixerAudio::Stream::~Stream() {
+    if (music) Mix_FreeMusic(music);
+}
+
+// Runs on the mixer's thread (or inside Mix_HaltMusic): only hands the news to the main thread.
+void MixerAudio::streamDone() { channelDone(kStreamChannel); }
+
 // Runs on the mixer's thread (or inside Mix_HaltChannel): only hands the news to the main thread.
 void MixerAudio::channelDone(int channel) {
-    if (channel < 0 || channel >= kChannels) return;
+    if (channel < 0 || channel > kStreamChannel) return;
     int id = channel_sound_[channel].exchange(0);
     if (id == 0) return;
     std::weak_ptr<MixerAudio> audio = current_;
@@ -76,25 +86,20 @@ void MixerAudio::channelDone(int channel) {
 
 int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
     std::shared_ptr<Clip> clip = cached(file);
-    std::vector<uint8_t> bytes;
-    bool later = !clip && decoding_.count(file) > 0;
-    if (!clip && !later) {
-        bytes = files().getDataFromFile(file);
+    if (!clip) {
+        std::vector<uint8_t> bytes = files().getDataFromFile(file);
         if (bytes.empty()) {
             report(file, "no such file");
             return kInvalid;
         }
-        if (bytes.size() <= kDecodeInline) {
-            std::string error;
-            Chunk chunk = decode(bytes, &error);
-            if (!chunk) {
-                report(file, error);
-                return kInvalid;
-            }
-            clip = remember(file, std::move(chunk));
-        } else {
-            later = true;
+        if (bytes.size() > kDecodeInline) return playStream(file, std::move(bytes), loop, volume);
+        std::string error;
+        Chunk chunk = decode(bytes, &error);
+        if (!chunk) {
+            report(file, error);
+            return kInvalid;
         }
+        clip = remember(file, std::move(chunk));
     }
     int channel = freeChannel();
     if (channel < 0) {
@@ -102,7 +107,7 @@ int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
         return kInvalid;
     }
     int id = next_id_++;
-    Sound sound{file, channel, clip, {}, loop, paused_ || later};
+    Sound sound{file, channel, clip, nullptr, {}, loop, paused_, volume};
     channel_sound_[channel] = id;
     Mix_Volume(channel, mixerVolume(volume));
     // A sound asked for while paused is not started until resume: SDL_mixer cannot pause a
@@ -112,16 +117,53 @@ int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
         log("audio: cannot play '%s': %s", file.c_str(), Mix_GetError());
         return kInvalid;
     }
-    if (clip) ++clip->users;
+    ++clip->users;
     sounds_[id] = std::move(sound);
-    if (later && decoding_.insert(file).second) {
-        {
-            std::lock_guard<std::mutex> lock(jobs_mutex_);
-            jobs_.push_back({file, std::move(bytes)});
-        }
-        jobs_changed_.notify_one();
-    }
     return id;
+}
+
+// Opened on the worker: reading a track's header (and, for MP3, indexing its frames) takes a while.
+int MixerAudio::playStream(const std::string& file, std::vector<uint8_t> bytes, bool loop, float volume) {
+    if (stream_id_ != 0) stop(stream_id_);
+    int id = next_id_++;
+    sounds_[id] = Sound{file, kStreamChannel, nullptr, nullptr, {}, loop, true, volume};
+    stream_id_ = id;
+    {
+        std::lock_guard<std::mutex> lock(jobs_mutex_);
+        jobs_.push_back({id, file, std::move(bytes)});
+    }
+    jobs_changed_.notify_one();
+    return id;
+}
+
+void MixerAudio::opened(int id, std::shared_ptr<Stream> stream, const std::string& error) {
+    auto it = sounds_.find(id);
+    if (it == sounds_.end()) return;  // stopped while it opened
+    if (!stream) {
+        report(it->second.file, error);
+        stop(id);
+        return;
+    }
+    it->second.stream = std::move(stream);
+    if (!paused_ && !startStream(it->second)) stop(id);
+}
+
+bool MixerAudio::startStream(Sound& sound) {
+    sound.waiting = false;
+    channel_sound_[kStreamChannel] = stream_id_;
+    Mix_VolumeMusic(mixerVolume(sound.volume));
+    if (Mix_PlayMusic(sound.stream->music, sound.loop ? -1 : 0) == 0) return true;
+    log("audio: cannot play '%s': %s", sound.file.c_str(), Mix_GetError());
+    channel_sound_[kStreamChannel] = 0;
+    return false;
+}
+
+// Opening a stream on the worker while an effect is decoded here could fail the effect's format
+// conversion now and then ("No conversion from source format to float"): the mixer's loaders
+// are not safe side by side, so they take turns.
+std::mutex& MixerAudio::decoderMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 void MixerAudio::work() {
@@ -132,23 +174,32 @@ void MixerAudio::work() {
             std::unique_lock<std::mutex> lock(jobs_mutex_);
             jobs_changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (stopping_) {
-                SDL_TLSCleanup();  // a failed decode left SDL's error text in this thread's storage
+                SDL_TLSCleanup();  // a failed open left SDL's error text in this thread's storage
                 return;
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        auto stream = std::make_shared<Stream>();
+        stream->bytes = std::move(job.bytes);
+        SDL_RWops* source = SDL_RWFromConstMem(stream->bytes.data(), static_cast<int>(stream->bytes.size()));
         std::string error;
-        Chunk chunk = decode(job.bytes, &error);
-        // The chunk travels in the task, so it is freed even if the task never runs.
-        Director::instance().runOnMainThread([audio, file = job.file, chunk, error] {
-            if (auto self = audio.lock()) self->decoded(file, chunk, error);
+        {
+            std::lock_guard<std::mutex> lock(decoderMutex());
+            stream->music = source ? Mix_LoadMUS_RW(source, 1) : nullptr;  // the music frees its source
+            if (!stream->music) error = Mix_GetError();
+        }
+        if (!stream->music) stream.reset();
+        // The stream travels in the task, so it is freed even if the task never runs.
+        Director::instance().runOnMainThread([audio, id = job.id, stream, error] {
+            if (auto self = audio.lock()) self->opened(id, stream, error);
         });
     }
 }
 
 MixerAudio::Chunk MixerAudio::decode(const std::vector<uint8_t>& bytes, std::string* error) {
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    std::lock_guard<std::mutex> lock(decoderMutex());
     Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
     if (source) SDL_RWclose(source);
     if (!chunk) {
@@ -156,27 +207,6 @@ MixerAudio::Chunk MixerAudio::decode(const std::vector<uint8_t>& bytes, std::str
         return nullptr;
     }
     return Chunk(chunk, Mix_FreeChunk);
-}
-
-void MixerAudio::decoded(const std::string& file, Chunk chunk, const std::string& error) {
-    decoding_.erase(file);
-    std::shared_ptr<Clip> clip = chunk ? remember(file, std::move(chunk)) : nullptr;
-    if (!clip) report(file, error);
-    std::vector<int> failed;
-    for (auto& [id, sound] : sounds_) {
-        if (sound.clip || sound.file != file) continue;
-        if (!clip) {
-            failed.push_back(id);
-            continue;
-        }
-        sound.clip = clip;
-        ++clip->users;
-        if (paused_) continue;
-        sound.waiting = false;
-        if (!start(sound)) failed.push_back(id);
-    }
-    for (int id : failed) stop(id);
-    release(nullptr);
 }
 
 bool MixerAudio::start(const Sound& sound) {
@@ -195,8 +225,14 @@ void MixerAudio::setFinishCallback(int id, FinishCallback callback) {
 }
 
 void MixerAudio::setVolume(int id, float volume) {
+    auto it = sounds_.find(id);
+    if (it == sounds_.end()) return;
+    it->second.volume = volume;
     int channel = channelOf(id);
-    if (channel >= 0) Mix_Volume(channel, mixerVolume(volume));
+    if (channel == kStreamChannel)
+        Mix_VolumeMusic(mixerVolume(volume));
+    else if (channel >= 0)
+        Mix_Volume(channel, mixerVolume(volume));
 }
 
 void MixerAudio::stop(int id) {
@@ -205,9 +241,11 @@ void MixerAudio::stop(int id) {
     int channel = it->second.channel;
     int expected = id;
     // Stopping is not finishing: the hook finds the slot empty and reports nothing.
-    if (channel_sound_[channel].compare_exchange_strong(expected, 0)) Mix_HaltChannel(channel);
+    if (channel_sound_[channel].compare_exchange_strong(expected, 0))
+        channel == kStreamChannel ? static_cast<void>(Mix_HaltMusic()) : static_cast<void>(Mix_HaltChannel(channel));
+    if (id == stream_id_) stream_id_ = 0;
     auto clip = it->second.clip;
-    sounds_.erase(it);
+    sounds_.erase(it);  // a stream's music is freed with it, after the halt
     release(clip);
 }
 
@@ -220,14 +258,20 @@ void MixerAudio::stopAll() {
 void MixerAudio::pauseAll() {
     paused_ = true;
     Mix_Pause(-1);
+    Mix_PauseMusic();
 }
 
 void MixerAudio::resumeAll() {
     paused_ = false;
     Mix_Resume(-1);
+    Mix_ResumeMusic();
     std::vector<int> failed;
     for (auto& [id, sound] : sounds_) {
-        if (!sound.waiting || !sound.clip) continue;  // still decoding: it starts when ready
+        if (!sound.waiting) continue;
+        if (sound.channel == kStreamChannel) {
+            if (sound.stream && !startStream(sound)) failed.push_back(id);  // else it starts once open
+            continue;
+        }
         sound.waiting = false;
         if (!start(sound)) failed.push_back(id);
     }
@@ -241,13 +285,17 @@ bool MixerAudio::isPlaying(int id) const { return channelOf(id) >= 0; }
 
 float MixerAudio::volume(int id) const {
     int channel = channelOf(id);
+    if (channel == kStreamChannel) return static_cast<float>(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
     return channel < 0 ? -1.0f : static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
 }
 
+// A sound that waits (paused, or its stream still opening) still holds its channel.
 int MixerAudio::channelOf(int id) const {
     auto it = sounds_.find(id);
     if (it == sounds_.end()) return -1;
-    return channel_sound_[it->second.channel] == id ? it->second.channel : -1;
+    const Sound& sound = it->second;
+    if (sound.channel == kStreamChannel) return id == stream_id_ ? kStreamChannel : -1;
+    return channel_sound_[sound.channel] == id ? sound.channel : -1;
 }
 
 void MixerAudio::finished(int id) {
@@ -255,6 +303,7 @@ void MixerAudio::finished(int id) {
     if (it == sounds_.end()) return;
     Sound sound = std::move(it->second);
     sounds_.erase(it);
+    if (id == stream_id_) stream_id_ = 0;
     release(sound.clip);
     if (sound.callback) sound.callback(id, sound.file);
 }

@@ -62,7 +62,7 @@ bool SdlPlatform::lockSettingsFolder() {
     return true;
 }
 
-bool SdlPlatform::init() {
+bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
     // before any window: a second copy of the game says so and goes, touching nothing
     if (!lockSettingsFolder()) return false;
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -77,9 +77,13 @@ bool SdlPlatform::init() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log("gamepad: no controller support: %s", SDL_GetError());
     Director::instance().setMainThread();
     openSettings();
+    files().setSearchPaths(search_paths_);
+    for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
+    textures().preload(first_pictures);  // opening the window takes longer than decoding them
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
+    drawer_->warmUp();
     installServices();
     setIcon();
     updateGeometry();
@@ -139,9 +143,6 @@ void SdlPlatform::installServices() {
     ads_ = std::make_shared<DesktopAds>();
     services.ads = ads_;
 
-    files().setSearchPaths(search_paths_);
-    for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
-
     http().setTransport(std::make_shared<CurlTransport>());
     http().setBaseUrl(options_.server);
 
@@ -182,6 +183,7 @@ int SdlPlatform::run(Application& app) {
 }
 
 bool SdlPlatform::frame(Application& app) {
+    const auto begun = std::chrono::steady_clock::now();
     Director& director = Director::instance();
     updateGeometry();
     SDL_Event event;
@@ -204,7 +206,19 @@ bool SdlPlatform::frame(Application& app) {
         SDL_RenderPresent(renderer_);
         return false;
     }
+    const auto drawn = std::chrono::steady_clock::now();
     if (!minimised_) SDL_RenderPresent(renderer_);
+    const auto presented = std::chrono::steady_clock::now();
+    last_work_seconds_ = std::chrono::duration<double>(presented - begun).count();
+    last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
+    if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
+        log("sdl: first frame presented at %lld ns (steady clock)",
+            static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(presented.time_since_epoch()).count()));
+    if (options_.frames > 0 && frames_run_ >= options_.frames) {
+        backgroundAndEnd(app);
+        return false;
+    }
     waitForNextFrame();
     return true;
 }

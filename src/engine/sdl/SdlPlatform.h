@@ -36,13 +36,18 @@ public:
 
     // SDL, window, renderer and services; false (logged) when there is no display at all, or
     // when another copy of the game holds the settings folder ("Halcyra is already running").
-    bool init();
+    // `first_pictures` (the first frame's) are decoded on a worker while the window opens.
+    bool init(const std::vector<std::string>& first_pictures = {});
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
     int run(Application& app);
 
     // One frame: events, one step, draw; false once the application has ended.
     bool frame(Application& app);
+    // What the last frame cost, from its events to its present (the wait for the next is not counted).
+    double lastFrameWorkSeconds() const { return last_work_seconds_; }
+    // The part of it spent in SDL_RenderPresent: the renderer carrying out the frame's drawing.
+    double lastPresentSeconds() const { return last_present_seconds_; }
     // Handles one event as the loop would (tests push their own).
     void handleEvent(const SDL_Event& event, Application& app);
     // Writes what the window shows now as a PNG.
@@ -105,6 +110,8 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
+    double last_work_seconds_ = 0;
+    double last_present_seconds_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -148,6 +148,36 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     return gpu->texture;
 }
 
+void SdlRenderer::warmUp() {
+    const uint8_t pixels[2 * 2 * 4] = {255, 255, 255, 255, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 2, 2);
+    if (!texture) return;
+    SDL_UpdateTexture(texture, nullptr, pixels, 2 * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_FRect dst{0, 0, 1, 1};
+    const SDL_Vertex vertices[3] = {{{0, 0}, {255, 128, 64, 200}, {0, 0}},
+                                    {{1, 0}, {255, 128, 64, 200}, {1, 0}},
+                                    {{0, 1}, {255, 128, 64, 200}, {0, 1}}};
+    for (SDL_ScaleMode mode : {SDL_ScaleModeLinear, SDL_ScaleModeNearest}) {
+        SDL_SetTextureScaleMode(texture, mode);
+        for (Uint8 tint : {255, 100}) {
+            SDL_SetTextureColorMod(texture, 255, tint, tint);
+            SDL_SetTextureAlphaMod(texture, tint);
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+            SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 30, nullptr, SDL_FLIP_VERTICAL);
+        }
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_RenderGeometry(renderer_, texture, vertices, 3, nullptr, 0);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
+    SDL_RenderFillRectF(renderer_, &dst);
+    SDL_RenderFlush(renderer_);  // carried out now, while the texture still exists
+    SDL_DestroyTexture(texture);
+}
+
 void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (!command.texture || command.color.a == 0) return;
     if (!upload(*command.texture)) return;

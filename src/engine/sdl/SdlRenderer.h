@@ -38,6 +38,12 @@ public:
     // The host program's advertisement placeholder along the bottom of the design area.
     void drawBanner(const std::string& font_file);
 
+    // Draws one pixel in every way the game draws (plain, rotated, as geometry; smooth and nearest
+    // sampling; tinted), so that a driver which builds its pixel programs on first use (Mesa's
+    // software GL takes tens of milliseconds for each) builds them now, not in the first frame of
+    // play. The next clear() paints over it.
+    void warmUp();
+
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
     uint64_t uploadCount() const { return upload_count_; }

@@ -1,0 +1,152 @@
+// halcyra_frametime: plays a scripted stretch of the real game in a real window, paced at 60
+// frames a second, with the simulation's bot at the controls and a fixed clock (so every run
+// plays the same game), then prints what the frames cost: p50, p99, p99.9, max, frames over
+// 16.7 ms, texture uploads, the slowest frames with the screen they were on, and the memory.
+//   halcyra_frametime [--seconds N] [--seed S] [desktop options, e.g. --size 480x800 --no-sound]
+// The software renderer: SDL_RENDER_DRIVER=software. Without a sound card: SDL_AUDIODRIVER=dummy.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "app/GameApplication.h"
+#include "app/LevelNode.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/sdl/DesktopOptions.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "main/SimBot.h"
+#include "world/Level.h"
+
+namespace {
+
+struct Frame {
+    double ms;
+    double present_ms;  // of ms, the renderer's present
+    long index;
+    int state;
+    uint64_t uploads;  // textures uploaded during this frame
+};
+
+double percentile(std::vector<double> sorted, double p) {
+    if (sorted.empty()) return 0;
+    size_t i = static_cast<size_t>(p / 100.0 * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(i, sorted.size() - 1)];
+}
+
+// Private memory (what this process alone holds) and the resident set, in kB, from the kernel.
+void print_memory() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    long rss = 0, private_kb = 0;
+    while (std::getline(rollup, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long kb = 0;
+        if (!(fields >> key >> kb)) continue;
+        if (key == "Rss:") rss = kb;
+        if (key == "Private_Clean:" || key == "Private_Dirty:") private_kb += kb;
+    }
+    std::printf("memory: resident %.1f MB, private %.1f MB\n", static_cast<double>(rss) / 1024.0,
+                static_cast<double>(private_kb) / 1024.0);
+}
+
+// Swallows the game's debug lines, so the figures stand alone on standard output.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 60;
+    long long seed = 42;
+    std::vector<std::string> desktop_args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (arg == "--seed" && i + 1 < argc)
+            seed = std::atoll(argv[++i]);
+        else
+            desktop_args.push_back(arg);
+    }
+    engine::sdl::DesktopOptions options;
+    std::string error;
+    if (seconds <= 0 || !engine::sdl::parseDesktopOptions(desktop_args, &options, &error)) {
+        std::fprintf(stderr, "halcyra_frametime: %s\nusage: halcyra_frametime [--seconds N] [--seed S] [options]\n",
+                     error.empty() ? "--seconds needs a number above 0" : error.c_str());
+        return 2;
+    }
+    // a fresh settings folder: no saved run, no stored scores, the same start every time
+    std::string save_dir =
+        (std::filesystem::temp_directory_path() / ("halcyra-frametime-" + std::to_string(getpid()))).string();
+    if (options.save_dir.empty()) options.save_dir = save_dir;
+    const long frames = static_cast<long>(seconds * 60);
+    long frame = 0;
+    engine::setWallClock([&frame, seed] { return static_cast<int64_t>(seed + frame / 60); });
+
+    NullBuffer null_buffer;
+    std::ostream null_stream(&null_buffer);
+    engine::setOutStream(&null_stream);
+    std::vector<Frame> costs;
+    {
+        engine::sdl::SdlPlatform platform(options,
+                                          engine::sdl::assetSearchPaths(options.data_dir, "", "", HALCYRA_SOURCE_ROOT));
+        if (!platform.init(GameApplication::firstPictures())) return 1;
+        GameApplication app;
+        if (!app.applicationDidFinishLaunching()) return 1;
+        SimBot bot(*app.node());
+        for (; frame < frames; ++frame) {
+            bot.act();
+            uint64_t uploads = platform.renderer().uploadCount();
+            if (!platform.frame(app)) break;
+            costs.push_back({platform.lastFrameWorkSeconds() * 1000, platform.lastPresentSeconds() * 1000, frame,
+                             app.node()->state(),
+                             platform.renderer().uploadCount() - uploads});
+        }
+        bot.release();
+        print_memory();
+    }
+    engine::setOutStream(nullptr);
+    std::filesystem::remove_all(save_dir);
+
+    // the first frame belongs to start-up (every picture of the menu is uploaded in it): the start-up tool measures it
+    if (!costs.empty()) {
+        std::printf("first frame: %.2f ms, %llu uploads (start-up; not counted below)\n", costs.front().ms,
+                    static_cast<unsigned long long>(costs.front().uploads));
+        costs.erase(costs.begin());
+    }
+    std::vector<double> ms, before_present;
+    uint64_t uploads = 0;
+    for (auto& c : costs) {
+        ms.push_back(c.ms);
+        before_present.push_back(c.ms - c.present_ms);
+        uploads += c.uploads;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(before_present.begin(), before_present.end());
+    long over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 1000.0 / 60; });
+    std::printf("frames %zu: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms, %ld over 16.7 ms, %llu uploads\n",
+                ms.size(), percentile(ms, 50), percentile(ms, 99), percentile(ms, 99.9), ms.empty() ? 0 : ms.back(),
+                over, static_cast<unsigned long long>(uploads));
+    // the game's own part (events, step, drawing list) apart from the renderer's: on a software GL
+    // driver the present is where the pixels are made, and that varies with the machine's load
+    std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(before_present, 50),
+                percentile(before_present, 99), percentile(before_present, 99.9),
+                before_present.empty() ? 0 : before_present.back());
+    std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
+    for (size_t i = 0; i < costs.size() && i < 8; ++i)
+        std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,
+                    costs[i].present_ms, costs[i].state, static_cast<unsigned long long>(costs[i].uploads));
+    return 0;
+}

@@ -1,5 +1,8 @@
 // The score screen: opened from the menu or at the end of a run, its switches, its closing.
+#include "engine/NativeBridge.h"
+#include "engine/Platform.h"
 #include "engine/ScrollView.h"
+#include "meta/AdmobHelper.h"
 #include "scores_fixture.h"
 #include "ui/Button.h"
 
@@ -106,6 +109,7 @@ TEST_F(ScoreScreen, TheLocalTableShowsTheRunAtOnceAndScrollsToTheMarkedRow) {
 TEST_F(ScoreScreen, ContinueClosesItForTheMenuAndMayShowTheAdvert) {
     node->run.can_continue = true;
     node->menu.display_advertising = true;
+    printf("page %d state %d\n", node->menu.menu_page, node->state());
     open_from_menu();
     session.frames(10);  // the waiting ring has particles up
     tap(CONTINUE);
@@ -155,4 +159,30 @@ TEST_F(ScoreScreen, ThePlayerIsAskedForANameOncePerAppRun) {
     node->show_gameover();
     EXPECT_EQ(node->state(), STATE_GAME_OVER);
     EXPECT_EQ(scroll_views(), 1);
+}
+
+// With the player's switch at its default (on), the host's advertisement is asked for only once
+// the server allows it: not before any configuration came, not when the reply leaves it out.
+TEST_F(ScoreScreen, TheRegularAdvertWaitsForTheServersPermission) {
+    int host_calls = 0;
+    engine::bridge().registerStaticMethod(AdmobHelper::activity_class, "showAd", "()V", [&] { ++host_calls; });
+    ASSERT_TRUE(node->overlays.show_ads);
+    auto view_and_close = [&] {
+        tap(HIGH_SCORES);  // the menu comes back on its high-scores page
+        ASSERT_EQ(node->state(), STATE_SCORES);
+        tap(CONTINUE);
+        ASSERT_EQ(node->state(), STATE_MENU);
+    };
+    tap(NEXT_PAGE);
+    view_and_close();
+    EXPECT_EQ(host_calls, 0) << "no configuration yet";
+
+    answer_config(R"({"message": "hi"})");
+    EXPECT_FALSE(node->menu.display_advertising);
+    view_and_close();
+    EXPECT_EQ(host_calls, 0) << "the reply did not allow it";
+
+    node->menu.display_advertising = true;
+    view_and_close();
+    EXPECT_EQ(host_calls, 1);
 }

@@ -19,7 +19,6 @@
 #include "engine/Http.h"
 #include "engine/Platform.h"
 #include "engine/sdl/CurlHttp.h"
-#include "engine/sdl/DesktopAds.h"
 #include "engine/sdl/SdlAudio.h"
 #include "support/SdlTestSupport.h"
 #include "support/TinyHttpServer.h"
@@ -321,39 +320,6 @@ TEST(CurlTransportTest, ClientCompletionsArriveOnTheMainThread) {
     client.shutdown();
     client.setTransport(nullptr);
     client.setBaseUrl("");
-}
-
-class RecordingListener : public AdsListener {
-public:
-    void onAdAction(const std::string& id, const std::string& placement, AdActionType action) override {
-        actions.push_back(placement + " " + AdsPlugin::actionName(action));
-        (void)id;
-    }
-    void onRewardAction(const std::string&, const std::string& placement, float amount, bool ok) override {
-        rewards.push_back(placement + (ok ? " ok " : " fail ") + std::to_string(amount));
-    }
-    std::vector<std::string> actions, rewards;
-};
-
-TEST(DesktopAdsTest, AShownPlacementIsShownThenClosedAndRewarded) {
-    sdl::DesktopAds ads;
-    RecordingListener listener;
-    ads.init();
-    ads.setListener(&listener);
-    ads.show("placement-1");
-    EXPECT_TRUE(listener.actions.empty()) << "never from inside show()";
-    ads.update(100.0);
-    ASSERT_EQ(listener.actions.size(), 1u);
-    EXPECT_EQ(listener.actions[0], std::string("placement-1 ") + AdsPlugin::actionName(AdActionType::Shown));
-    ads.update(101.5);
-    EXPECT_EQ(listener.actions.size(), 1u);
-    EXPECT_TRUE(listener.rewards.empty());
-    ads.update(102.1);
-    ASSERT_EQ(listener.actions.size(), 2u);
-    EXPECT_EQ(listener.actions[1], std::string("placement-1 ") + AdsPlugin::actionName(AdActionType::Closed));
-    ASSERT_EQ(listener.rewards.size(), 1u);
-    EXPECT_EQ(listener.rewards[0].rfind("placement-1 ok", 0), 0u);
-    EXPECT_FALSE(ads.pending());
 }
 
 }  // namespace

@@ -171,6 +171,7 @@ public:
     int max_upgrade_price();
     int ship_price(const Ship& offer);  // negative when the trade pays the player
     int ad_reward();  // the cash shown beside the shop's rewarded-video offer
+    std::string sponsor_card_text() const;  // the day's challenge when there is one, else a tip
 
     // save and continue
     void save();

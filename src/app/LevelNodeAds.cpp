@@ -9,6 +9,24 @@
 
 constexpr int kVideosPerDay = 20;
 
+// Taken in turn by the day's watch count: no random draw, so a break never moves the run.
+const char* const kTips[] = {
+    "A SPARE LIFE REVIVES YOUR SHIP ONCE. BUY ONE BEFORE THE LONG STAGES.",
+    "STAGGERED FIRE SPREADS YOUR SHOTS OUT. BURST FIRES EVERY GUN AT ONCE.",
+    "TRADE IN YOUR SHIP: ITS VALUE GOES TOWARDS THE NEXT ONE.",
+    "UNLOCK WEAPON SLOTS TO CARRY MORE GUNS INTO THE NEXT STAGE.",
+    "DEFENCE TAKES THE EDGE OFF EVERY HIT YOUR SHIP TAKES.",
+    "POWERUP BOLTS TWO EXTRA GUNS ON YOUR SHIP FOR ONE STAGE.",
+    "REPAIRS COST ONLY THE HIT POINTS THEY GIVE BACK.",
+};
+
+std::string LevelNode::sponsor_card_text() const {
+    if (run.daily_available && !run.day.empty())
+        return "TODAY'S CHALLENGE\n" + run.day + "\n\nTHE SAME SEEDED RUN FOR EVERY PILOT. THREE ATTEMPTS.";
+    constexpr int kCount = static_cast<int>(sizeof kTips / sizeof kTips[0]);
+    return std::string("TIP\n\n") + kTips[(run.watches % kCount + kCount) % kCount];
+}
+
 void LevelNode::do_video_ad() {
     auto& settings = engine::settings();
     if (settings.getString("day", "") != run.day) {
@@ -21,6 +39,7 @@ void LevelNode::do_video_ad() {
     } else {
         run.watches += 1;
         run.pending_reward = ad_reward();
+        engine::ads().setCardText(sponsor_card_text());
         engine::ads().show("placement-1");
         settings.setInt("watches", run.watches);
         settings.flush();

@@ -21,6 +21,8 @@ public:
     virtual void init() = 0;
     virtual void setListener(AdsListener* listener) = 0;
     virtual void show(const std::string& placement) = 0;
+    // What a house plug-in shows on its own card (a tip, the day's challenge); others ignore it.
+    virtual void setCardText(const std::string&) {}
     static const char* actionName(AdActionType action);
 };
 

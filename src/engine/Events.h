@@ -222,6 +222,7 @@ public:
     // While set, what the backends feed goes here instead of to the game (a replay being
     // watched takes the keys and the mouse for its own controls); deliver() still reaches it.
     void setInterceptor(std::function<void(const InputEvent&)> interceptor) { interceptor_ = std::move(interceptor); }
+    const std::function<void(const InputEvent&)>& interceptor() const { return interceptor_; }
     // Hands one event to the listeners, past any interceptor.
     void deliver(const InputEvent& event);
 

@@ -28,6 +28,9 @@ struct DesktopOptions {
     std::string window_icon = "icon-64.png";
     // TrueType font of the advertisement banner placeholder.
     std::string banner_font = "fonts/PressStart2P.ttf";
+    // Bitmap fonts of the sponsor break card (the desktop's rewarded video).
+    std::string sponsor_title_font = "fonts/pressstart2p-large.fnt";
+    std::string sponsor_text_font = "fonts/pressstart2p-small.fnt";
 };
 
 // Parses the command line (argv[0] excluded) over the environment's defaults

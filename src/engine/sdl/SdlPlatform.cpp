@@ -16,10 +16,10 @@
 #include "engine/Platform.h"
 #include "engine/Settings.h"
 #include "engine/SilentAudio.h"
+#include "engine/SponsorBreak.h"
 #include "engine/TextField.h"
 #include "engine/Texture.h"
 #include "engine/sdl/CurlHttp.h"
-#include "engine/sdl/DesktopAds.h"
 #include "engine/sdl/SdlAudio.h"
 
 namespace engine::sdl {
@@ -140,8 +140,9 @@ void SdlPlatform::installServices() {
 
     services.settings = settings_;
 
-    ads_ = std::make_shared<DesktopAds>();
-    services.ads = ads_;
+    // No ad network on the desktop: the rewarded video is our own sponsor break.
+    services.ads =
+        std::make_shared<SponsorBreak>(SponsorBreak::Fonts{options_.sponsor_title_font, options_.sponsor_text_font});
 
     http().setTransport(std::make_shared<CurlTransport>());
     http().setBaseUrl(options_.server);
@@ -195,7 +196,6 @@ bool SdlPlatform::frame(Application& app) {
     if (typing != static_cast<bool>(SDL_IsTextInputActive())) typing ? SDL_StartTextInput() : SDL_StopTextInput();
 
     stepper ? stepper() : director.step();
-    ads_->update(SDL_GetTicks64() / 1000.0);
     if (director.hasEnded()) return false;
     ++frames_run_;
     bool capture = !options_.screenshot.empty() && frames_run_ >= options_.frames;

@@ -24,7 +24,6 @@ class FolderLock;
 
 namespace engine::sdl {
 
-class DesktopAds;
 
 class SdlPlatform {
 public:
@@ -97,7 +96,6 @@ private:
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush
     std::shared_ptr<FileSettings> settings_;
-    std::shared_ptr<DesktopAds> ads_;
     bool sdl_ready_ = false;
     bool minimised_ = false;
     bool has_focus_ = true;

@@ -7,10 +7,15 @@
 
 #include <cstring>
 
+#include "app/LevelNode.h"
+#include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "engine/headless/Headless.h"
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
 #include "support/RecordedRun.h"
+#include "support/Session.h"
+#include "world/Level.h"
 
 using replay::Verdict;
 
@@ -102,6 +107,27 @@ TEST(Replay, ASavedRunAndItsContinuationVerify) {
 
 // A changed input or clock reading plays another game: the verifier names the first sample
 // that differs, at or after the change.
+// The video's reward reaches the game from the ad plug-in, not from input: the replay carries
+// it, or the verifier would see the cash part at the first shop that paid one.
+TEST(Replay, ARunPaidForARewardedVideoVerifies) {
+    int paid = 0;
+    support::RecordedRunSetup setup = run_of(1700000000, 20000);
+    setup.between_frames = [&paid](support::Session& session, LevelNode& node) {
+        if (paid || node.state() != STATE_SHOP || !node.shop.video_offer) return;
+        int cash = node.level->cash;
+        session.platform.tap({235, 550});  // WATCH AD
+        ASSERT_GT(node.run.pending_reward, 0);
+        auto* ads = dynamic_cast<engine::headless::RecordingAds*>(&engine::ads());
+        ASSERT_TRUE(ads && ads->listener);
+        ads->listener->onRewardAction("sponsor-break", "placement-1", 0, true);
+        paid = node.level->cash - cash;
+    };
+    replay::Replay run = support::record_bot_run(setup);
+    ASSERT_GT(paid, 0) << "the bot reached no shop with a video on offer";
+    Verdict verdict = verify(run);
+    EXPECT_EQ(verdict.kind, Verdict::Kind::Verified) << verdict.text();
+}
+
 TEST(Replay, AChangedRunDivergesWhereItParts) {
     replay::Replay moved = short_run();
     size_t at = moved.events.size() / 2;
@@ -174,6 +200,12 @@ TEST(ReplayFile, KeepsEveryEventExactly) {
     for (auto& input : inputs) r.events.push_back({frame += 7, input});
     replay::HttpReply reply{replay::HttpReply::Handler::Config, true, true, 200, "", R"({"day":"2024-03-15"})"};
     r.events.push_back({frame, reply});
+    for (bool paid : {true, false}) {
+        replay::FrameEvent video;
+        video.frame = ++frame;
+        video.what = replay::AdReward{"sponsor-break", "placement-1", paid ? 0.5f : 0, paid};
+        r.events.push_back(video);
+    }
     r.start.clock_readings = {1700000000, 1700000042, 1699999999};
     r.start.settings = {{"name", std::string("ACE")}, {"volume", 2}};
 
@@ -186,7 +218,7 @@ TEST(ReplayFile, KeepsEveryEventExactly) {
         EXPECT_EQ(std::memcmp(&got.point, &inputs[i].point, sizeof got.point), 0) << "event " << i;
         EXPECT_EQ(back->events[i], r.events[i]) << "event " << i;
     }
-    EXPECT_EQ(back->events.back(), r.events.back());
+    for (size_t i = inputs.size(); i < r.events.size(); ++i) EXPECT_EQ(back->events[i], r.events[i]) << "event " << i;
     EXPECT_EQ(back->start.clock_readings, r.start.clock_readings);
     EXPECT_EQ(back->start.settings, r.start.settings);
 }

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "meta/AdmobHelper.h"
+#include "replay/Recorder.h"
 #include "world/Level.h"
 
 constexpr int kVideosPerDay = 20;
@@ -53,6 +54,7 @@ void LevelNode::do_video_ad() {
 void LevelNode::onRewardAction(const std::string& ad_id, const std::string& placement, float amount, bool succeeded) {
     engine::log("   REWARDS: '%s' '%s' %f '%s'", ad_id.c_str(), placement.c_str(), amount,
                 succeeded ? "Success" : "fail");
+    if (recorder) recorder->reward({ad_id, placement, amount, succeeded});
     if (run.pending_reward <= 0) return;
     if (succeeded) {
         level->cash += run.pending_reward;

@@ -7,21 +7,11 @@
 #include "engine/NativeBridge.h"
 #include "engine/Renderer.h"
 #include "engine/Settings.h"
+#include "engine/SilentAds.h"
 #include "engine/SilentAudio.h"
 #include "engine/Texture.h"
 
 namespace engine {
-
-namespace {
-
-class SilentAds : public AdsPlugin {
-public:
-    void init() override {}
-    void setListener(AdsListener*) override {}
-    void show(const std::string&) override {}
-};
-
-}  // namespace
 
 Platform::Platform()
     : http(std::make_unique<HttpClient>()),

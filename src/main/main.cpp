@@ -14,6 +14,7 @@
 #include "engine/sdl/DesktopOptions.h"
 #include "engine/sdl/LogFile.h"
 #include "engine/sdl/SdlPlatform.h"
+#include "engine/SilentAds.h"
 #include "main/ReplayWatch.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayCodec.h"
@@ -75,6 +76,8 @@ int watch(engine::sdl::SdlPlatform& platform, const ReplayOptions& options) {
     // run is not submitted again
     engine::platform().settings = replay::ReplayPlayer(*replay).settings();
     engine::http().setTransport(nullptr);
+    // a watched run's rewarded videos come from its recording, never from a card shown again
+    engine::platform().ads = std::make_shared<engine::SilentAds>();
     engine::platform().clock = [at = replay->start.started_at] { return at; };
     GameApplication app;
     watcher.attach();

@@ -72,6 +72,10 @@ void Recorder::reply(HttpReply::Handler handler, const std::shared_ptr<engine::H
     replay_.events.push_back({replay_.result.end_frame, reply});
 }
 
+void Recorder::reward(const AdReward& reward) {
+    if (recording_) replay_.events.push_back({replay_.result.end_frame, reward});
+}
+
 std::string Recorder::finish(LevelNode& node, EndReason reason) {
     if (!recording_) return "";
     recording_ = false;

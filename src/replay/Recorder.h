@@ -27,6 +27,7 @@ public:
     void begin(LevelNode& node, RunMode mode);
     void after_frame(const Level& level);
     void reply(HttpReply::Handler handler, const std::shared_ptr<engine::HttpResponse>& response);
+    void reward(const AdReward& reward);
     // Hands the run to the sink; nothing while no run is recorded.
     std::string finish(LevelNode& node, EndReason reason);
 

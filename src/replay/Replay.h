@@ -62,10 +62,18 @@ struct HttpReply {
     bool operator==(const HttpReply&) const = default;
 };
 
+// The ad plug-in's word on a rewarded video: it pays the run's cash, so a replay carries it.
+struct AdReward {
+    std::string ad_id, placement;
+    float amount = 0;
+    bool succeeded = false;
+    bool operator==(const AdReward&) const = default;
+};
+
 // One thing that reached the game before frame `frame` was stepped.
 struct FrameEvent {
     uint32_t frame = 0;
-    std::variant<engine::InputEvent, HttpReply> what;
+    std::variant<engine::InputEvent, HttpReply, AdReward> what;
     bool operator==(const FrameEvent&) const = default;
 };
 

@@ -21,6 +21,8 @@ constexpr int kReplyCode = 6;
 // The desktop's events (a mouse touch, hovering, gamepads) follow this code and a byte of their
 // kind, so a run played with fingers and keys alone is written as before.
 constexpr int kDesktopCode = 7;
+// A rewarded video's outcome: a code of its own above the server reply's.
+constexpr int kRewardCode = kReplyCode | 8;
 constexpr int kDeviceCount = 4;  // engine::InputDevice
 constexpr uint64_t kGamepadButtons = 32;
 
@@ -138,6 +140,24 @@ HttpReply read_reply(ByteReader& in) {
     return reply;
 }
 
+void write_reward(ByteWriter& out, const AdReward& reward) {
+    out.text(reward.ad_id);
+    out.text(reward.placement);
+    out.f32(reward.amount);
+    out.u8(reward.succeeded ? 1 : 0);
+}
+
+AdReward read_reward(ByteReader& in) {
+    AdReward reward;
+    reward.ad_id = in.text(kMaxText, "a reward's ad id");
+    reward.placement = in.text(kMaxText, "a reward's placement");
+    reward.amount = in.f32();
+    uint8_t succeeded = in.u8();
+    if (succeeded > 1) in.fail("a reward neither paid nor refused");
+    reward.succeeded = succeeded == 1;
+    return reward;
+}
+
 std::string write_events(const std::vector<FrameEvent>& events) {
     ByteWriter out;
     out.varint(events.size());
@@ -149,6 +169,11 @@ std::string write_events(const std::vector<FrameEvent>& events) {
         if (auto* reply = std::get_if<HttpReply>(&event.what)) {
             out.u8(kReplyCode);
             write_reply(out, *reply);
+            continue;
+        }
+        if (auto* reward = std::get_if<AdReward>(&event.what)) {
+            out.u8(kRewardCode);
+            write_reward(out, *reward);
             continue;
         }
         auto& input = std::get<engine::InputEvent>(event.what);
@@ -190,6 +215,8 @@ std::vector<FrameEvent> read_events(std::string_view bytes) {
         int kind = code & 7;
         if (kind == kReplyCode && code == kReplyCode) {
             event.what = read_reply(in);
+        } else if (code == kRewardCode) {
+            event.what = read_reward(in);
         } else if (code == kDesktopCode) {
             event.what = read_desktop_event(in);
         } else if (kind >= kEventKinds) {

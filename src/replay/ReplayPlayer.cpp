@@ -111,6 +111,8 @@ void ReplayPlayer::deliver(LevelNode& node, const std::function<bool()>& stop) {
         auto& event = events[next_event_++];
         if (auto* input = std::get_if<engine::InputEvent>(&event.what))
             dispatcher.deliver(*input);
+        else if (auto* reward = std::get_if<AdReward>(&event.what))
+            node.onRewardAction(reward->ad_id, reward->placement, reward->amount, reward->succeeded);
         else
             deliver_reply(node, std::get<HttpReply>(event.what));
         if (stop && stop()) return;

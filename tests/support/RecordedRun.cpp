@@ -54,6 +54,7 @@ replay::Replay record_bot_run(const RecordedRunSetup& setup) {
             if (setup.continue_saved) node.do_menu_continue();
             SimBot bot(node);
             while (frame < setup.frames && !kept) {
+                if (setup.between_frames) setup.between_frames(session, node);
                 bot.act();
                 step();
             }

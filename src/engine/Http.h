@@ -62,7 +62,7 @@ public:
     ~HttpClient();
 
     void setTransport(std::shared_ptr<HttpTransport> transport);
-    const std::shared_ptr<HttpTransport>& transport() const { return transport_; }
+    std::shared_ptr<HttpTransport> transport();
     // Base address prepended to relative URLs (those starting with '/').
     void setBaseUrl(std::string url) { base_url_ = std::move(url); }
     const std::string& baseUrl() const { return base_url_; }

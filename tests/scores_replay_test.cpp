@@ -182,16 +182,21 @@ TEST_F(ScoresReplay, PressingTheTagOfADamagedReplaySaysItCannotBePlayed) {
     EXPECT_EQ(engine::Director::instance().getRunningScene().get(), node->getParent());
 }
 
-// Pressing the tag watches the run in the game's own window, leaves with Escape, and comes
-// back to the same score screen on the player's own settings; left to its end, the watch
-// comes back by itself.
+// Pressing the tag at the end of a run watches that replay in the game's own window, leaves
+// with Escape, and comes back to the same score screen on the player's own settings (where
+// Escape would end the game: the key that left the watch must not); left to its end, the
+// watch comes back by itself.
 TEST_F(ScoresReplay, PressingTheTagWatchesTheRunAndComesBack) {
     keep(kKept, replay::encode(bot_run()));
     engine::settings().setString("scores", local_scores::write({{"ACE", 900, 4, kKept}}));
     engine::settings().setString("probe", "the player's");
     auto player_settings = engine::platform().settings;
     auto* game_scene = engine::Director::instance().getRunningScene().get();
-    open_local_from_menu();
+    node->overlays.name_asked = true;
+    node->scores.scores_mode = 1;
+    node->change_state(STATE_GAME_OVER);
+    node->show_gameover();
+    session.frames(40);
     ScoresWatch watch(app);
 
     for (bool leave_by_key : {true, false}) {
@@ -206,11 +211,13 @@ TEST_F(ScoresReplay, PressingTheTagWatchesTheRunAndComesBack) {
         EXPECT_EQ(engine::settings().getString("probe"), "") << "the watch plays on the run's own settings";
         for (int i = 0; i < 60; ++i) watch.frame();
         EXPECT_TRUE(watch.watched()->level->player) << "the recorded run is being played";
-        EXPECT_EQ(node->state(), STATE_SCORES) << "the game's own screen waits";
+        EXPECT_EQ(node->state(), STATE_GAME_OVER) << "the game's own screen waits";
 
         if (leave_by_key) {
-            session.platform.key(engine::KeyCode::Escape);
+            session.platform.keyPressed(engine::KeyCode::Escape);
             watch.frame();
+            watch.frame();
+            session.platform.keyReleased(engine::KeyCode::Escape);  // a few frames later, as fingers do
         } else {
             int budget = static_cast<int>(bot_run().result.end_frame) + ScoresWatch::kEndHold + 10;
             for (int i = 0; i < budget && watch.watching(); ++i) watch.frame();
@@ -221,7 +228,7 @@ TEST_F(ScoresReplay, PressingTheTagWatchesTheRunAndComesBack) {
         EXPECT_EQ(engine::settings().getString("probe"), "the player's");
         for (int i = 0; i < 40; ++i) watch.frame();
         EXPECT_FALSE(engine::Director::instance().hasEnded()) << "the Escape that left the watch ends nothing else";
-        EXPECT_EQ(node->state(), STATE_SCORES);
+        EXPECT_EQ(node->state(), STATE_GAME_OVER);
         EXPECT_EQ(tagged_rows(), std::vector<int>{0});
     }
 }

@@ -30,7 +30,10 @@ bool GameApplication::applicationDidFinishLaunching() {
         return false;
     }
     node_ = std::dynamic_pointer_cast<LevelNode>(scene->getChildren().front());  // the scene's one node
-    if (auto node = node_.lock()) node->recorder = recorder;
+    if (auto node = node_.lock()) {
+        node->recorder = recorder;
+        node->scores.replay_dir = replay_dir;
+    }
     director.runWithScene(scene);
     return true;
 }

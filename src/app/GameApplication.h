@@ -31,6 +31,8 @@ public:
     std::shared_ptr<Level> level;
     // Handed to the game node when it is made: every run is then recorded.
     std::shared_ptr<replay::Recorder> recorder;
+    // The kept replays' folder, when runs are kept: the local score rows then watch theirs.
+    std::string replay_dir;
     // The scene's game node while its scene runs, else null.
     LevelNode* node() const { return node_.lock().get(); }
 

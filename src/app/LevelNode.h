@@ -145,6 +145,8 @@ public:
     void handle_local_scores(bool submit);
     void update_gameover();
     void draw_scores();
+    // A touch on a local row's REPLAY tag: asks for the watch, or says why it cannot be.
+    bool press_replay_tag(Vec2f point);
     void retrieve_scores(bool submit);
     void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
 

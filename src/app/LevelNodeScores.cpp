@@ -1,8 +1,12 @@
 // The score screen, at the end of a run and from the main menu: the local table and the
 // frame that shows it or one of the online tables.
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 
 #include "app/LevelNode.h"
+#include "engine/Files.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -10,16 +14,45 @@
 #include "engine/Sprite.h"
 #include "meta/LocalScores.h"
 #include "meta/ScoreRows.h"
+#include "replay/ReplayCodec.h"
+#include "replay/Verifier.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
+
+static void remove_replay_tags(LevelNode& node) {
+    for (auto& tag : node.scores.local_tags) {
+        if (tag.label) tag.label->removeFromParent();
+        tag.label.reset();
+    }
+    if (node.scores.tag_message) node.scores.tag_message->removeFromParent();
+    node.scores.tag_message.reset();
+}
+
+// The tags stand right of their rows, on the rows' own lines.
+static void show_replay_tags(LevelNode& node) {
+    remove_replay_tags(node);
+    if (node.scores.scores_mode == 0) return;
+    auto font = node.scores.table_label->font();
+    float line = font ? font->line_height : 12.0f;
+    for (auto& tag : node.scores.local_tags) {
+        tag.label =
+            engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "REPLAY", engine::TextHAlignment::Left);
+        tag.label->setAnchorPoint({0.0f, 1.0f});
+        tag.label->setPosition(258, 2400 - line / 2 - 2 * line * static_cast<float>(tag.row));
+        tag.label->setColor({255, 220, 40});
+        node.scores.table_view->addContent(tag.label, 3);
+    }
+}
 
 void LevelNode::handle_local_scores(bool submit) {
     if (run.daily_mode) submit = false;  // daily runs are neither recorded nor marked
     scores.local_scroll = 1.0f;
     auto& settings = engine::settings();
     std::vector<Score> entries = local_scores::read(settings.getString("scores", ""));
-    Score entry{overlays.name, level->score, level->wave_id};
+    Score entry{overlays.name, level->score, level->wave_id, submit ? scores.last_replay : ""};
     if (!run.daily_mode) entries.push_back(entry);
+    remove_replay_tags(*this);
+    scores.local_tags.clear();
     std::stable_sort(entries.begin(), entries.end(), compareByScore);
     // at the end of a run the last row always shows the run, however it ranks
     bool tail = !scores.scores_from_menu && !run.daily_mode;
@@ -27,6 +60,14 @@ void LevelNode::handle_local_scores(bool submit) {
     for (size_t j = 0; j < entries.size(); ++j) {
         bool marked = submit && entries[j].score == entry.score;
         if (marked) scores.local_scroll = score_rows::scroll_to(static_cast<int>(j));
+        const Score& shown = j == 99 && tail ? entry : entries[j];
+        // a pruned replay keeps its name in the table, but its row loses the tag
+        if (!scores.replay_dir.empty() && local_scores::safe_replay_name(shown.replay)) {
+            std::string path = scores.replay_dir + "/" + shown.replay;
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error))
+                scores.local_tags.push_back({static_cast<int>(j), path, nullptr});
+        }
         if (j == 99 && tail) {
             text += score_rows::row(score_rows::kMarked, entry);
             scores.local_scroll = 0.0f;
@@ -119,6 +160,7 @@ static void create_table_view(LevelNode& node) {
     view->setPosition(55, 300);
     view->setInnerContainerSize({370, 2400});
     view->setTouchEnabled(true);
+    view->onTap = [&node](Vec2f point) { node.press_replay_tag(point); };
     view->setBackGroundColorOpacity(0);
     auto background = engine::Sprite::create("scrollbg.png");
     background->setPosition(200, 1200);
@@ -133,6 +175,37 @@ static void add_day_title(LevelNode& node) {
     title->setPosition(240, 650);
     node.addChild(title, 11);
     node.screen_nodes.push_back(title);
+}
+
+bool LevelNode::press_replay_tag(Vec2f point) {
+    if ((state() != STATE_GAME_OVER && state() != STATE_SCORES) || scores.scores_mode == 0) return false;
+    if (!scores.table_view || !scores.table_view->getBoundingBox().contains(point)) return false;
+    for (auto& tag : scores.local_tags) {
+        if (!tag.label || !tag.label->getParent()) continue;
+        Vec2f at = tag.label->getParent()->convertToNodeSpace(point);
+        auto box = tag.label->getBoundingBox();
+        // the row's band around the letters, so a finger need not hit them exactly
+        if (at.x < box.x - 8 || at.x > box.x + box.width + 8 || at.y < box.y - 6 || at.y > box.y + box.height + 6)
+            continue;
+        std::string bytes, error;
+        std::optional<replay::Replay> recorded;
+        if (engine::readFile(tag.file, &bytes)) recorded = replay::decode(bytes, &error);
+        if (recorded) error = replay::why_refused(*recorded, UINT64_MAX);
+        if (recorded && error.empty()) {
+            scores.watch_request = tag.file;
+            return true;
+        }
+        engine::out() << "Cannot watch " << tag.file << ": " << (recorded ? error : "unreadable") << std::endl;
+        if (!scores.tag_message) {
+            scores.tag_message = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "",
+                                                                 engine::TextHAlignment::Center, 400);
+            scores.tag_message->setPosition(240, 280);
+            addChild(scores.tag_message, 11);
+        }
+        scores.tag_message->setString("THIS REPLAY CANNOT BE PLAYED");
+        return true;
+    }
+    return false;
 }
 
 void LevelNode::draw_scores() {
@@ -166,6 +239,7 @@ void LevelNode::draw_scores() {
         scroll = scores.daily_scroll;
     }
     scores.table_label->setString(*text);
+    show_replay_tags(*this);
     scores.table_view->scrollToPercentVertical(100.0f - 100.0f * scroll, 0.5f, false);
     scores.table_label->setWidth(380);
 }
@@ -178,6 +252,7 @@ void LevelNode::hide_gameover() {
     bool run_ended = !scores.scores_from_menu;
     if (run_ended) run.time_played = 0;
     hud.panel->setTexture("empty.png");
+    remove_replay_tags(*this);
     if (scores.table_label) scores.table_label->removeFromParent();
     if (scores.table_view) scores.table_view->removeFromParent();
     scores.table_label.reset();

@@ -3,6 +3,7 @@
 // and the waiting ring while a reply is due.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Label;
@@ -21,4 +22,15 @@ struct ScoresState {
     int animation_frame = 0;
     std::shared_ptr<engine::ScrollView> table_view;
     std::shared_ptr<engine::Label> table_label;
+
+    // The local rows whose replay is still kept show a REPLAY tag that watches it.
+    std::string replay_dir;  // the kept replays' folder; "" keeps no tags
+    struct ReplayTag {
+        int row;  // 0-based row of the local table
+        std::string file;  // its path in replay_dir
+        std::shared_ptr<engine::Label> label;  // while the local table is on show
+    };
+    std::vector<ReplayTag> local_tags;
+    std::string watch_request;  // a pressed tag's replay, taken by whoever watches replays
+    std::shared_ptr<engine::Label> tag_message;  // why a pressed tag could not be watched
 };

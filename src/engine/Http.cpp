@@ -27,6 +27,11 @@ void HttpClient::setTransport(std::shared_ptr<HttpTransport> transport) {
     transport_ = std::move(transport);
 }
 
+std::shared_ptr<HttpTransport> HttpClient::transport() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transport_;
+}
+
 void HttpClient::send(const std::shared_ptr<HttpRequest>& request) {
     if (!request) return;
     if (!request->url.empty() && request->url.front() == '/') request->url = base_url_ + request->url;

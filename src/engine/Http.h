@@ -62,6 +62,7 @@ public:
     ~HttpClient();
 
     void setTransport(std::shared_ptr<HttpTransport> transport);
+    std::shared_ptr<HttpTransport> transport();
     // Base address prepended to relative URLs (those starting with '/').
     void setBaseUrl(std::string url) { base_url_ = std::move(url); }
     const std::string& baseUrl() const { return base_url_; }

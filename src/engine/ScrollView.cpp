@@ -79,11 +79,18 @@ void ScrollView::setTouchEnabled(bool on) {
     drag_listener_ = EventListenerTouchOneByOne::create();
     drag_listener_->onTouchBegan = [this](Touch* t) {
         Vec2f local = convertToNodeSpace(t->location);
+        touch_start_ = t->location;
+        travelled_ = 0;
         return Rect{0, 0, getContentSize().width, getContentSize().height}.contains(local);
     };
     drag_listener_->onTouchMoved = [this](Touch* t) {
         Vec2f now = convertToNodeSpace(t->location), before = convertToNodeSpace(t->previous_location);
         scrollBy(now.y - before.y);
+        travelled_ = std::max(travelled_, t->location.distance(touch_start_));
+    };
+    drag_listener_->onTouchEnded = [this](Touch* t) {
+        constexpr float kWobble = 10;
+        if (onTap && std::max(travelled_, t->location.distance(touch_start_)) <= kWobble) onTap(t->location);
     };
     events.addEventListenerWithSceneGraphPriority(drag_listener_, this);
 }

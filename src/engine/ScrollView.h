@@ -1,6 +1,7 @@
 #pragma once
 // Vertical scroll view: a clipped window of `view size` onto a taller inner container of
 // `content size`. Percent 0 shows the top of the content, 100 the bottom.
+#include <functional>
 #include <memory>
 
 #include "engine/Node.h"
@@ -34,6 +35,9 @@ public:
     // A touch-enabled view claims touches that begin inside it and follows the finger.
     void setTouchEnabled(bool on);
     bool isTouchEnabled() const { return touch_enabled_; }
+    // Hears a touch that ended where it began (give or take a finger's wobble) instead of
+    // scrolling: a press on the content. The point is in world units.
+    std::function<void(Vec2f)> onTap;
     // Kept for the backends; the draw list carries no background fill yet.
     void setBackGroundColorOpacity(uint8_t o) { background_opacity_ = o; }
     uint8_t getBackGroundColorOpacity() const { return background_opacity_; }
@@ -47,6 +51,8 @@ private:
 
     std::shared_ptr<Node> inner_;
     std::shared_ptr<EventListenerTouchOneByOne> drag_listener_;
+    Vec2f touch_start_;
+    float travelled_ = 0;  // by the touch that is down, in design units
     float offset_ = 0;  // how far the content is scrolled down from its top, in design units
     float anim_from_ = 0, anim_to_ = 0, anim_time_ = 0, anim_time_left_ = 0;
     bool anim_attenuated_ = false;

@@ -138,7 +138,7 @@ void ReplayWatch::control(const engine::InputEvent& event) {
             break;
         case engine::KeyCode::Escape:
         case engine::KeyCode::Back:
-            engine::Director::instance().end();
+            on_leave ? on_leave() : engine::Director::instance().end();
             break;
         default:
             break;

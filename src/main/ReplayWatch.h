@@ -2,6 +2,7 @@
 // Watching a replay in the window: the recorded run plays with the HUD, and a small bar at the
 // bottom offers pause, 1x/2x/4x/8x, a single frame and a skip to the next wave. The keys and
 // the mouse reach the bar only; the game hears nothing but the recorded input.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     void frame(LevelNode& node);
     // A key or a touch from the window.
     void control(const engine::InputEvent& event);
+    // Escape or Back calls this when set; else it ends the program (`halcyra --replay`).
+    std::function<void()> on_leave;
     const std::string& error() const { return error_; }
     uint32_t played() const { return player_.frame(); }  // frames of the run stepped so far
     bool ended() const { return ended_; }

@@ -16,6 +16,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/SilentAds.h"
 #include "main/ReplayWatch.h"
+#include "main/ScoresWatch.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayCodec.h"
 #include "replay/ReplayStore.h"
@@ -54,6 +55,9 @@ int play(engine::sdl::SdlPlatform& platform, const engine::sdl::DesktopOptions& 
     GameApplication app;
     auto store = std::make_shared<replay::ReplayStore>(replay::ReplayStore::default_directory(options.save_dir));
     app.recorder = std::make_shared<replay::Recorder>([store](const replay::Replay& r) { return store->keep(r); });
+    app.replay_dir = store->dir();
+    ScoresWatch scores_watch(app);
+    platform.stepper = [&] { scores_watch.frame(); };
     int code = platform.run(app);
     if (LevelNode* node = app.node()) app.recorder->finish(*node, replay::EndReason::Quit);
     return code;

@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <cctype>
+
 #include "engine/Log.h"
 #include "world/JsonRead.h"
 
@@ -19,7 +21,11 @@ std::vector<Score> read(const std::string& stored) {
     try {
         for (Json::ArrayIndex i = 0; i < root.size() && i < static_cast<Json::ArrayIndex>(kMaxRead); ++i) {
             const Json::Value& entry = root[i];
-            entries.push_back({entry["name"].asString(), entry["score"].asInt(), entry["level"].asInt()});
+            Score score{entry["name"].asString(), entry["score"].asInt(), entry["level"].asInt(), ""};
+            // older tables have no replay names; a foreign value is dropped, not trusted
+            const Json::Value& replay = entry["replay"];
+            if (replay.isString() && safe_replay_name(replay.asString())) score.replay = replay.asString();
+            entries.push_back(score);
         }
     } catch (const Json::Exception&) {
         // a hand-edited or foreign value: keep what was read before it
@@ -34,9 +40,17 @@ std::string write(const std::vector<Score>& entries) {
         item["score"] = entry.score;
         item["level"] = entry.level;
         item["name"] = entry.name;
+        if (!entry.replay.empty()) item["replay"] = entry.replay;
         table.append(item);
     }
     return Json::StyledWriter().write(table);
+}
+
+bool safe_replay_name(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".hcr") == 0;
 }
 
 }  // namespace local_scores

@@ -1,0 +1,78 @@
+// The local table with its REPLAY tags as the desktop backend draws it: each tag stands on its
+// own row, right of the row's text, and rows without a kept replay have none.
+// HALCYRA_SCORES_SHOT=path keeps the screenshot for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/GameApplication.h"
+#include "app/LevelNode.h"
+#include "engine/Clock.h"
+#include "engine/Platform.h"
+#include "meta/LocalScores.h"
+#include "support/SdlTestSupport.h"
+#include "world/Level.h"
+
+using namespace engine;
+using namespace sdltest;
+
+namespace {
+
+// Pixels of the tag's yellow in a band of the window (design units, y up; the window is the
+// design area at 1:1).
+int yellow_in(const Texture& shot, float left, float bottom, float right, float top) {
+    int n = 0;
+    for (int y = static_cast<int>(800 - top); y < static_cast<int>(800 - bottom); ++y)
+        for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x)
+            n += near(pixel(shot, x, y), {255, 220, 40, 255}, 40) ? 1 : 0;
+    return n;
+}
+
+TEST(SdlScoresReplay, TagsStandOnTheirRowsRightOfTheText) {
+    useOffscreenSdl();
+    setWallClock([] { return static_cast<int64_t>(1700000000); });
+    TempDir dir;
+    std::string replays = dir / "replays";
+    std::filesystem::create_directories(replays);
+    const char* kept = "20231114-223948-normal-0001200.hcr";
+    std::ofstream(replays + "/" + kept) << "x";
+    std::shared_ptr<Texture> shot;
+    {
+        sdl::SdlPlatform platform(testOptions(dir.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+        ASSERT_TRUE(platform.init());
+        // rows 0 and 2 keep their replay; row 1 is an older entry, row 3's file was pruned
+        settings().setString("scores", local_scores::write({{"ACE", 9000, 7, kept},
+                                                            {"BOB", 5000, 4},
+                                                            {"CAT", 3000, 3, kept},
+                                                            {"DAN", 1000, 1, "20231101-000000-normal-0001000.hcr"}}));
+        settings().setInt("scores_mode", 1);
+        GameApplication app;
+        app.replay_dir = replays;
+        ASSERT_TRUE(app.applicationDidFinishLaunching() && platform.frame(app));
+        LevelNode& node = *app.node();
+        node.scores.scores_mode = 1;
+        node.change_state(STATE_SCORES);
+        node.show_scores();
+        for (int i = 0; i < 40; ++i) platform.frame(app);
+        std::string path = dir / "scores.png";
+        if (const char* keep = std::getenv("HALCYRA_SCORES_SHOT")) path = keep;
+        shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        app.level->release();
+    }
+    setWallClock(nullptr);
+    ASSERT_TRUE(shot && !shot->empty());
+    // row j's line: its top 6 below the view's top (600), 24 a row
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        float top = 600 - 6 - 24.0f * row, bottom = top - 12;
+        int tag = yellow_in(*shot, 305, bottom, 370, top);
+        if (row == 0 || row == 2)
+            EXPECT_GT(tag, 40) << "a REPLAY tag";
+        else
+            EXPECT_EQ(tag, 0) << "no tag";
+        EXPECT_EQ(yellow_in(*shot, 55, bottom, 300, top), 0) << "the tag keeps clear of the row's text";
+    }
+}
+
+}  // namespace

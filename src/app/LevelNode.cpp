@@ -143,7 +143,8 @@ void LevelNode::read_settings() {
     // a hand-edited settings file must not index outside the volume table
     if (overlays.volume < 0 || overlays.volume >= static_cast<int>(overlays.volume_levels.size())) overlays.volume = 1;
     // files from before the two levels existed have neither key and play as they did
-    overlays.music_level = std::clamp(settings.getInt("music_level", OverlayState::kMixSteps), 0, OverlayState::kMixSteps);
+    overlays.music_level =
+        std::clamp(settings.getInt("music_level", OverlayState::kMixSteps), 0, OverlayState::kMixSteps);
     overlays.effects_level =
         std::clamp(settings.getInt("effects_level", OverlayState::kMixSteps), 0, OverlayState::kMixSteps);
     overlays.show_ads = settings.getInt("show_ads", 1) != 0;

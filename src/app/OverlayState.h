@@ -10,7 +10,7 @@
 namespace engine {
 class Label;
 class TextField;
-}
+}  // namespace engine
 
 struct OverlayState {
     int previous_state = 0;

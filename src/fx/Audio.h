@@ -16,7 +16,7 @@ public:
     float music_volume = 1.0f;
     int music_id = 0;
     float sfx_volume = 0.5f;
-    float music_mix = 1.0f;    // the settings screen's music level, 0..1
+    float music_mix = 1.0f;  // the settings screen's music level, 0..1
     float effects_mix = 1.0f;  // the settings screen's effects level, 0..1
     std::shared_ptr<Level> level;
 

@@ -90,6 +90,10 @@ TEST_F(Launched, FirstLaunchUsesTheDefaultSettings) {
     EXPECT_EQ(node->overlays.name, "???");
     EXPECT_EQ(node->overlays.volume, 1);
     EXPECT_FLOAT_EQ(node->audio->music_volume, 0.3f);
+    // a settings file without the two mix levels plays at the switch's volume alone
+    EXPECT_EQ(node->overlays.music_level, OverlayState::kMixSteps);
+    EXPECT_FLOAT_EQ(node->audio->music_mix, 1.0f);
+    EXPECT_FLOAT_EQ(node->audio->effects_mix, 1.0f);
     EXPECT_TRUE(node->overlays.show_ads);
     EXPECT_FALSE(node->run.can_continue);
     EXPECT_EQ(node->scores.scores_mode, 0);
@@ -123,6 +127,8 @@ TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
     settings->setString("name", "ACE");
     settings->setInt("volume", 3);
     settings->setInt("show_ads", 0);
+    settings->setInt("music_level", 4);
+    settings->setInt("effects_level", 99);  // hand-edited past the top step
     settings->setInt("can_continue", 1);
     settings->setInt("scores_mode", 1);
     settings->setInt("scores_online_mode", 2);
@@ -134,6 +140,8 @@ TEST(LaunchSettings, StoredSettingsAreReadAtSetUp) {
     EXPECT_EQ(node->overlays.volume, 3);
     EXPECT_FLOAT_EQ(node->audio->music_volume, 1.0f);
     EXPECT_FALSE(node->overlays.show_ads);
+    EXPECT_FLOAT_EQ(node->audio->music_mix, 0.4f);
+    EXPECT_EQ(node->overlays.effects_level, OverlayState::kMixSteps);
     EXPECT_TRUE(node->run.can_continue);
     EXPECT_EQ(node->scores.scores_mode, 1);
     EXPECT_EQ(node->scores.scores_online_mode, 2);

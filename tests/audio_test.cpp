@@ -30,6 +30,24 @@ TEST_F(AudioTest, EffectsPlayAtVolumeTimesMasterTimesTheirOwnLevel) {
     EXPECT_FALSE(plays[0].loop);
 }
 
+TEST_F(AudioTest, MixLevelsScaleEffectsAndTheTrackPlayingAtOnce) {
+    audio.volume(0.6f);
+    audio.playBgm(false);
+    audio.mix(0.5f, 0.25f);
+    auto& calls = platform.audio->calls;
+    ASSERT_EQ(calls.back().kind, Call::Kind::SetVolume);
+    EXPECT_EQ(calls.back().id, audio.music_id);
+    EXPECT_FLOAT_EQ(calls.back().volume, 0.6f * 0.5f * 0.5f);
+    audio.play("sfx/hit.mp3", 0.8f);
+    EXPECT_FLOAT_EQ(platform.audio->plays().back().volume, 0.6f * 0.5f * 0.25f * 0.8f);
+    audio.volume(1.0f);  // the sound switch keeps the music's level under it
+    EXPECT_FLOAT_EQ(calls.back().volume, 1.0f * 0.5f * 0.5f);
+    audio.mix(0.5f, 0.0f);
+    size_t plays = platform.audio->plays().size();
+    EXPECT_EQ(audio.play("sfx/hit.mp3", 1.0f), 0);
+    EXPECT_EQ(platform.audio->plays().size(), plays) << "effects at zero are not played at all";
+}
+
 TEST_F(AudioTest, MutedPlaysNothingButTheMusicCounterStillAdvances) {
     audio.volume(0.0f);
     EXPECT_EQ(audio.play("sfx/hit.mp3", 1.0f), 0);

@@ -9,9 +9,11 @@
 #include "engine/Director.h"
 #include "engine/DrawList.h"
 #include "engine/Files.h"
+#include "engine/Label.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
 #include "engine/TextField.h"
+#include "fx/Audio.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/Ship.h"
@@ -144,6 +146,35 @@ TEST_F(SdlControls, TypingOpensTheNameFieldEnterKeepsTheNameEscapeDropsIt) {
     press(SDLK_ESCAPE);
     EXPECT_EQ(state(), STATE_MENU);
     EXPECT_EQ(node().overlays.name, "ZED");
+}
+
+TEST_F(SdlControls, TheSettingsScreenSetsMusicAndEffectsLevelsByMouseAndKeys) {
+    const Vec2f kMusicUp{400, 462}, kEffectsDown{300, 402};
+    click(kSettings.x, kSettings.y);
+    ASSERT_EQ(state(), STATE_CONFIG);
+    for (int i = 0; i < 3; ++i) click(kEffectsDown.x, kEffectsDown.y);
+    EXPECT_EQ(node().overlays.effects_level, 7);
+    EXPECT_EQ(node().overlays.effects_label->getString(), "7");
+    EXPECT_EQ(platform_->settings()->getInt("effects_level", -1), 7);
+    // the next press is heard at the new level: switch volume 0.3, master 0.5, effects 0.7
+    audio_->calls.clear();
+    click(kEffectsDown.x, kEffectsDown.y);
+    ASSERT_FALSE(audio_->plays().empty());
+    EXPECT_FLOAT_EQ(audio_->plays().back().volume, 0.3f * 0.5f * 0.7f);
+    EXPECT_EQ(node().overlays.effects_level, 6);
+
+    // the keyboard reaches the arrows like any other widget; the top step holds
+    for (int i = 0; i < 12 && focused() != widget_at(kMusicUp); ++i) press(SDLK_TAB);
+    ASSERT_EQ(focused(), widget_at(kMusicUp));
+    press(SDLK_RETURN);
+    EXPECT_EQ(node().overlays.music_level, 10);
+    click(kMusicUp.x, kMusicUp.y);
+    for (int i = 0; i < 4; ++i) click(kMusicUp.x - 100, kMusicUp.y);
+    EXPECT_EQ(node().overlays.music_level, 6);
+    EXPECT_EQ(node().overlays.music_label->getString(), "6");
+    EXPECT_EQ(platform_->settings()->getInt("music_level", -1), 6);
+    EXPECT_FLOAT_EQ(app_.node()->audio->music_mix, 0.6f);
+    shot("settings-levels.png");
 }
 
 TEST_F(SdlControls, TheHelpPagesShowTheControlsOfTheDeviceInUse) {

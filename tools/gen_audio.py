@@ -3,7 +3,9 @@
 
 Levels: effects peak at -1 dBFS; music peaks at -7 dBFS and is much quieter on average, so it sits
 under the effects when the game plays both at half volume. The interface's clicks and the player's
-own shot, heard many times a minute, peak lower (QUIET_PEAK_DB) so they never tire the ear.
+own shot, heard many times a minute, peak lower (QUIET_PEAK_DB) so they never tire the ear; so do
+the hits on enemies, which land several times a second in a busy wave, and the refusal buzz, whose
+held square tone is loud for its peak. Each of those sits near the music's average level or under it.
 """
 import math
 import os
@@ -23,7 +25,8 @@ ASSETS = os.path.join(HERE, "..", "assets")
 RATE = cs.RATE
 MUSIC_PEAK_DB = -7.0
 SFX_PEAK_DB = -1.0
-QUIET_PEAK_DB = {"press": -12.0, "confirm": -10.0, "shot": -20.0}
+QUIET_PEAK_DB = {"press": -12.0, "confirm": -10.0, "shot": -20.0, "deny": -16.0,
+                 "hit": -7.0, "hit2": -7.0, "hit3": -7.0}
 # fixed encoder settings; no ID3 tag is written, so the files carry no dates
 LAME = ["lame", "--silent", "-m", "m", "--cbr", "-q", "2", "--noreplaygain"]
 

@@ -96,6 +96,7 @@ void LevelNode::level_init() {
     audio = std::make_shared<Audio>();
     audio->init(level);
     audio->volume(overlays.volume_levels[overlays.volume]);
+    apply_mix();
     show_menu();
 }
 
@@ -141,6 +142,11 @@ void LevelNode::read_settings() {
     overlays.volume = settings.getInt("volume", 1);
     // a hand-edited settings file must not index outside the volume table
     if (overlays.volume < 0 || overlays.volume >= static_cast<int>(overlays.volume_levels.size())) overlays.volume = 1;
+    // files from before the two levels existed have neither key and play as they did
+    overlays.music_level =
+        std::clamp(settings.getInt("music_level", OverlayState::kMixSteps), 0, OverlayState::kMixSteps);
+    overlays.effects_level =
+        std::clamp(settings.getInt("effects_level", OverlayState::kMixSteps), 0, OverlayState::kMixSteps);
     overlays.show_ads = settings.getInt("show_ads", 1) != 0;
     run.can_continue = settings.getInt("can_continue", 0) != 0;
     scores.scores_mode = settings.getInt("scores_mode", 0);

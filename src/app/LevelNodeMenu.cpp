@@ -1,5 +1,8 @@
 // The main menu and the overlays drawn over the game: pause, about, help and settings.
 #include "app/LevelNode.h"
+
+#include <algorithm>
+
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -131,6 +134,21 @@ void LevelNode::show_settings() {
     show_config(false);
 }
 
+// A caption, a lower and a higher arrow and the level between them.
+void LevelNode::draw_mix_row(const char* caption, float y, bool music, std::shared_ptr<engine::Label>* value) {
+    auto name = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", caption);
+    name->setAnchorPoint({0, 0.5f});
+    name->setPosition(70, y);
+    addChild(name, draw_order::kOverlayText);
+    screen_nodes.push_back(name);
+    *value = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "");
+    (*value)->setPosition(350, y);
+    addChild(*value, draw_order::kOverlayText);
+    screen_nodes.push_back(*value);
+    buttons.push_back(button_manager->mix_button(music, -1, {300, y}));
+    buttons.push_back(button_manager->mix_button(music, +1, {400, y}));
+}
+
 void LevelNode::show_config(bool name_only) {
     change_state(STATE_CONFIG);
     hud.panel->setTexture(name_only ? "setname.png" : "config.png");
@@ -141,7 +159,14 @@ void LevelNode::show_config(bool name_only) {
 void LevelNode::draw_config(bool name_only) {
     clear(false);
     buttons.push_back(button_manager->continue_button(128));
-    if (!name_only) buttons.push_back(button_manager->ads_button());
+    overlays.music_label.reset();
+    overlays.effects_label.reset();
+    if (!name_only) {
+        buttons.push_back(button_manager->ads_button());
+        draw_mix_row("MUSIC", 462, true, &overlays.music_label);
+        draw_mix_row("EFFECTS", 402, false, &overlays.effects_label);
+        apply_mix();
+    }
     if (overlays.name_field) overlays.name_field->removeFromParent();
     overlays.name_field = engine::TextField::create(overlays.name, "fonts/PressStart2P.ttf", 18);
     overlays.name_field->setMaxLength(5);
@@ -172,6 +197,8 @@ void LevelNode::hide_config() {
     engine::out() << state() << " mode" << std::endl;
     store_name();
     clear(false);
+    overlays.music_label.reset();
+    overlays.effects_label.reset();
     hud.panel->setTexture("empty.png");
     if (state() == STATE_MENU)
         show_menu();
@@ -194,6 +221,22 @@ void LevelNode::click_volume() {
     auto& settings = engine::settings();
     settings.setInt("volume", overlays.volume);
     settings.flush();
+}
+
+void LevelNode::change_mix(bool music, int step) {
+    int& level = music ? overlays.music_level : overlays.effects_level;
+    level = std::clamp(level + step, 0, OverlayState::kMixSteps);
+    apply_mix();
+    auto& settings = engine::settings();
+    settings.setInt(music ? "music_level" : "effects_level", level);
+    settings.flush();
+}
+
+void LevelNode::apply_mix() {
+    constexpr float steps = OverlayState::kMixSteps;
+    if (audio) audio->mix(overlays.music_level / steps, overlays.effects_level / steps);
+    if (overlays.music_label) overlays.music_label->setString(std::to_string(overlays.music_level));
+    if (overlays.effects_label) overlays.effects_label->setString(std::to_string(overlays.effects_level));
 }
 
 void LevelNode::hide() {

@@ -8,8 +8,9 @@
 #include "engine/Events.h"
 
 namespace engine {
+class Label;
 class TextField;
-}
+}  // namespace engine
 
 struct OverlayState {
     int previous_state = 0;
@@ -18,6 +19,12 @@ struct OverlayState {
     std::string name = "???";
     int volume = 1;
     std::vector<float> volume_levels{0.0f, 0.3f, 0.6f, 1.0f};
+    // music and effects levels under the sound switch, in steps of a tenth; the top step plays
+    // at the switch's own volume, as before these levels existed
+    static constexpr int kMixSteps = 10;
+    int music_level = kMixSteps;
+    int effects_level = kMixSteps;
+    std::shared_ptr<engine::Label> music_label, effects_label;  // on the settings screen
     bool show_ads = true;
     // the help page on screen ("help", "quickhelp", or none) and the device its picture shows
     std::string help_page;

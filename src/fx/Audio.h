@@ -6,7 +6,7 @@
 class Level;
 
 // Background music (a five-track playlist, each track's end starting the next) and sound
-// effects, both at the player's one volume setting.
+// effects, both at the player's one volume setting, each scaled by its own mix level.
 class Audio {
 public:
     std::vector<std::string> tracks{"music/fight_1.mp3", "music/boss_1.mp3", "music/victory_1.mp3",
@@ -16,6 +16,8 @@ public:
     float music_volume = 1.0f;
     int music_id = 0;
     float sfx_volume = 0.5f;
+    float music_mix = 1.0f;  // the settings screen's music level, 0..1
+    float effects_mix = 1.0f;  // the settings screen's effects level, 0..1
     std::shared_ptr<Level> level;
 
     void init(const std::shared_ptr<Level>& level);
@@ -27,4 +29,6 @@ public:
     void pause();
     void resume();
     void volume(float v);
+    // Sets both mix levels; the track playing follows at once.
+    void mix(float music, float effects);
 };

@@ -14,6 +14,7 @@ constexpr int SET_SHOP = 3;
 constexpr int SET_SCORES = 88;
 constexpr int SET_SCORES_ARROWS = 89;
 constexpr int SET_VOLUME = 99;
+constexpr int SET_MIX = 98;
 
 const Vec2f MENU_ENTRY{189, 21};
 const Vec2f ARROW{24, 40};
@@ -123,6 +124,12 @@ std::shared_ptr<Button> ButtonManager::volume_button() {
     else if (s->overlays.volume == 1)
         frame = {304, 280};
     return make({64, 64}, frame, {40, 40}, SET_VOLUME, [s] { s->click_volume(); });
+}
+
+std::shared_ptr<Button> ButtonManager::mix_button(bool music, int step, Vec2f position) {
+    LevelNode* s = scene;
+    Vec2f frame = step < 0 ? Vec2f{440, 264} : Vec2f{408, 264};
+    return make(position, frame, ARROW, SET_MIX, [s, music, step] { s->change_mix(music, step); });
 }
 
 // overlays, score screens, advertisements

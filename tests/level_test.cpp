@@ -185,7 +185,8 @@ TEST_F(LevelTest, ClosestGivesTheAheadBonusByTheAngleRuleInEveryDirection) {
             far->y = 0;
         }
         Vec2f seen = point - Vec2f(far->x, far->y);
-        EXPECT_EQ(level->getClosest(point, 0), ahead_by_the_angle(seen) ? far : near) << "direction " << seen.x << ", " << seen.y;
+        EXPECT_EQ(level->getClosest(point, 0), ahead_by_the_angle(seen) ? far : near)
+            << "direction " << seen.x << ", " << seen.y;
 
         auto from = ship_at(0, 0, 0);
         auto close = ship_at(0, -5);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/Sprite.h"
 #include "formations/Wave.h"
@@ -148,6 +150,52 @@ TEST_F(LevelTest, ClosestEnemyPrefersTheOneStraightAheadAndEarlierOnTies) {
     EXPECT_EQ(level->getClosest(Vec2f(0, 0), 0), left);
     level->ships = {right, left};
     EXPECT_EQ(level->getClosest(Vec2f(0, 0), 0), right);
+}
+
+// Whole degrees of the direction's angle, truncated, under 15 or over 345: the targeting rule
+// written out longhand, to hold the level's quicker test to it in every direction.
+bool ahead_by_the_angle(Vec2f d) {
+    Vec2f n = d.normalized();
+    int angle = static_cast<int>(std::atan2(n.y, n.x) / 0.0174532925f) % 360;
+    return angle < 15 || angle > 345;
+}
+
+TEST_F(LevelTest, ClosestGivesTheAheadBonusByTheAngleRuleInEveryDirection) {
+    level->player = ship_at(0, 0, 0);
+    std::vector<Vec2f> directions = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {-1, -0.0f}, {-0.0f, 1}, {0, 0}, {1e-30f, 1}};
+    for (int quarter = -720; quarter <= 720; ++quarter) {
+        float a = quarter * 0.25f * 0.0174532925f;
+        directions.push_back({std::cos(a), std::sin(a)});
+    }
+    for (float deg : {14.999f, 15.0f, 15.001f, -0.001f, 179.999f, -179.999f}) {
+        float a = deg * 0.0174532925f;
+        directions.push_back({std::cos(a), std::sin(a)});
+    }
+    for (Vec2f d : directions) {
+        // a near ship without the bonus against a far one that wins only with it
+        Vec2f point(0, 0);
+        auto near = ship_at(0, -50);
+        auto far = ship_at(point.x - d.x * 300, point.y - d.y * 300);
+        level->ships = {near, far};
+        if (d.x == 0 && d.y == 0) {
+            far->x = point.x;
+            far->y = point.y;
+        } else if (std::signbit(d.y) && d.y == 0) {
+            point = Vec2f(0, -0.0f);  // a negative zero across the axis comes from the point
+            far->y = 0;
+        }
+        Vec2f seen = point - Vec2f(far->x, far->y);
+        EXPECT_EQ(level->getClosest(point, 0), ahead_by_the_angle(seen) ? far : near)
+            << "direction " << seen.x << ", " << seen.y;
+
+        auto from = ship_at(0, 0, 0);
+        auto close = ship_at(0, -5);
+        auto farther = ship_at(-seen.x / seen.length() * 10, -seen.y / seen.length() * 10);
+        if (seen.length() == 0) farther = ship_at(0, 0);
+        level->ships = {close, farther};
+        bool ship_ahead = ahead_by_the_angle(Vec2f(from->x, from->y) - Vec2f(farther->x, farther->y));
+        EXPECT_EQ(level->getClosest(from), ship_ahead ? farther : close) << "direction " << seen.x << ", " << seen.y;
+    }
 }
 
 TEST_F(LevelTest, ClosestForAShipSkipsWrecksAndFallsBackToItself) {

@@ -149,6 +149,18 @@ static int facing_angle(Vec2f direction) {
     return angle % 360;
 }
 
+// Whether a direction counts as ahead for targeting: facing_angle under 15 or over 345. Most
+// directions are settled by their signs alone (below the axis the angle is negative, above it
+// and to the left it is past 90), which spares the arc tangent for every ship a homing bullet
+// weighs; the rest, zero and non-finite directions included, go through facing_angle itself.
+static bool facing_ahead(Vec2f direction) {
+    Vec2f n = direction.normalized();
+    if (n.y < 0) return true;
+    if (n.y > 0 && n.x < 0) return false;
+    int r = facing_angle(direction);
+    return r < 15 || r > 345;
+}
+
 std::shared_ptr<Ship> Level::getClosest(Vec2f point, int faction) {
     if (faction != 0) return player;
     std::shared_ptr<Ship> best = player;
@@ -157,8 +169,7 @@ std::shared_ptr<Ship> Level::getClosest(Vec2f point, int faction) {
         if (!ship->active) continue;
         Vec2f at(ship->x, ship->y);
         int score = static_cast<int>(at.distance(point));
-        int r = facing_angle(point - at);
-        if (r < 15 || r > 345) score -= 1024;
+        if (facing_ahead(point - at)) score -= 1024;
         if (score < best_score) {
             best_score = score;
             best = ship;
@@ -177,8 +188,7 @@ std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
         Vec2f at(ship->x, ship->y);
         Vec2f d = to - at;
         int score = static_cast<int>(d.x * d.x + d.y * d.y);
-        int r = facing_angle(d);
-        if (r < 15 || r > 345) score -= 128;
+        if (facing_ahead(d)) score -= 128;
         if (score < best_score) {
             best_score = score;
             best = ship;

@@ -28,10 +28,12 @@ const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS bans (kind TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (kind, value));"
     "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);"
     "INSERT INTO meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;"
-    "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id) INCLUDE (submitted_at, name, level)"
+    "DROP INDEX IF EXISTS runs_normal_rank;"
+    "DROP INDEX IF EXISTS runs_daily_rank;"
+    "CREATE INDEX IF NOT EXISTS runs_open_rank ON runs (score DESC, id) INCLUDE (submitted_at, name, level, verified)"
     " WHERE daily IS NULL AND hidden = 0;"
-    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id) INCLUDE (name, level, submitted_at)"
-    " WHERE daily IS NOT NULL AND hidden = 0;"
+    "CREATE INDEX IF NOT EXISTS runs_verified_daily_rank ON runs (daily, score DESC, id)"
+    " INCLUDE (name, level, submitted_at, verified) WHERE daily IS NOT NULL AND hidden = 0 AND verified = 1;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
     "DROP INDEX IF EXISTS runs_by_age;";
 

@@ -42,10 +42,14 @@ const char* const kAddedColumns[][2] = {
 // columns of the partial index's condition are in it too, or SQLite reads the table as well).
 const char* const kIndexes =
     "DROP INDEX IF EXISTS runs_by_score;"
-    "CREATE INDEX IF NOT EXISTS runs_normal_rank ON runs (score DESC, id, submitted_at, name, level, daily, hidden)"
-    " WHERE daily IS NULL AND hidden = 0;"
-    "CREATE INDEX IF NOT EXISTS runs_daily_rank ON runs (daily, score DESC, id, name, level, submitted_at, hidden)"
-    " WHERE daily IS NOT NULL AND hidden = 0;"
+    // The rows carry whether their run was verified; the daily table holds verified runs only, so
+    // its index does too (one of all runs of the day made every rebuild walk the unverified ones).
+    "DROP INDEX IF EXISTS runs_normal_rank;"
+    "DROP INDEX IF EXISTS runs_daily_rank;"
+    "CREATE INDEX IF NOT EXISTS runs_open_rank ON runs (score DESC, id, submitted_at, name, level, daily, hidden,"
+    " verified) WHERE daily IS NULL AND hidden = 0;"
+    "CREATE INDEX IF NOT EXISTS runs_verified_daily_rank ON runs (daily, score DESC, id, name, level, submitted_at,"
+    " hidden, verified) WHERE daily IS NOT NULL AND hidden = 0 AND verified = 1;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
     // Every index is written on each submit; pruning, a rare operator job, does without one.
     "DROP INDEX IF EXISTS runs_by_age;";

@@ -2,6 +2,7 @@
 #include "support/SdlTestSupport.h"
 
 #include "app/GameApplication.h"
+#include "engine/Clock.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
@@ -36,6 +37,12 @@ TEST(SdlReplay, ARunPlayedWithTheMouseVerifiesHeadless) {
     sdltest::useOffscreenSdl();
     sdltest::TempDir dir;
     std::string bytes;
+    // A new game is seeded from the wall clock: a fixed one gives the same run every time (a
+    // seed whose first wave kills the ship ended the recording early on some days).
+    engine::setWallClock([] { return int64_t{1700000000}; });
+    struct ClockBack {
+        ~ClockBack() { engine::setWallClock(nullptr); }
+    } clock_back;
     {
         engine::sdl::SdlPlatform platform(sdltest::testOptions(dir.path(), 480, 800),
                                           {HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT});

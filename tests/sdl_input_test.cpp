@@ -21,23 +21,6 @@ struct Seen {
 
 void push(SDL_Event event) { SDL_PushEvent(&event); }
 
-void mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-    }
-    push(e);
-}
-
 void finger(Uint32 type, SDL_FingerID id, float x, float y) {
     SDL_Event e{};
     e.type = type;
@@ -147,7 +130,7 @@ TEST_F(SdlInputTest, MousePressesMapToDesignUnitsAndBarsAreIgnored) {
         platform_.reset();
         seen_.clear();
         open(c.width, c.height, c.integer_scale);
-        mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y);
+        sdltest::pushMouse(SDL_MOUSEBUTTONDOWN, c.x, c.y);
         frame();
         if (!c.inside) {
             EXPECT_TRUE(seen_.empty());
@@ -178,11 +161,11 @@ TEST(SdlInputGeometry, HighDpiWindowsMapThroughThePixelLetterbox) {
 
 TEST_F(SdlInputTest, DragMovesAndEndsTheTouchEvenOverTheBars) {
     open(720, 1000);
-    mouse(SDL_MOUSEBUTTONDOWN, 185, 125);
-    mouse(SDL_MOUSEMOTION, 310, 250);  // design (200, 600)
-    mouse(SDL_MOUSEMOTION, 5, 250);  // into the left bar: held at the edge
-    mouse(SDL_MOUSEBUTTONUP, 5, 250);
-    mouse(SDL_MOUSEMOTION, 310, 250);  // no button held: nothing
+    sdltest::pushMouse(SDL_MOUSEBUTTONDOWN, 185, 125);
+    sdltest::pushMouse(SDL_MOUSEMOTION, 310, 250);  // design (200, 600)
+    sdltest::pushMouse(SDL_MOUSEMOTION, 5, 250);  // into the left bar: held at the edge
+    sdltest::pushMouse(SDL_MOUSEBUTTONUP, 5, 250);
+    sdltest::pushMouse(SDL_MOUSEMOTION, 310, 250);  // no button held: nothing
     frame();
     ASSERT_EQ(seen_.size(), 4u);
     EXPECT_EQ(seen_[1].kind, 'm');
@@ -266,8 +249,8 @@ TEST_F(SdlInputTest, TypingGoesToTheFocusedFieldUntilEnterLeavesIt) {
     };
     open(480, 800);
     typed("NO");  // nothing has focus yet
-    mouse(SDL_MOUSEBUTTONDOWN, 240, 400);
-    mouse(SDL_MOUSEBUTTONUP, 240, 400);
+    sdltest::pushMouse(SDL_MOUSEBUTTONDOWN, 240, 400);
+    sdltest::pushMouse(SDL_MOUSEBUTTONUP, 240, 400);
     frame();
     EXPECT_EQ(field->getString(), "");
     ASSERT_TRUE(field->hasFocus());

@@ -9,27 +9,10 @@
 
 namespace {
 
-void mouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-    }
-    SDL_PushEvent(&e);
-}
-
 // A 480 x 800 window: a pixel is a design unit, with y downwards.
 void click(engine::sdl::SdlPlatform& platform, GameApplication& app, int x, int y) {
-    mouse(SDL_MOUSEBUTTONDOWN, x, 800 - y);
-    mouse(SDL_MOUSEBUTTONUP, x, 800 - y);
+    sdltest::pushMouse(SDL_MOUSEBUTTONDOWN, x, 800 - y);
+    sdltest::pushMouse(SDL_MOUSEBUTTONUP, x, 800 - y);
     for (int i = 0; i < 30; ++i) platform.frame(app);
 }
 
@@ -55,13 +38,13 @@ TEST(SdlReplay, ARunPlayedWithTheMouseVerifiesHeadless) {
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         click(platform, app, 240, 445);  // new game
         click(platform, app, 240, 48);  // past the first run's quick help
-        mouse(SDL_MOUSEBUTTONDOWN, 240, 800 - 110);
+        sdltest::pushMouse(SDL_MOUSEBUTTONDOWN, 240, 800 - 110);
         for (int i = 0; i < 600; ++i) {
             int x = 240 + ((i / 60) % 2 ? 1 : -1) * (i % 60) * 3;  // sweeps left and right
-            mouse(SDL_MOUSEMOTION, x, 800 - 110);
+            sdltest::pushMouse(SDL_MOUSEMOTION, x, 800 - 110);
             platform.frame(app);
         }
-        mouse(SDL_MOUSEBUTTONUP, 240, 800 - 110);
+        sdltest::pushMouse(SDL_MOUSEBUTTONUP, 240, 800 - 110);
         platform.frame(app);
         ASSERT_TRUE(app.recorder->recording());
         app.recorder->finish(*app.node(), replay::EndReason::Quit);

@@ -36,18 +36,19 @@ void ReplayWatch::build_bar() {
     back->setAnchorPoint({0, 0});
     back->setScale(480, 52);  // the bar's strip, over the bottom of the field
     bar_->addChild(back);
-    struct Spec {
+    struct BarButton {
         const char* text;
         float x;
         int action;
     };
-    for (Spec spec : {Spec{"PAUSE", 40, kPause}, Spec{"1X", 118, 1}, Spec{"2X", 164, 2}, Spec{"4X", 210, 4},
-                      Spec{"8X", 256, 8}, Spec{"FRAME", 330, kOneFrame}, Spec{"WAVE+", 428, kNextWave}}) {
-        auto label = engine::Label::createWithBMFont(kFont, spec.text, engine::TextHAlignment::Center);
+    for (BarButton button :
+         {BarButton{"PAUSE", 40, kPause}, BarButton{"1X", 118, 1}, BarButton{"2X", 164, 2}, BarButton{"4X", 210, 4},
+          BarButton{"8X", 256, 8}, BarButton{"FRAME", 330, kOneFrame}, BarButton{"WAVE+", 428, kNextWave}}) {
+        auto label = engine::Label::createWithBMFont(kFont, button.text, engine::TextHAlignment::Center);
         label->setAnchorPoint({0.5f, 0.5f});
-        label->setPosition(spec.x, 36);
+        label->setPosition(button.x, 36);
         bar_->addChild(label);
-        buttons_.push_back({label, spec.action});
+        buttons_.push_back({label, button.action});
     }
     status_ = engine::Label::createWithBMFont(kFont, "", engine::TextHAlignment::Center);
     status_->setAnchorPoint({0.5f, 0.5f});

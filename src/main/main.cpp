@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(desktopUsage("halcyra").c_str(), stdout);
         std::fputs(
-            "  --replay FILE        watch a recorded run (space pauses, 1-4 speed, right arrow a frame,\n"
-            "                       W the next wave, Escape ends); --speed 1|2|4|8 starts at that speed\n",
+            "  --replay FILE      watch a recorded run (space pauses, 1-4 speed, right arrow\n"
+            "                     a frame, W the next wave, Escape ends)\n"
+            "  --speed N          with --replay, start at speed 1, 2, 4 or 8\n",
             stdout);
         return 0;
     }

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cinttypes>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 
@@ -226,10 +226,11 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
             verdict = unreadable(refused);
         } else {
             GameApplication app;
-            // The catalogues are parsed once for all the runs verified against the same files.
+            // The catalogues are parsed once for all the runs verified against the same files
+            // (the replay's digests are those of the files here: why_refused() compared them).
             static std::array<Sha256, 3> parsed_from{};
             static std::shared_ptr<const Catalogues> parsed;
-            auto files = catalogue_digests();
+            const std::array<Sha256, 3>& files = replay->start.catalogues;
             if (parsed && parsed_from == files) app.catalogues = parsed;
             if (!platform.launch(app) || !app.node()) {
                 verdict = unreadable("the game does not start here");

@@ -175,9 +175,8 @@ int main(int argc, char** argv) {
     std::printf("== %zu bot runs to their game over, %.1f minutes of play\n", runs.size(), frames / 3600.0);
 
     // The longest single run: of those, or of --long-search more.
-    replay::Replay longest = *std::max_element(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
-        return a.result.end_frame < b.result.end_frame;
-    });
+    replay::Replay longest = *std::max_element(
+        runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.result.end_frame < b.result.end_frame; });
     for (int i = 0; i < long_search; ++i)
         if (auto run = record_run(1800000000 + 100000LL * i, 60 * 60 * 60))
             if (run->result.end_frame > longest.result.end_frame) longest = *run;
@@ -201,11 +200,12 @@ int main(int argc, char** argv) {
     for (const replay::Replay& run : runs) replay::verify(replay::encode(run), options);
     double in_process = since(start);
     for (size_t b = 0; b < builds.size(); ++b)
-        std::printf("verifier process, %-10s: %d/%zu verified, %.3f s of one core (%.3f s wall) for ten minutes "
-                    "of play; the longest run (%.1f minutes) alone in a fresh process: %.3f s of one core, "
-                    "%.3f s per ten minutes\n",
-                    builds[b].first.c_str(), ten[b].verified, runs.size(), per_ten(ten[b].cpu), per_ten(ten[b].wall),
-                    longest.result.end_frame / 3600.0, alone[b].cpu, per_ten_long(alone[b].cpu));
+        std::printf(
+            "verifier process, %-10s: %d/%zu verified, %.3f s of one core (%.3f s wall) for ten minutes "
+            "of play; the longest run (%.1f minutes) alone in a fresh process: %.3f s of one core, "
+            "%.3f s per ten minutes\n",
+            builds[b].first.c_str(), ten[b].verified, runs.size(), per_ten(ten[b].cpu), per_ten(ten[b].wall),
+            longest.result.end_frame / 3600.0, alone[b].cpu, per_ten_long(alone[b].cpu));
     if (builds.size() > 1)
         std::printf("baseline / this build: %.2f for the ten minutes, %.2f for the longest run alone\n",
                     ten[1].cpu / ten[0].cpu, alone[1].cpu / alone[0].cpu);

@@ -82,8 +82,7 @@ bool VerifierChild::start() {
     // One socket pair for both ways: a child that is gone makes a send fail, never raise SIGPIPE.
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    std::vector<std::string> args = {process_.program, "verify-replay", "--cpu-seconds",
-                                     seconds(process_.cpu_seconds)};
+    std::vector<std::string> args = {process_.program, "verify-replay", "--cpu-seconds", seconds(process_.cpu_seconds)};
     for (const std::string& dir : process_.data_dirs) args.insert(args.end(), {"--game-data", dir});
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -113,9 +113,8 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
         } else if (arg == "--verify-queue") {
             ok = count(1000000, &o.verify_queue);
         } else if (arg == "--verify-cpu") {
-            ok = rate(&o.verify_cpu) &&
-                 ((o.verify_cpu >= 0.01 && o.verify_cpu <= 3600) ||
-                  (*error = "--verify-cpu needs seconds from 0.01 to 3600", false));
+            ok = rate(&o.verify_cpu) && ((o.verify_cpu >= 0.01 && o.verify_cpu <= 3600) ||
+                                         (*error = "--verify-cpu needs seconds from 0.01 to 3600", false));
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (arg == "--name") {

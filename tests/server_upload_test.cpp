@@ -96,10 +96,22 @@ TEST(ReplayUpload, WaitsFollowTheServerWithinBoundsOrDouble) {
         double wait;
     };
     const Case cases[] = {
-        {1, "", 5},     {2, "", 10},   {3, "", 20},  {7, "", 300},  // no header: doubling, capped
-        {1, "3", 3},    {4, "3", 3},  // the server's figure, whatever the retry
-        {1, "0", 1},    {1, "86400", 300},  // held within the bounds
-        {2, "Wed, 21 Oct 2026 07:28:00 GMT", 10}, {1, "-4", 5}, {1, "2.5", 5}, {1, "soon", 5},  // other forms
+        // no header: doubling, capped
+        {1, "", 5},
+        {2, "", 10},
+        {3, "", 20},
+        {7, "", 300},
+        // the server's figure, whatever the retry
+        {1, "3", 3},
+        {4, "3", 3},
+        // held within the bounds
+        {1, "0", 1},
+        {1, "86400", 300},
+        // other forms fall back to the doubling wait
+        {2, "Wed, 21 Oct 2026 07:28:00 GMT", 10},
+        {1, "-4", 5},
+        {1, "2.5", 5},
+        {1, "soon", 5},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ReplayUpload::wait_before(c.retry, c.retry_after, policy), c.wait)

@@ -101,8 +101,7 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 // in a request of its own, so the form older servers read stays as it was.
 static void send_run_replay(LevelNode& node, const Json::Value& reply) {
     const Json::Value& where = reply["replay"];
-    if (!node.scores.run_replay || !where.isObject() || !where["id"].isIntegral() || !where["key"].isString())
-        return;
+    if (!node.scores.run_replay || !where.isObject() || !where["id"].isIntegral() || !where["key"].isString()) return;
     std::string key = where["key"].asString();
     if (key.empty() || key.find_first_not_of("0123456789abcdef") != std::string::npos) return;
     std::string url = "/replays/" + std::to_string(where["id"].asLargestInt()) + "?key=" + key;

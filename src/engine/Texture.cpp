@@ -103,7 +103,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     if (it == cache_.end()) {
         std::vector<uint8_t> bytes = paths.getDataFromFile(file);
         std::string refusal;
-        auto texture = pixels_wanted_ ? Texture::fromPNG(bytes, file, &refusal) : Texture::sizeFromPNG(bytes, file, &refusal);
+        auto texture =
+            pixels_wanted_ ? Texture::fromPNG(bytes, file, &refusal) : Texture::sizeFromPNG(bytes, file, &refusal);
         if (!refusal.empty())
             log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
         else if (texture->empty() && !bytes.empty())

@@ -30,7 +30,9 @@ double ReplayUpload::wait_before(int retry, const std::string& retry_after, cons
 }
 
 ReplayUpload::ReplayUpload(std::string url, std::string bytes, Policy policy, Clock clock)
-    : url_(std::move(url)), bytes_(std::move(bytes)), policy_(policy),
+    : url_(std::move(url)),
+      bytes_(std::move(bytes)),
+      policy_(policy),
       clock_(clock ? std::move(clock) : Clock(steady_seconds)) {}
 
 std::shared_ptr<ReplayUpload> ReplayUpload::start(std::string url, std::string bytes, Policy policy, Clock clock) {

@@ -1,11 +1,13 @@
 // Replay verification through the score server, figures side by side in one run:
 //  1. ten minutes of recorded play (bot runs to their game over) verified one after another by
 //     one of the server's verifier processes, its CPU time (its start included) against the same
-//     runs verified in this process;
+//     runs verified in this process; and the longest of the runs alone in a fresh process. With
+//     --baseline, another build's halcyra-server verifies the same runs the same ways beside it.
 //  2. a server on 127.0.0.1 with its worker pool, sent N runs and their replays at once: the time
 //     until every one is verified, and a client's /config latency while the pool is busy, as a
 //     ratio of the same client's with the pool idle.
-//   halcyra_replay_load [--replays 200] [--workers 4] [--clients 16]
+//   halcyra_replay_load [--replays 200] [--workers 4] [--clients 16] [--baseline EXE]
+//                       [--long-search N]   (N more bot runs, to find a longer single run)
 #include <httplib.h>
 #include <json/json.h>
 #include <sys/resource.h>
@@ -85,6 +87,29 @@ double childCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+server::ReplayClaim claimOf(const replay::Replay& run);
+
+struct Cost {
+    int verified = 0;
+    double cpu = 0, wall = 0;  // seconds: the verifier process's user + system time, and elapsed
+};
+
+// `runs` verified one after another by one verifier process of `program`, started for them.
+Cost verifyInChild(const std::string& program, const std::vector<const replay::Replay*>& runs) {
+    server::VerifyProcess process{program, kGameData, 30};
+    Cost cost;
+    double cpu_before = childCpuSeconds();
+    auto start = Clock::now();
+    {
+        server::VerifierChild child(process);  // one process for all of them, as a worker keeps it
+        for (const replay::Replay* run : runs)
+            cost.verified += server::checkReplay(replay::encode(*run), claimOf(*run), child).verified;
+    }  // reaped here, so its time is counted
+    cost.wall = since(start);
+    cost.cpu = childCpuSeconds() - cpu_before;
+    return cost;
+}
+
 server::ReplayClaim claimOf(const replay::Replay& run) {
     server::ReplayClaim claim;
     claim.name = run.start.player_name;
@@ -130,11 +155,14 @@ Latency probeConfig(int port, const std::atomic<bool>& stop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int replays = 200, workers = 4, clients = 16;
+    int replays = 200, workers = 4, clients = 16, long_search = 0;
+    std::string baseline;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--replays")) replays = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--workers")) workers = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--baseline")) baseline = argv[i + 1];
+        if (!std::strcmp(argv[i], "--long-search")) long_search = std::atoi(argv[i + 1]);
     }
 
     std::vector<replay::Replay> runs;
@@ -146,26 +174,44 @@ int main(int argc, char** argv) {
         }
     std::printf("== %zu bot runs to their game over, %.1f minutes of play\n", runs.size(), frames / 3600.0);
 
-    server::VerifyProcess process{HALCYRA_SERVER_EXE, kGameData, 30};
-    double cpu_before = childCpuSeconds();
-    auto start = Clock::now();
-    int verified = 0;
-    {
-        server::VerifierChild child(process);  // one process for all of them, as a worker keeps it
-        for (const replay::Replay& run : runs)
-            verified += server::checkReplay(replay::encode(run), claimOf(run), child).verified;
+    // The longest single run: of those, or of --long-search more.
+    replay::Replay longest = *std::max_element(
+        runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.result.end_frame < b.result.end_frame; });
+    for (int i = 0; i < long_search; ++i)
+        if (auto run = record_run(1800000000 + 100000LL * i, 60 * 60 * 60))
+            if (run->result.end_frame > longest.result.end_frame) longest = *run;
+
+    std::vector<const replay::Replay*> all;
+    for (const replay::Replay& run : runs) all.push_back(&run);
+    auto per_ten = [&](double seconds) { return seconds * kTenMinutes / static_cast<double>(frames); };
+    auto per_ten_long = [&](double seconds) {
+        return seconds * kTenMinutes / static_cast<double>(longest.result.end_frame);
+    };
+    std::vector<std::pair<std::string, std::string>> builds = {{"this build", HALCYRA_SERVER_EXE}};
+    if (!baseline.empty()) builds.push_back({"baseline", baseline});
+    std::vector<Cost> ten, alone;
+    for (const auto& [label, program] : builds) {
+        ten.push_back(verifyInChild(program, all));
+        alone.push_back(verifyInChild(program, {&longest}));
     }
-    double process_wall = since(start), process_cpu = childCpuSeconds() - cpu_before;
     replay::VerifyOptions options;
     options.asset_dirs = kGameData;
-    start = Clock::now();
+    auto start = Clock::now();
     for (const replay::Replay& run : runs) replay::verify(replay::encode(run), options);
     double in_process = since(start);
-    std::printf("verifier processes: %d/%zu verified, %.3f s of one core (%.3f s wall) for ten minutes of play\n",
-                verified, runs.size(), process_cpu * kTenMinutes / static_cast<double>(frames),
-                process_wall * kTenMinutes / static_cast<double>(frames));
+    for (size_t b = 0; b < builds.size(); ++b)
+        std::printf(
+            "verifier process, %-10s: %d/%zu verified, %.3f s of one core (%.3f s wall) for ten minutes "
+            "of play; the longest run (%.1f minutes) alone in a fresh process: %.3f s of one core, "
+            "%.3f s per ten minutes\n",
+            builds[b].first.c_str(), ten[b].verified, runs.size(), per_ten(ten[b].cpu), per_ten(ten[b].wall),
+            longest.result.end_frame / 3600.0, alone[b].cpu, per_ten_long(alone[b].cpu));
+    if (builds.size() > 1)
+        std::printf("baseline / this build: %.2f for the ten minutes, %.2f for the longest run alone\n",
+                    ten[1].cpu / ten[0].cpu, alone[1].cpu / alone[0].cpu);
     std::printf("in this process:    %.3f s for ten minutes of play; process / in-process = %.2f\n",
-                in_process * kTenMinutes / static_cast<double>(frames), process_cpu / in_process);
+                per_ten(in_process), ten[0].cpu / in_process);
+    server::VerifyProcess process{HALCYRA_SERVER_EXE, kGameData, 30};
 
     char dir_template[] = "/tmp/halcyra-replay-load.XXXXXX";
     std::string dir = mkdtemp(dir_template);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
@@ -19,6 +20,13 @@ extern char** environ;
 namespace server {
 
 namespace {
+
+// Seconds as the operator wrote them: "30", "0.25".
+std::string seconds(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 std::string minutes(double value) {
     char text[64];
@@ -74,8 +82,7 @@ bool VerifierChild::start() {
     // One socket pair for both ways: a child that is gone makes a send fail, never raise SIGPIPE.
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
-    std::vector<std::string> args = {process_.program, "verify-replay", "--cpu-seconds",
-                                     std::to_string(process_.cpu_seconds)};
+    std::vector<std::string> args = {process_.program, "verify-replay", "--cpu-seconds", seconds(process_.cpu_seconds)};
     for (const std::string& dir : process_.data_dirs) args.insert(args.end(), {"--game-data", dir});
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -142,7 +149,7 @@ ReplayOutcome checkReplay(const std::string& bytes, const ReplayClaim& claim, Ve
     if (!child.play(bytes, &answer, &status)) {
         if (WIFSIGNALED(status))
             outcome.detail = WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL
-                                 ? "over the CPU-time cap of " + std::to_string(child.cpuSeconds()) + " s"
+                                 ? "over the CPU-time cap of " + seconds(child.cpuSeconds()) + " s"
                                  : "the verifier died of signal " + std::to_string(WTERMSIG(status));
         else
             outcome.detail = "the verifier could not be started";
@@ -162,7 +169,7 @@ namespace {
 // Ends the process when one replay has taken `seconds` of CPU: SIGXCPU's default action.
 class CpuCap {
 public:
-    explicit CpuCap(long seconds) : seconds_(seconds) {
+    explicit CpuCap(double seconds) : seconds_(seconds) {
         sigevent event{};
         event.sigev_notify = SIGEV_SIGNAL;
         event.sigev_signo = SIGXCPU;
@@ -175,13 +182,14 @@ public:
     void stop() { set(0); }
 
 private:
-    void set(long seconds) {
+    void set(double seconds) {
         if (!armed_) return;
         itimerspec spec{};
-        spec.it_value.tv_sec = seconds;
+        spec.it_value.tv_sec = static_cast<time_t>(seconds);
+        spec.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(spec.it_value.tv_sec)) * 1e9);
         timer_settime(timer_, 0, &spec, nullptr);
     }
-    long seconds_;
+    double seconds_;
     timer_t timer_{};
     bool armed_ = false;
 };
@@ -190,12 +198,12 @@ private:
 
 int runVerifyReplay(const std::vector<std::string>& args) {
     replay::VerifyOptions options;
-    long cpu_seconds = 30;
+    double cpu_seconds = 30;
     for (size_t i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--game-data")
             options.asset_dirs.push_back(args[i + 1]);
         else if (args[i] == "--cpu-seconds")
-            cpu_seconds = std::atol(args[i + 1].c_str());
+            cpu_seconds = std::strtod(args[i + 1].c_str(), nullptr);
     }
     CpuCap cap(cpu_seconds);
     for (;;) {

@@ -25,7 +25,7 @@ std::string claimRefusal(const replay::Replay& replay, const ReplayClaim& claim)
 struct VerifyProcess {
     std::string program;  // an executable that answers "verify-replay" (halcyra-server)
     std::vector<std::string> data_dirs;  // the game's assets and data catalogues
-    int cpu_seconds = 30;  // the kernel ends a re-simulation that takes more of one core
+    double cpu_seconds = 30;  // the kernel ends a re-simulation that takes more of one core
 };
 
 // One verifier process kept for replay after replay, so the pictures it decoded stay decoded;
@@ -43,7 +43,7 @@ public:
     bool play(const std::string& bytes, std::string* answer, int* status);
     // Ends the replay being played (from any thread).
     void kill();
-    int cpuSeconds() const { return process_.cpu_seconds; }
+    double cpuSeconds() const { return process_.cpu_seconds; }
 
 private:
     bool start();

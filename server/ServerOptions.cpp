@@ -113,7 +113,8 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
         } else if (arg == "--verify-queue") {
             ok = count(1000000, &o.verify_queue);
         } else if (arg == "--verify-cpu") {
-            ok = count(3600, &o.verify_cpu) && (o.verify_cpu > 0 || (*error = "--verify-cpu needs at least 1", false));
+            ok = rate(&o.verify_cpu) && ((o.verify_cpu >= 0.01 && o.verify_cpu <= 3600) ||
+                                         (*error = "--verify-cpu needs seconds from 0.01 to 3600", false));
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (arg == "--name") {
@@ -176,7 +177,7 @@ std::string serverUsage(const std::string& program) {
            "                          (default the installed game's, then the source tree's)\n"
            "  --verify-workers N      replays re-played at once, one process each (default 2)\n"
            "  --verify-queue N        replays waiting beyond those; more are refused with 503 (default 256)\n"
-           "  --verify-cpu S          seconds of one core a replay may take (default 30)\n"
+           "  --verify-cpu S          seconds of one core a replay may take, fractions allowed (default 30)\n"
            "\n"
            "Commands:\n"
            "  list [--name N] [--address A] [--limit N]   newest runs first, with id, address, hidden, replay\n"

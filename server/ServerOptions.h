@@ -26,7 +26,7 @@ struct ServerOptions {
     std::vector<std::string> game_data;  // empty: defaultGameData()
     int verify_workers = 2;
     int verify_queue = 256;
-    int verify_cpu = 30;  // seconds of one core per replay
+    double verify_cpu = 30;  // seconds of one core per replay
     // list filters
     std::string name, address;
     int limit = 50;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,44 @@ TEST_F(AssetsTest, AnImageLargerThanATextureMayBeIsRefusedBeforeDecoding) {
     EXPECT_EQ(textures().get("widest.png")->width(), kMaxTextureSide);
     EXPECT_TRUE(textures().get("too-wide.png")->empty());
     EXPECT_TRUE(Texture::fromRGBA(std::vector<uint8_t>(4u * (kMaxTextureSide + 1)), kMaxTextureSide + 1, 1)->empty());
+}
+
+// A process that never draws reads its pictures' sizes from their headers: the same sizes the
+// decoder finds for every picture the game ships, no pixels, the same refusals, nothing preloaded,
+// and a reset platform decodes again.
+TEST_F(AssetsTest, ACacheWithoutPixelsReadsTheSizesTheDecoderFinds) {
+    files().setSearchPaths({HALCYRA_SOURCE_ROOT "/assets"});
+    std::vector<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(HALCYRA_SOURCE_ROOT "/assets"))
+        if (entry.path().extension() == ".png") shipped.push_back(entry.path().filename().string());
+    ASSERT_GT(shipped.size(), 10u);
+    for (const auto& name : shipped) {
+        std::vector<uint8_t> bytes = files().getDataFromFile(name);
+        auto decoded = Texture::fromPNG(bytes, name);
+        auto sized = Texture::sizeFromPNG(bytes, name);
+        ASSERT_FALSE(decoded->empty()) << name;
+        EXPECT_EQ(sized->width(), decoded->width()) << name;
+        EXPECT_EQ(sized->height(), decoded->height()) << name;
+        EXPECT_TRUE(sized->pixels().empty()) << name;
+    }
+
+    files().setSearchPaths({first.path()});
+    writeImage(first, "shop.png", 6, 3);
+    writeImage(first, "too-wide.png", kMaxTextureSide + 1, 1);
+    first.write("broken.png", "not a picture at all");
+    textures().setPixelsWanted(false);
+    textures().preload({"shop.png"});
+    auto shop = textures().get("shop.png");
+    EXPECT_EQ(shop->width(), 6);
+    EXPECT_EQ(shop->height(), 3);
+    EXPECT_TRUE(shop->pixels().empty()) << "nothing was preloaded with pixels";
+    EXPECT_TRUE(textures().get("too-wide.png")->empty());
+    EXPECT_TRUE(logged("larger than 4096 on a side"));
+    EXPECT_TRUE(textures().get("broken.png")->empty());
+
+    engine::platform().reset();
+    files().setSearchPaths({first.path()});
+    EXPECT_EQ(textures().get("shop.png")->pixels().size(), 6u * 3 * 4) << "a reset cache decodes again";
 }
 
 TEST_F(AssetsTest, SpritesCutRectanglesAndSwapImages) {

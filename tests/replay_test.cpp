@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
@@ -15,6 +16,7 @@
 #include "replay/Verifier.h"
 #include "support/RecordedRun.h"
 #include "support/Session.h"
+#include "support/TempDir.h"
 #include "world/Level.h"
 
 using replay::Verdict;
@@ -171,6 +173,31 @@ TEST(Replay, ARunMadeWithOtherCataloguesOrAnotherGameIsRefused) {
     auto budget = options();
     budget.max_frames = 100;
     EXPECT_NE(replay::verify(replay::encode(short_run()), budget).reason.find("the budget is 100"), std::string::npos);
+}
+
+// A verifier launches one game per replay and parses the catalogues once: a game handed them
+// loads none from the files (here there are none), and plays with the very same entries.
+TEST(Replay, AGameHandedParsedCataloguesLoadsNone) {
+    Catalogues parsed;
+    {
+        engine::headless::HeadlessPlatform platform(options().asset_dirs);
+        GameApplication app;
+        ASSERT_TRUE(platform.launch(app));
+        parsed = app.level->catalogues();
+    }
+    ASSERT_GT(parsed.weapon_types.size(), 5u);
+    ASSERT_GT(parsed.path_types.size(), 5u);
+    ASSERT_GT(parsed.ship_names.size(), 1u);
+    support::TempDir no_data;
+    engine::headless::HeadlessPlatform platform({no_data.path(), HALCYRA_SOURCE_ROOT "/assets"});
+    GameApplication app;
+    app.catalogues = std::make_shared<const Catalogues>(parsed);
+    ASSERT_TRUE(platform.launch(app));
+    EXPECT_EQ(app.level->weapon_types, parsed.weapon_types);
+    EXPECT_EQ(app.level->path_types, parsed.path_types);
+    EXPECT_EQ(app.level->ship_names, parsed.ship_names);
+    EXPECT_EQ(app.level->weapon_type_count, parsed.weapon_type_count);
+    EXPECT_EQ(app.level->path_type_count, parsed.path_type_count);
 }
 
 TEST(ReplayFile, KeepsEveryEventExactly) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -288,6 +292,50 @@ TEST(ServerReplays, TamperedReplaysAndForgedFormsAreNeverVerified) {
     EXPECT_EQ(sendReplay(client, forged_ticket, replay::encode(honest)), 409);
     EXPECT_EQ(sendReplay(client, normal, replay::encode(honest)), 409) << "one replay per run";
     EXPECT_EQ(rowOf(client, "weekly", "BOT", forged.score)["v"].asInt(), 0);
+}
+
+// A replay that needs more of a core than the server gives one is refused as over the cap; the
+// process that was ended is replaced, so the server keeps serving and the next replay is judged.
+TEST(ServerReplays, AReplayOverTheCpuCapIsRejectedAndTheServerGoesOn) {
+    replay::Replay honest = support::record_bot_run(runOf(42, 8000));
+    ASSERT_EQ(honest.result.reason, replay::EndReason::GameOver);
+    // The cap is a quarter of what re-playing it here takes, so no machine plays it in time.
+    replay::VerifyOptions here;
+    here.asset_dirs = {HALCYRA_SOURCE_ROOT "/assets", HALCYRA_SOURCE_ROOT};
+    std::clock_t before = std::clock();
+    ASSERT_EQ(replay::verify(replay::encode(honest), here).kind, replay::Verdict::Kind::Verified);
+    double cap = std::max(0.01, static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC / 4);
+    char cap_text[32];
+    std::snprintf(cap_text, sizeof cap_text, "%.2f", cap);
+
+    support::TempDir dir;
+    support::ServerProgram program(serverArgs(dir, {"--verify-cpu", cap_text, "--verify-workers", "1"}));
+    int port = support::listeningPort(program);
+    ASSERT_GT(port, 0) << program.errors();
+    httplib::Client client("127.0.0.1", port);
+
+    Ticket slow = submit(client, claimOf(honest));
+    ASSERT_EQ(sendReplay(client, slow, replay::encode(honest)), 202);
+    auto [verdict, detail] = verdictOf(program, slow.id);
+    EXPECT_EQ(verdict, "rejected") << detail;
+    char said[32];  // the server says the cap as the operator would write it
+    std::snprintf(said, sizeof said, "%g", std::strtod(cap_text, nullptr));
+    EXPECT_EQ(detail, std::string("over the CPU-time cap of ") + said + " s");
+    EXPECT_EQ(rowOf(client, "weekly", "BOT", honest.result.score)["v"].asInt(), 0);
+
+    auto health = client.Get("/healthz");
+    ASSERT_TRUE(health) << "the server went down with its verifier";
+    EXPECT_EQ(health->status, 200);
+    // The one worker's next replay goes to a fresh process, which refuses it before playing.
+    replay::Replay other_data = honest;
+    other_data.start.catalogues[0][5] ^= 1;
+    server_test::Played claim = claimOf(honest);
+    claim.ship = "{\"player\":{\"hp\":2}}\n";
+    Ticket next = submit(client, claim);
+    ASSERT_EQ(sendReplay(client, next, replay::encode(other_data)), 202);
+    auto [next_verdict, next_detail] = verdictOf(program, next.id);
+    EXPECT_EQ(next_verdict, "rejected");
+    EXPECT_NE(next_detail.find("made with other data catalogues"), std::string::npos) << next_detail;
 }
 
 // What a replay must agree with before it is played at all.

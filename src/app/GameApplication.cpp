@@ -21,6 +21,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     engine::ads().init();
     DRandom::getInstance()->seed(static_cast<int>(engine::clockSeed()));
     level = std::make_shared<Level>();
+    if (catalogues) level->take_catalogues(*catalogues);
     auto& director = engine::Director::instance();
     director.setDesignResolution(480, 800);
     director.setAnimationInterval(1.0 / 60);

@@ -10,6 +10,7 @@ class Recorder;
 }
 class Level;
 class LevelNode;
+struct Catalogues;
 
 // The application: seeds the random source, creates the one shared Level and runs the
 // scene holding the game node. Keeps the Level for the life of the process.
@@ -29,6 +30,8 @@ public:
     static std::vector<std::string> firstPictures();
 
     std::shared_ptr<Level> level;
+    // When set, the level takes these at launch instead of parsing the data files.
+    std::shared_ptr<const Catalogues> catalogues;
     // Handed to the game node when it is made: every run is then recorded.
     std::shared_ptr<replay::Recorder> recorder;
     // The kept replays' folder, when runs are kept: the local score rows then watch theirs.

@@ -214,6 +214,7 @@ private:
     void activate_focused();
     void click_widget(const std::shared_ptr<Button>& button);
     void follow_device();
+    void poll_replay_uploads();
     void flash_step();
     void add_labels();
     void add_sprites();

@@ -7,7 +7,6 @@
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "replay/Recorder.h"
-#include "replay/ReplayCodec.h"
 #include "ships/Ship.h"
 #include "world/Level.h"
 
@@ -35,6 +34,7 @@ void LevelNode::update(float dt) {
     show_score();
     update_health();
     follow_device();
+    poll_replay_uploads();
     if (recorder) recorder->after_frame(*level);
 }
 
@@ -88,7 +88,7 @@ void LevelNode::open_gameover() {
     if (recorder) {
         scores.last_replay = recorder->finish(*this, replay::EndReason::GameOver);
         const replay::Replay* run_replay = recorder->finished();
-        scores.run_replay = run_replay ? replay::encode(*run_replay) : "";
+        scores.run_replay = run_replay ? std::make_shared<const replay::Replay>(*run_replay) : nullptr;
     }
     show_gameover();
 }

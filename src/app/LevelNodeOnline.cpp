@@ -1,6 +1,8 @@
 // The score server: submitting a run, the three online tables, the remote configuration.
 #include <json/json.h>
 
+#include <algorithm>
+
 #include "app/LevelNode.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
@@ -8,8 +10,10 @@
 #include "engine/Utf8.h"
 #include "meta/DailyKey.h"
 #include "meta/OnlineScores.h"
+#include "meta/ReplayUpload.h"
 #include "meta/ScoreSubmission.h"
 #include "replay/Recorder.h"
+#include "replay/ReplayCodec.h"
 #include "ships/Ship.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
@@ -97,19 +101,19 @@ static void build_online_rows(LevelNode& node, const Json::Value& reply, std::st
 // in a request of its own, so the form older servers read stays as it was.
 static void send_run_replay(LevelNode& node, const Json::Value& reply) {
     const Json::Value& where = reply["replay"];
-    if (node.scores.run_replay.empty() || !where.isObject() || !where["id"].isIntegral() || !where["key"].isString())
-        return;
+    if (!node.scores.run_replay || !where.isObject() || !where["id"].isIntegral() || !where["key"].isString()) return;
     std::string key = where["key"].asString();
     if (key.empty() || key.find_first_not_of("0123456789abcdef") != std::string::npos) return;
-    auto request = std::make_shared<engine::HttpRequest>();
-    request->url = "/replays/" + std::to_string(where["id"].asLargestInt()) + "?key=" + key;
-    request->type = engine::HttpRequest::Type::POST;
-    request->body = std::move(node.scores.run_replay);
-    node.scores.run_replay.clear();
-    request->callback = [](engine::HttpClient*, std::shared_ptr<engine::HttpResponse> response) {
-        if (response) engine::out() << "Replay sent: " << response->code << std::endl;
-    };
-    engine::http().send(request);
+    std::string url = "/replays/" + std::to_string(where["id"].asLargestInt()) + "?key=" + key;
+    node.scores.replay_uploads.push_back(ReplayUpload::start(std::move(url), replay::encode(*node.scores.run_replay)));
+    node.scores.run_replay.reset();
+}
+
+void LevelNode::poll_replay_uploads() {
+    auto& uploads = scores.replay_uploads;
+    for (auto& upload : uploads) upload->poll();
+    uploads.erase(std::remove_if(uploads.begin(), uploads.end(), [](const auto& u) { return u->finished(); }),
+                  uploads.end());
 }
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {

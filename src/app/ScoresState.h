@@ -9,6 +9,10 @@ namespace engine {
 class Label;
 class ScrollView;
 }  // namespace engine
+namespace replay {
+struct Replay;
+}
+class ReplayUpload;
 
 struct ScoresState {
     std::string weekly_text, alltime_text, daily_text, local_text;
@@ -17,7 +21,9 @@ struct ScoresState {
     int scores_online_mode = 0;  // weekly, all-time, daily
     bool scores_from_menu = false;
     std::string last_replay;  // the file the finished run's replay was kept in, if any
-    std::string run_replay;  // the finished run's replay, sent once the server names where it goes
+    // the finished run's replay, sent once the server names where it goes (packed only then)
+    std::shared_ptr<const replay::Replay> run_replay;
+    std::vector<std::shared_ptr<ReplayUpload>> replay_uploads;  // sent, or waiting to be again
     bool scores_received = false;
     int animation_frame = 0;
     std::shared_ptr<engine::ScrollView> table_view;

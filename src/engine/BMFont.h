@@ -40,6 +40,8 @@ public:
     std::shared_ptr<BMFont> find(const std::string& path) const;
     void store(const std::string& path, std::shared_ptr<BMFont> font) { fonts_[path] = std::move(font); }
     void clear() { fonts_.clear(); }
+    // Takes the fonts `other` holds that this one lacks (a second game launched in the process).
+    void adopt(const FontCache& other) { fonts_.insert(other.fonts_.begin(), other.fonts_.end()); }
 
 private:
     std::unordered_map<std::string, std::shared_ptr<BMFont>> fonts_;

@@ -36,6 +36,8 @@ struct HttpResponse {
     long code = 0;  // HTTP status, 0 when nothing came back
     std::string error;  // transport error text
     std::string body;
+    // The reply's Retry-After header as sent, when the transport reads headers ("" otherwise).
+    std::string retry_after;
     // For a request with `json` set and a successful exchange: the body as parsed, whether it
     // parsed, and the reader's messages when it did not.
     Json::Value json;

@@ -35,6 +35,7 @@ void Platform::reset() {
     http->setBaseUrl("");
     files->setSearchPaths({});
     textures->clear();
+    textures->setPixelsWanted(true);
     fonts->clear();
     bridge->clear();
 }

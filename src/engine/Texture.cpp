@@ -41,19 +41,29 @@ std::shared_ptr<Texture> Texture::fromRGBA(std::vector<uint8_t> rgba, int width,
     return texture;
 }
 
-std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
-                                          std::string* refusal) {
-    png_image image;
+namespace {
+
+// Reads the PNG's header into `image`; false when it is not a PNG or claims more than
+// kMaxTextureSide on a side (`refusal`, when given, then says why).
+bool readHeader(png_image& image, const std::vector<uint8_t>& bytes, std::string* refusal) {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    std::shared_ptr<Texture> texture;
     bool header = !bytes.empty() && png_image_begin_read_from_memory(&image, bytes.data(), bytes.size());
     bool fits = header && image.width <= static_cast<png_uint_32>(kMaxTextureSide) &&
                 image.height <= static_cast<png_uint_32>(kMaxTextureSide);
     if (header && !fits && refusal)
         *refusal = std::to_string(image.width) + " x " + std::to_string(image.height) + " is larger than " +
                    std::to_string(kMaxTextureSide) + " on a side";
-    if (fits) {
+    return fits;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                          std::string* refusal) {
+    png_image image;
+    std::shared_ptr<Texture> texture;
+    if (readHeader(image, bytes, refusal)) {
         image.format = PNG_FORMAT_RGBA;
         std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
         if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
@@ -61,6 +71,19 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
     }
     png_image_free(&image);
     if (!texture) texture = std::make_shared<Texture>();
+    texture->name_ = name;
+    return texture;
+}
+
+std::shared_ptr<Texture> Texture::sizeFromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                              std::string* refusal) {
+    png_image image;
+    auto texture = std::make_shared<Texture>();
+    if (readHeader(image, bytes, refusal) && validSize(static_cast<int>(image.width), static_cast<int>(image.height))) {
+        texture->width_ = static_cast<int>(image.width);
+        texture->height_ = static_cast<int>(image.height);
+    }
+    png_image_free(&image);
     texture->name_ = name;
     return texture;
 }
@@ -80,7 +103,8 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     if (it == cache_.end()) {
         std::vector<uint8_t> bytes = paths.getDataFromFile(file);
         std::string refusal;
-        auto texture = Texture::fromPNG(bytes, file, &refusal);
+        auto texture =
+            pixels_wanted_ ? Texture::fromPNG(bytes, file, &refusal) : Texture::sizeFromPNG(bytes, file, &refusal);
         if (!refusal.empty())
             log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
         else if (texture->empty() && !bytes.empty())
@@ -95,6 +119,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
 TextureCache::~TextureCache() { waitForPreload(); }
 
 void TextureCache::preload(const std::vector<std::string>& files_wanted) {
+    if (!pixels_wanted_) return;  // sizes are read at once, when asked for
     FileUtils& paths = files();
     waitForPreload();
     std::vector<std::pair<std::string, std::string>> wanted;  // name and resolved path

@@ -26,6 +26,10 @@ public:
     // more than kMaxTextureSide on a side (`refusal`, when given, then says why).
     static std::shared_ptr<Texture> fromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
                                             std::string* refusal = nullptr);
+    // The same picture's size from its header alone, without pixels: for a process that never
+    // draws (the replay verifier), where decoding would be most of a launch.
+    static std::shared_ptr<Texture> sizeFromPNG(const std::vector<uint8_t>& bytes, const std::string& name,
+                                                std::string* refusal = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -78,6 +82,9 @@ public:
     // Until the worker has decoded them all.
     void waitForPreload();
     void clear();
+    // False: pictures are read for their sizes only (Texture::sizeFromPNG) and preload() does
+    // nothing. Only for a process that never draws.
+    void setPixelsWanted(bool wanted) { pixels_wanted_ = wanted; }
     // Takes the textures `other` holds that this one lacks, so a second game launched in the
     // same process need not decode them again.
     void adopt(const TextureCache& other);
@@ -88,6 +95,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> found_;
     uint64_t found_generation_ = 0;
     uint64_t clears_ = 0;
+    bool pixels_wanted_ = true;
     std::thread preloader_;
 
     // The worker's results, until get() takes them (guarded by preload_mutex_).

@@ -1,12 +1,15 @@
 #include "replay/Verifier.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/BMFont.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -207,11 +210,14 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
     Verdict verdict;
     {
         engine::headless::HeadlessPlatform platform(options.asset_dirs, settings_source.settings());
-        // Decoding the pictures is most of a launch; a process that verifies many runs does it
-        // once (the cache is keyed by resolved path, and verification runs on the engine's one
-        // thread).
-        static engine::TextureCache decoded;
-        engine::textures().adopt(decoded);
+        // Nothing is drawn: the game needs its pictures' sizes, never their pixels, and a process
+        // that verifies many runs reads each header once (the cache is keyed by resolved path, and
+        // verification runs on the engine's one thread).
+        static engine::TextureCache sized;
+        static engine::FontCache fonts;
+        engine::textures().setPixelsWanted(false);
+        engine::textures().adopt(sized);
+        engine::fonts().adopt(fonts);
         NullBuffer null_buffer;
         std::ostream null_stream(&null_buffer);
         engine::setOutStream(&null_stream);
@@ -220,9 +226,19 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
             verdict = unreadable(refused);
         } else {
             GameApplication app;
+            // The catalogues are parsed once for all the runs verified against the same files
+            // (the replay's digests are those of the files here: why_refused() compared them).
+            static std::array<Sha256, 3> parsed_from{};
+            static std::shared_ptr<const Catalogues> parsed;
+            const std::array<Sha256, 3>& files = replay->start.catalogues;
+            if (parsed && parsed_from == files) app.catalogues = parsed;
             if (!platform.launch(app) || !app.node()) {
                 verdict = unreadable("the game does not start here");
             } else {
+                if (!app.catalogues) {
+                    parsed = std::make_shared<const Catalogues>(app.level->catalogues());
+                    parsed_from = files;
+                }
                 Replay again;
                 auto recorder = std::make_shared<Recorder>(
                     [&again](const Replay& r) {
@@ -239,7 +255,8 @@ Verdict verify(std::string_view bytes, const VerifyOptions& options) {
                 app.node()->recorder.reset();
             }
         }
-        decoded.adopt(engine::textures());
+        sized.adopt(engine::textures());
+        fonts.adopt(engine::fonts());
         engine::setOutStream(nullptr);
         engine::setLogSink(nullptr);
     }

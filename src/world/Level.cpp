@@ -21,13 +21,28 @@ void Level::init() {
     engine::log("Level::init()");
     if (wave_id != 0) return;
     engine::log("Loading json");
-    load_weapons();
-    load_paths();
-    load_names();
+    if (!catalogues_taken_) {
+        load_weapons();
+        load_paths();
+        load_names();
+    }
     engine::log("Done loading json");
     engine::log("Creating player");
     engine::log("Done creating player");
     starmap = std::make_shared<Starmap>();
+}
+
+Catalogues Level::catalogues() const {
+    return {weapon_types, path_types, path_type_count, weapon_type_count, ship_names};
+}
+
+void Level::take_catalogues(const Catalogues& parsed) {
+    weapon_types = parsed.weapon_types;
+    path_types = parsed.path_types;
+    path_type_count = parsed.path_type_count;
+    weapon_type_count = parsed.weapon_type_count;
+    ship_names = parsed.ship_names;
+    catalogues_taken_ = true;
 }
 
 void Level::ship_init(const std::shared_ptr<Level>& self) {

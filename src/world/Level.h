@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "world/Catalogues.h"
 #include "world/SceneLink.h"
 #include "world/ShipGrid.h"
 #include "world/Vec2f.h"
@@ -91,6 +92,9 @@ public:
     void load_weapons();
     void load_paths();
     void load_names();
+    // The catalogues init() loaded; a Level that takes them before init() loads none itself.
+    Catalogues catalogues() const;
+    void take_catalogues(const Catalogues& parsed);
 
     // Empties every entity list and reference. Entities hold the Level by shared reference,
     // so the process's end (and each test) releases the world through this.
@@ -113,4 +117,5 @@ private:
 
     ShipGrid grid_;
     bool grid_held_ = false;  // grid_ stands for the ships while this frame's bullets are tested
+    bool catalogues_taken_ = false;
 };

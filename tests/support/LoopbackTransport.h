@@ -26,6 +26,7 @@ public:
         }
         response.code = result->status;
         response.body = result->body;
+        response.retry_after = result->get_header_value("Retry-After");
         return response;
     }
 

@@ -13,7 +13,9 @@
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/Director.h"
 #include "engine/Platform.h"
+#include "engine/TextField.h"
 #include "meta/ReplayUpload.h"
 #include "replay/Recorder.h"
 #include "ships/Ship.h"
@@ -162,6 +164,42 @@ TEST(ReplayUpload, AGameRetriesABusyServerAfterItsRetryAfter) {
         EXPECT_GT(uploads[i].frame, uploads[i - 1].frame + 10) << "the game went on drawing frames while it waited";
     }
     EXPECT_TRUE(node.scores.replay_uploads.empty()) << "a finished upload is let go";
+    node.recorder.reset();
+}
+
+// Closing the window at the name prompt still sends the run: its form, and then its replay, which
+// only the form's answer can send, before the program ends.
+TEST(ReplayUpload, ClosingAtTheNamePromptStillSendsTheRunsReplay) {
+    std::atomic<long> frame{0};
+    BusyServer server(0, "", frame);
+    support::Session session;
+    useServer(server.port());
+    GameApplication app;
+    ASSERT_TRUE(session.launch(app));
+    LevelNode& node = *app.node();
+    node.recorder = std::make_shared<replay::Recorder>([](const replay::Replay&) { return std::string("kept"); });
+    for (auto end = Clock::now() + std::chrono::seconds(10); !node.menu.config_received && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        session.frames(1);
+    }
+    ASSERT_TRUE(node.menu.config_received) << session.printed();
+    session.tap(240, 445);  // NEW GAME
+    session.tap(240, 48);  // the quick help's Continue
+    ASSERT_EQ(node.state(), STATE_PLAYING);
+    session.frames(120);
+    app.level->player->hp = 0;
+    app.level->player->active = 0;
+    for (int i = 0; i < 600 && !node.at_name_prompt(); ++i) session.frames(1);
+    ASSERT_TRUE(node.at_name_prompt());
+    for (char c : std::string("ACE")) node.overlays.name_field->insertText(std::string(1, c));
+    ASSERT_TRUE(server.uploads().empty());
+
+    app.applicationDidEnterBackground();
+
+    EXPECT_TRUE(engine::Director::instance().hasEnded());
+    auto uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << session.printed();
+    EXPECT_FALSE(uploads[0].body.empty());
     node.recorder.reset();
 }
 

@@ -118,6 +118,10 @@ void LevelNode::poll_replay_uploads() {
 
 void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engine::HttpResponse>& response) {
     if (recorder) recorder->reply(replay::HttpReply::Handler::Scores, response);
+    // the replay goes whatever the screen: a player who left the table, or closed the game at
+    // the name prompt, still gets the run verified
+    if (response && response->succeeded && response->json_ok && response->json.isObject())
+        send_run_replay(*this, response->json);
     // a reply that comes after the screen was left must not draw on another one
     if (state() != STATE_GAME_OVER && state() != STATE_SCORES) return;
     scores.weekly_scroll = scores.alltime_scroll = scores.daily_scroll = 1.0f;
@@ -127,7 +131,6 @@ void LevelNode::onScoresReceived(engine::HttpClient*, const std::shared_ptr<engi
     if (!response) return;
     scores.scores_received = true;
     if (!read_reply(*response, "scores")) return;
-    if (response->json.isObject()) send_run_replay(*this, response->json);
     std::string rows[3];
     build_online_rows(*this, response->json, rows);
     scores.weekly_text += rows[0];

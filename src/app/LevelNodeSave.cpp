@@ -1,5 +1,6 @@
 // Save and continue: a run in progress is stored when the game is left and offered on the
 // menu at the next start. The stored document is consumed by the first load.
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -39,7 +40,17 @@ void LevelNode::record_finished_run() {
     store_name();
     scores.scores_from_menu = false;
     retrieve_scores(true);  // the local table first, then the submission
-    if (!engine::http().waitIdleFor(kSubmitWait)) engine::log("scores: the run's submission was still going at exit");
+    auto& http = engine::http();
+    auto until = std::chrono::steady_clock::now() + kSubmitWait;
+    if (!http.waitIdleFor(kSubmitWait)) {
+        engine::log("scores: the run's submission was still going at exit");
+        return;
+    }
+    // No frame follows to deliver the answer, and the answer is what sends the run's replay.
+    engine::Director::instance().runPostedNow();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!scores.replay_uploads.empty() && !http.waitIdleFor(std::max(left, std::chrono::milliseconds(500))))
+        engine::log("scores: the run's replay was still going at exit");
 }
 
 // Above the menu, the overlays and the red flash: a failed save is told on any screen.

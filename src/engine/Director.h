@@ -54,6 +54,9 @@ public:
 
     // Thread-safe: runs `task` on the main thread at the start of the next step.
     void runOnMainThread(std::function<void()> task);
+    // Runs the tasks posted so far, now, outside a frame (the app's last moments, when no frame
+    // follows to deliver an answer it waits for).
+    void runPostedNow() { runPosted(); }
     bool isMainThread() const { return std::this_thread::get_id() == main_thread_; }
     // Marks the calling thread as the main thread (the backend's start-up does this).
     void setMainThread() { main_thread_ = std::this_thread::get_id(); }

@@ -105,6 +105,7 @@ void Level::tick_bullets(float dt) {
         check_collision(bullet);
     }
     grid_held_ = false;
+    positions_held_ = false;
 }
 
 const ShipGrid& Level::ship_grid() {
@@ -142,40 +143,12 @@ void Level::sweep() {
     powerups.remove_if([](const std::shared_ptr<Powerup>& p) { return !p || !p->active; });
 }
 
-// Whole-degree angle of a direction, remainder 360 with the sign of the dividend.
-static int facing_angle(Vec2f direction) {
-    Vec2f n = direction.normalized();
-    int angle = static_cast<int>(std::atan2(n.y, n.x) / 0.0174532925f);
-    return angle % 360;
-}
-
-// Whether a direction counts as ahead for targeting: facing_angle under 15 or over 345. Most
-// directions are settled by their signs alone (below the axis the angle is negative, above it
-// and to the left it is past 90), which spares the arc tangent for every ship a homing bullet
-// weighs; the rest, zero and non-finite directions included, go through facing_angle itself.
-static bool facing_ahead(Vec2f direction) {
-    Vec2f n = direction.normalized();
-    if (n.y < 0) return true;
-    if (n.y > 0 && n.x < 0) return false;
-    int r = facing_angle(direction);
-    return r < 15 || r > 345;
-}
-
 std::shared_ptr<Ship> Level::getClosest(Vec2f point, int faction) {
     if (faction != 0) return player;
-    std::shared_ptr<Ship> best = player;
-    int best_score = 999999999;
-    for (auto& ship : ships) {
-        if (!ship->active) continue;
-        Vec2f at(ship->x, ship->y);
-        int score = static_cast<int>(at.distance(point));
-        if (facing_ahead(point - at)) score -= 1024;
-        if (score < best_score) {
-            best_score = score;
-            best = ship;
-        }
-    }
-    return best;
+    // ships stand still while bullets move, so the frame's homing bullets share one snapshot
+    if (!positions_held_ || !positions_.current(ships)) positions_.build(ships);
+    positions_held_ = grid_held_;
+    return positions_.closest(point, player);
 }
 
 std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
@@ -188,7 +161,7 @@ std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
         Vec2f at(ship->x, ship->y);
         Vec2f d = to - at;
         int score = static_cast<int>(d.x * d.x + d.y * d.y);
-        if (facing_ahead(d)) score -= 128;
+        if (ShipPositions::ahead(d)) score -= 128;
         if (score < best_score) {
             best_score = score;
             best = ship;

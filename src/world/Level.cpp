@@ -14,6 +14,31 @@
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 
+namespace {
+
+// The entities lie scattered on the heap, so the memory of the next two (and the next one's
+// sprite) is asked for while this one is worked on: at high counts that hides much of the
+// wait. The hints change nothing but timing.
+template <class T>
+void prefetch_after(typename std::list<std::shared_ptr<T>>::iterator it, const std::list<std::shared_ptr<T>>& list) {
+    auto next = std::next(it);
+    if (next == list.end() || !*next) return;
+    __builtin_prefetch(next->get());
+    if (auto after = std::next(next); after != list.end() && *after) __builtin_prefetch(after->get());
+    if ((*next)->sprite) __builtin_prefetch((*next)->sprite.get());
+}
+
+// Steps each entity of a list in order (one that the step adds is stepped too).
+template <class T, class Step>
+void walk(std::list<std::shared_ptr<T>>& list, Step step) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        prefetch_after(it, list);
+        step(*it);
+    }
+}
+
+}  // namespace
+
 Level::Level() = default;
 Level::~Level() = default;
 
@@ -80,8 +105,9 @@ void Level::step(float dt, bool frozen) {
         tick_bullets(dt);
     }
     // empty entries are tolerated here and dropped by the sweep
-    for (auto& particle : particles)
+    walk(particles, [&](auto& particle) {
         if (particle) particle->tick(dt);
+    });
     for (auto& powerup : powerups)
         if (powerup) powerup->tick(dt);
     if (wave_running && wave && wave->running) wave->tick(dt);
@@ -99,11 +125,11 @@ void Level::tick_bullets(float dt) {
     // ships stand still while bullets move (one that dies leaves the field), so one grid serves them all
     grid_.build(ships);
     grid_held_ = true;
-    for (auto& bullet : bullets) {
-        if (!bullet) continue;
+    walk(bullets, [&](auto& bullet) {
+        if (!bullet) return;
         bullet->tick(dt);
         check_collision(bullet);
-    }
+    });
     grid_held_ = false;
     positions_held_ = false;
 }

@@ -73,7 +73,7 @@ TEST(ShipGrid, FindsTheSameShipAsAWalkOverTheList) {
             bool on_edge = i % 4 == 0;
             float w = on_edge ? 32 : size(rng), h = on_edge ? 64 : size(rng);
             auto ship = ship_with_box(on_edge ? aligned() + w / 2 : across(rng), on_edge ? aligned() + h / 2 : up(rng),
-                                      w, h, i, i % 5 == 0 ? 0 : 1);
+                                      w, h, i, i % 5 == 0 ? 0 : (i % 3 == 0 ? 2 : 1));
             if (i % 7 == 0) ship->sprite->setRotation(turn(rng));
             if (i % 11 == 0) ship->sprite->setAnchorPoint({0, 1});
             ships.push_back(ship);
@@ -87,7 +87,7 @@ TEST(ShipGrid, FindsTheSameShipAsAWalkOverTheList) {
             auto probe = sprite_at(on_edge ? aligned() : across(rng), on_edge ? aligned() - 8 + h / 2 : up(rng), w, h);
             if (q % 5 == 0) probe->setRotation(turn(rng));
             if (q % 7 == 0) probe->setScale(scale(rng), scale(rng));
-            for (int skip : {ShipGrid::kAnyFaction, 0, 1})
+            for (int skip : {ShipGrid::kAnyFaction, 0, 1, 2})
                 for (auto test : tests) {
                     auto* expected = walk(ships, *probe, skip, test);
                     ASSERT_EQ(first(grid, *probe, skip, test), expected)

@@ -24,13 +24,20 @@ ShipGrid::Span ShipGrid::cells(const engine::Rect& box) {
 
 void ShipGrid::build(const std::list<std::shared_ptr<Ship>>& ships) {
     entries_.clear();
+    factions_.clear();
+    sides_.clear();
     spans_.clear();
     everywhere_.clear();
-    cell_start_.assign(kColumns * kRows + 1, 0);
     for (const auto& ship : ships)
         if (ship && ship->sprite) entries_.push_back({CollisionShape::of(*ship->sprite), ship->faction, &ship});
+    for (const Entry& entry : entries_) {
+        auto side = std::find(factions_.begin(), factions_.end(), entry.faction);
+        sides_.push_back(static_cast<size_t>(side - factions_.begin()));
+        if (side == factions_.end()) factions_.push_back(entry.faction);
+    }
 
-    // counted into cell_start_[c + 1], summed into starts, then filled in list order
+    // counted into cell_start_[slot + 1], summed into starts, then filled in list order
+    cell_start_.assign(factions_.size() * kCells + 1, 0);
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (!finite(entries_[i].shape.box)) {
             everywhere_.push_back(static_cast<int>(i));
@@ -40,7 +47,7 @@ void ShipGrid::build(const std::list<std::shared_ptr<Ship>>& ships) {
         Span span = cells(entries_[i].shape.box);
         spans_.push_back(span);
         for (int y = span.y0; y <= span.y1; ++y)
-            for (int x = span.x0; x <= span.x1; ++x) ++cell_start_[static_cast<size_t>(y * kColumns + x) + 1];
+            for (int x = span.x0; x <= span.x1; ++x) ++cell_start_[slot(sides_[i], x, y) + 1];
     }
     for (size_t c = 1; c < cell_start_.size(); ++c) cell_start_[c] += cell_start_[c - 1];
     cell_items_.resize(static_cast<size_t>(cell_start_.back()));
@@ -49,8 +56,7 @@ void ShipGrid::build(const std::list<std::shared_ptr<Ship>>& ships) {
         const Span& span = spans_[i];
         for (int y = span.y0; y <= span.y1; ++y)
             for (int x = span.x0; x <= span.x1; ++x)
-                cell_items_[static_cast<size_t>(cell_fill_[static_cast<size_t>(y * kColumns + x)]++)] =
-                    static_cast<int>(i);
+                cell_items_[static_cast<size_t>(cell_fill_[slot(sides_[i], x, y)]++)] = static_cast<int>(i);
     }
     list_size_ = ships.size();
     built_ = true;

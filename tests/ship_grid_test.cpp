@@ -49,7 +49,8 @@ const std::shared_ptr<Ship>* walk(const std::list<std::shared_ptr<Ship>>& ships,
 
 const std::shared_ptr<Ship>* first(const ShipGrid& grid, const engine::Node& probe, int skip_faction,
                                    bool (*test)(const Ship&)) {
-    return grid.first(CollisionShape::of(probe), skip_faction, [&](const std::shared_ptr<Ship>& s) { return test(*s); });
+    return grid.first(CollisionShape::of(probe), skip_faction,
+                      [&](const std::shared_ptr<Ship>& s) { return test(*s); });
 }
 
 }  // namespace

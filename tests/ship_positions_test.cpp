@@ -65,8 +65,8 @@ TEST(ShipPositions, PicksTheShipTheWalkOverTheListPicks) {
         for (int q = 0; q < 200; ++q) {
             Vec2f point = q % 4 == 0 ? Vec2f(lattice(rng) * 10.0f, lattice(rng) * 15.0f) : Vec2f(across(rng), up(rng));
             auto expected = walk(ships, point, none);
-            ASSERT_EQ(positions.closest(point, none), expected) << "scene " << scene << " at " << point.x << ", "
-                                                                << point.y;
+            ASSERT_EQ(positions.closest(point, none), expected)
+                << "scene " << scene << " at " << point.x << ", " << point.y;
             ++(expected == none ? fell_back : picked);
         }
         // a ship wrecked after the snapshot (by an earlier bullet of the frame) is no target

@@ -54,13 +54,13 @@ private:
 
     std::vector<Entry> entries_;  // ships with a sprite, in list order
     // One grid per side, so that a bullet never walks the cells of its own side's ships
-    std::vector<int> factions_;    // the sides of the ships, in order of first appearance
-    std::vector<size_t> sides_;    // each entry's place in factions_, while building
+    std::vector<int> factions_;  // the sides of the ships, in order of first appearance
+    std::vector<size_t> sides_;  // each entry's place in factions_, while building
     // cell c of side s is slot s * kCells + c, holding cell_items_[cell_start_[slot] .. cell_start_[slot + 1])
     std::vector<int> cell_start_;
-    std::vector<int> cell_fill_;   // where the next item of each cell goes, while building
+    std::vector<int> cell_fill_;  // where the next item of each cell goes, while building
     std::vector<int> cell_items_;  // indices into entries_, ascending within each cell
-    std::vector<Span> spans_;      // each entry's cells, while building
+    std::vector<Span> spans_;  // each entry's cells, while building
     std::vector<int> everywhere_;  // boxes that are not finite: offered to every query
     size_t list_size_ = 0;
     bool built_ = false;

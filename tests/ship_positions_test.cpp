@@ -1,5 +1,5 @@
 // The flat snapshot that homing bullets pick their target from must pick what a walk over the
-// ships picks: the lowest score, the first in list order on a tie, wrecks passed over, even
+// ships picks: the lowest score, the first in list order on a tie, wrecks and empty entries passed over, even
 // when a ship is wrecked after the snapshot was taken.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::shared_ptr<Ship> walk(const std::list<std::shared_ptr<Ship>>& ships, Vec2f 
     std::shared_ptr<Ship> best = none;
     int best_score = 999999999;
     for (const auto& ship : ships) {
-        if (!ship->active) continue;
+        if (!ship || !ship->active) continue;
         Vec2f at(ship->x, ship->y);
         int score = static_cast<int>(at.distance(point));
         Vec2f n = (point - at).normalized();
@@ -60,6 +60,7 @@ TEST(ShipPositions, PicksTheShipTheWalkOverTheListPicks) {
             if (far(rng) == 0) y += 2500;
             ships.push_back(ship_at(x, y, scene % 10 == 0 || toss(rng) == 0 ? 0 : 1));  // some scenes all wrecks
         }
+        if (scene % 7 == 0) ships.push_front(nullptr);  // an empty entry, waiting for the sweep
         positions.build(ships);
         ASSERT_TRUE(positions.current(ships));
         for (int q = 0; q < 200; ++q) {

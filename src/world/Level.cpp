@@ -183,7 +183,7 @@ std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
     int best_score = 999999999;
     Vec2f to(from->x, from->y);
     for (auto& ship : ships) {
-        if (!ship->active) continue;  // a wreck keeps its place but is no target
+        if (!ship || !ship->active) continue;  // a wreck keeps its place but is no target
         Vec2f at(ship->x, ship->y);
         Vec2f d = to - at;
         int score = static_cast<int>(d.x * d.x + d.y * d.y);

@@ -29,7 +29,8 @@ bool out_of_reach(Vec2f d, int best) {
 
 void ShipPositions::build(const std::list<std::shared_ptr<Ship>>& ships) {
     entries_.clear();
-    for (const auto& ship : ships) entries_.push_back({ship ? Vec2f(ship->x, ship->y) : Vec2f(), &ship});
+    for (const auto& ship : ships)
+        if (ship) entries_.push_back({Vec2f(ship->x, ship->y), &ship});  // an empty entry is no target
     list_size_ = ships.size();
     built_ = true;
 }

@@ -29,7 +29,7 @@ private:
         Vec2f at;
         const std::shared_ptr<Ship>* ship;
     };
-    std::vector<Entry> entries_;  // every ship of the list, in list order
+    std::vector<Entry> entries_;  // the ships of the list, in list order
     size_t list_size_ = 0;
     bool built_ = false;
 };

@@ -14,6 +14,7 @@
 #include "ships/WeaponUpgrade.h"
 #include "support/ShipsWorld.h"
 #include "world/Collision.h"
+#include "world/CollisionShape.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -62,7 +63,7 @@ TEST(Collision, BoundingBoxesThatShareOnlyAnEdgeCollide) {
 }
 
 // Far-apart pairs are ruled out before their boxes are computed; near misses and near touches
-// of rotated, scaled, off-centre boxes must still get the boxes' own answer.
+// of rotated, scaled, off-centre boxes must still get the boxes' own answer, by either road.
 TEST(Collision, RulingOutDistantPairsNeverChangesTheAnswer) {
     std::mt19937 rng(12);
     std::uniform_real_distribution<float> size(1, 128), scale(0.1f, 3), turn(0, 360), unit(0, 1);
@@ -84,6 +85,10 @@ TEST(Collision, RulingOutDistantPairsNeverChangesTheAnswer) {
         b->setPosition(range * unit(rng), range * unit(rng));
         bool boxes = a->getBoundingBox().intersects(b->getBoundingBox());
         ASSERT_EQ(Collision::getInstance()->isColliding(a.get(), b.get(), false), boxes) << "pair " << i;
+        // the shapes worked out once for many tests in a frame give the same answers
+        auto shape = CollisionShape::of(*a);
+        ASSERT_EQ(shape.touches(CollisionShape::of(*b)), boxes) << "pair " << i;
+        ASSERT_EQ(shape.touches(*b), boxes) << "pair " << i;
         (boxes ? touching : apart) += 1;
     }
     EXPECT_GT(touching, 400);

@@ -208,6 +208,9 @@ TEST_F(LevelTest, ClosestForAShipSkipsWrecksAndFallsBackToItself) {
     auto far = ship_at(0, 300);
     level->ships = {wreck, far};
     EXPECT_EQ(level->getClosest(me), far);
+    level->ships = {nullptr, wreck, far};  // empty entries wait for the sweep and are no target either
+    EXPECT_EQ(level->getClosest(me), far);
+    EXPECT_EQ(level->getClosest(Vec2f(0, 290), 0), far);
     level->player = me;
     EXPECT_EQ(level->getClosest(ship_at(5, 5, 1)), me);
 }

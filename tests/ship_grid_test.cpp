@@ -1,5 +1,5 @@
 // The grid that spares collision tests must find exactly the ship a walk over the whole list
-// finds: the first one, in list order, that touches and passes the test.
+// finds: the first one, in list order, that the collision test says touches and that passes the test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,25 +14,43 @@
 #include "ships/BulletType.h"
 #include "ships/Ship.h"
 #include "support/ShipsWorld.h"
+#include "world/Collision.h"
+#include "world/CollisionShape.h"
 #include "world/Level.h"
 #include "world/ShipGrid.h"
 
 namespace {
 
-std::shared_ptr<Ship> ship_with_box(float x, float y, float w, float h, int id) {
+std::shared_ptr<engine::Sprite> sprite_at(float x, float y, float w, float h) {
+    auto sprite = engine::Sprite::create();
+    sprite->setTextureRect({0, 0, w, h});
+    sprite->setPosition(x, y);
+    return sprite;
+}
+
+std::shared_ptr<Ship> ship_with_box(float x, float y, float w, float h, int id, int faction = 1) {
     auto ship = std::make_shared<Ship>();
     ship->id = id;
-    ship->sprite = engine::Sprite::create();
-    ship->sprite->setTextureRect({0, 0, w, h});
-    ship->sprite->setPosition(x, y);
+    ship->faction = faction;
+    ship->sprite = sprite_at(x, y, w, h);
     return ship;
 }
 
-const std::shared_ptr<Ship>* walk(const std::list<std::shared_ptr<Ship>>& ships, const engine::Rect& box,
-                                  bool (*test)(const Ship&)) {
+// What the grid stands for: the first ship of the list, not of the skipped side, that the
+// collision test says the probe touches and that passes the test.
+const std::shared_ptr<Ship>* walk(const std::list<std::shared_ptr<Ship>>& ships, const engine::Node& probe,
+                                  int skip_faction, bool (*test)(const Ship&)) {
     for (auto& ship : ships)
-        if (ship->sprite && ship->sprite->getBoundingBox().intersects(box) && test(*ship)) return &ship;
+        if (ship->sprite && ship->faction != skip_faction &&
+            Collision::getInstance()->isColliding(&probe, ship->sprite.get(), false) && test(*ship))
+            return &ship;
     return nullptr;
+}
+
+const std::shared_ptr<Ship>* first(const ShipGrid& grid, const engine::Node& probe, int skip_faction,
+                                   bool (*test)(const Ship&)) {
+    return grid.first(CollisionShape::of(probe), skip_faction,
+                      [&](const std::shared_ptr<Ship>& s) { return test(*s); });
 }
 
 }  // namespace
@@ -40,42 +58,47 @@ const std::shared_ptr<Ship>* walk(const std::list<std::shared_ptr<Ship>>& ships,
 TEST(ShipGrid, FindsTheSameShipAsAWalkOverTheList) {
     std::mt19937 rng(5);
     // off the field, straddling the grid's clamped edges, and whole-cell-aligned edges (cells are 32 wide from -128)
-    std::uniform_real_distribution<float> across(-400, 900), up(-400, 1300), size(1, 160), turn(0, 360);
-    std::uniform_int_distribution<int> cell(-6, 30);
+    std::uniform_real_distribution<float> across(-400, 900), up(-400, 1300), size(1, 160), turn(0, 360),
+        scale(0.25f, 2);
+    std::uniform_int_distribution<int> cell(-6, 30), count(0, 90);
     auto aligned = [&] { return static_cast<float>(cell(rng) * 32 - 128); };
     bool (*const tests[])(const Ship&) = {
         [](const Ship&) { return true; },
         [](const Ship& s) { return s.id % 3 != 0; },  // a candidate rule that skips some touching ships
     };
     int found = 0, empty = 0;
+    ShipGrid grid;  // one grid rebuilt for lists that grow and shrink, as from frame to frame
     for (int scene = 0; scene < 40; ++scene) {
         std::list<std::shared_ptr<Ship>> ships;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0, n = count(rng); i < n; ++i) {
             bool on_edge = i % 4 == 0;
             float w = on_edge ? 32 : size(rng), h = on_edge ? 64 : size(rng);
             auto ship = ship_with_box(on_edge ? aligned() + w / 2 : across(rng), on_edge ? aligned() + h / 2 : up(rng),
-                                      w, h, i);
+                                      w, h, i, i % 5 == 0 ? 0 : (i % 3 == 0 ? 2 : 1));
             if (i % 7 == 0) ship->sprite->setRotation(turn(rng));
+            if (i % 11 == 0) ship->sprite->setAnchorPoint({0, 1});
             ships.push_back(ship);
         }
         ships.push_back(std::make_shared<Ship>());  // no sprite: never offered
-        ShipGrid grid;
         grid.build(ships);
         ASSERT_TRUE(grid.current(ships));
         for (int q = 0; q < 300; ++q) {
             bool on_edge = q % 3 == 0;
-            engine::Rect box{on_edge ? aligned() : across(rng), on_edge ? aligned() - 8 : up(rng),
-                             on_edge ? 0.0f : size(rng) / 4, size(rng) / 4};
-            for (auto test : tests) {
-                auto* expected = walk(ships, box, test);
-                ASSERT_EQ(grid.first(box, [&](const std::shared_ptr<Ship>& s) { return test(*s); }), expected)
-                    << "scene " << scene << " box " << box.x << "," << box.y << " " << box.width << "x" << box.height;
-                ++(expected ? found : empty);
-            }
+            float w = on_edge ? 0.0f : size(rng) / 4, h = size(rng) / 4;
+            auto probe = sprite_at(on_edge ? aligned() : across(rng), on_edge ? aligned() - 8 + h / 2 : up(rng), w, h);
+            if (q % 5 == 0) probe->setRotation(turn(rng));
+            if (q % 7 == 0) probe->setScale(scale(rng), scale(rng));
+            for (int skip : {ShipGrid::kAnyFaction, 0, 1, 2})
+                for (auto test : tests) {
+                    auto* expected = walk(ships, *probe, skip, test);
+                    ASSERT_EQ(first(grid, *probe, skip, test), expected)
+                        << "scene " << scene << " probe " << q << " skipping " << skip;
+                    ++(expected ? found : empty);
+                }
         }
     }
-    EXPECT_GT(found, 1000);  // the scenes really test hits, not only misses
-    EXPECT_GT(empty, 1000);
+    EXPECT_GT(found, 3000);  // the scenes really test hits, not only misses
+    EXPECT_GT(empty, 3000);
 }
 
 TEST(ShipGrid, ListOrderWinsOverWhereTheShipsLie) {
@@ -83,11 +106,14 @@ TEST(ShipGrid, ListOrderWinsOverWhereTheShipsLie) {
                                            ship_with_box(260, 460, 40, 40, 1)};
     ShipGrid grid;
     grid.build(ships);
-    engine::Rect between{275, 475, 10, 10};  // touches both, across several cells
-    auto* hit = grid.first(between, [](const auto&) { return true; });
+    auto between = sprite_at(280, 480, 10, 10);  // touches both, across several cells
+    auto* hit = first(grid, *between, ShipGrid::kAnyFaction, [](const Ship&) { return true; });
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ((*hit)->id, 0);
-    EXPECT_EQ((*grid.first(between, [](const auto& s) { return s->id != 0; }))->id, 1);
+    EXPECT_EQ((*first(grid, *between, ShipGrid::kAnyFaction, [](const Ship& s) { return s.id != 0; }))->id, 1);
+    ships.front()->faction = 0;
+    grid.build(ships);
+    EXPECT_EQ((*first(grid, *between, 0, [](const Ship&) { return true; }))->id, 1);
 }
 
 TEST(ShipGrid, BoxesThatAreNotNumbersTouchAsTheRectangleTestHasIt) {
@@ -95,15 +121,16 @@ TEST(ShipGrid, BoxesThatAreNotNumbersTouchAsTheRectangleTestHasIt) {
     std::list<std::shared_ptr<Ship>> ships{ship_with_box(100, 100, 10, 10, 0), ship_with_box(nan, nan, 10, 10, 1)};
     ShipGrid grid;
     grid.build(ships);
-    auto any = [](const auto&) { return true; };
-    auto* first = &ships.front();
+    auto any = [](const Ship&) { return true; };
+    auto* near = &ships.front();
     auto* lost = &ships.back();
-    for (auto [box, expected] : {std::tuple{engine::Rect{400, 700, 4, 4}, lost},  // far from ship 0
-                                 {engine::Rect{98, 98, 4, 4}, first},
-                                 {engine::Rect{nan, 98, 4, 4}, first},  // its y still has to touch
-                                 {engine::Rect{nan, 0, 4, 4}, lost}}) {
-        EXPECT_EQ(grid.first(box, any), expected) << box.x << ", " << box.y;
-        EXPECT_EQ(walk(ships, box, [](const Ship&) { return true; }), expected);
+    for (auto [x, y, expected] : {std::tuple{402.0f, 702.0f, lost},  // far from ship 0
+                                  {100.0f, 100.0f, near},
+                                  {nan, 100.0f, near},  // its y still has to touch
+                                  {nan, 2.0f, lost}}) {
+        auto probe = sprite_at(x, y, 4, 4);
+        EXPECT_EQ(first(grid, *probe, ShipGrid::kAnyFaction, any), expected) << x << ", " << y;
+        EXPECT_EQ(walk(ships, *probe, ShipGrid::kAnyFaction, any), expected);
     }
     ships.pop_back();
     EXPECT_FALSE(grid.current(ships));

@@ -1,13 +1,13 @@
 #include "world/Collision.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/Sprite.h"
 #include "fx/Particle.h"
 #include "ships/Bullet.h"
 #include "ships/BulletType.h"
 #include "ships/Ship.h"
+#include "world/CollisionShape.h"
 #include "world/DRandom.h"
 #include "world/Level.h"
 
@@ -16,27 +16,13 @@ Collision* Collision::getInstance() {
     return instance;
 }
 
-namespace {
-
-// How far a node's box can reach from its position at any rotation (a bound, not the exact
-// corner: the sum of the half-extents is never shorter than the diagonal).
-float reach(const engine::Node& node) {
-    auto size = node.getContentSize();
-    auto anchor = node.getAnchorPoint();
-    float w = std::max(std::abs(anchor.x), std::abs(1 - anchor.x)) * size.width;
-    float h = std::max(std::abs(anchor.y), std::abs(1 - anchor.y)) * size.height;
-    return (w + h) * std::max(std::abs(node.getScaleX()), std::abs(node.getScaleY()));
-}
-
-}  // namespace
-
 bool Collision::isColliding(const engine::Node* a, const engine::Node* b, bool) const {
     if (!a || !b) return false;
-    // Most pairs are far apart: ruling them out by position spares two transforms each. The
-    // margin of one unit covers rounding, so the answer is always the boxes' own.
-    float apart = reach(*a) + reach(*b) + 1;
-    auto pa = a->getPosition(), pb = b->getPosition();
-    if (std::abs(pa.x - pb.x) > apart || std::abs(pa.y - pb.y) > apart) return false;
+    // Most pairs are far apart: ruling them out by position spares two transforms each, and the
+    // answer is always the boxes' own.
+    if (CollisionShape::apart(a->getPosition(), CollisionShape::reach_of(*a), b->getPosition(),
+                              CollisionShape::reach_of(*b)))
+        return false;
     return a->getBoundingBox().intersects(b->getBoundingBox());
 }
 
@@ -68,11 +54,12 @@ void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
     auto candidate = [&](const std::shared_ptr<Ship>& ship) {
         return ship && ship->active && ship->faction != bullet->faction && ship->sprite;
     };
+    // the hits below change no bullet's sprite, so its shape holds for every test of this call
+    CollisionShape shape;
+    if (bullet->sprite) shape = CollisionShape::of(*bullet->sprite);
     if (!bullet->sprite) {
         if (std::any_of(ships.begin(), ships.end(), candidate)) bullet->alive = 0;
-    } else if (auto* found = ship_grid().first(bullet->sprite->getBoundingBox(), [&](const auto& ship) {
-                   return candidate(ship) && touching(bullet->sprite, ship->sprite);
-               })) {
+    } else if (auto* found = ship_grid().first(shape, bullet->faction, candidate)) {
         auto ship = *found;  // the hit may change the list's entries; keep the one that was hit
         bullet->hit(ship);
         add_shake(bullet_damage(*bullet) * 0.00015f);
@@ -82,7 +69,7 @@ void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
         bullet->alive = 0;
         return;
     }
-    if (!touching(bullet->sprite, player->sprite)) return;
+    if (!shape.touches(*player->sprite)) return;
     auto target = player;  // the hit may end the run, but this frame still shakes and sounds
     bullet->hit(target);
     if (target->shield_timer <= 0) {
@@ -95,15 +82,15 @@ void Level::check_collision(const std::shared_ptr<Bullet>& bullet) {
 
 void Level::check_collision(const std::shared_ptr<Particle>& particle, int damage) {
     if (!wave_running || !particle || !particle->sprite) return;
+    auto shape = CollisionShape::of(*particle->sprite);
     // a wreck takes no hit, so it does not soak up the blast either
-    if (auto* found = ship_grid().first(particle->sprite->getBoundingBox(), [&](const auto& ship) {
-            return ship && ship->active && ship->sprite && touching(particle->sprite, ship->sprite);
-        })) {
+    if (auto* found = ship_grid().first(shape, ShipGrid::kAnyFaction,
+                                        [](const auto& ship) { return ship && ship->active && ship->sprite; })) {
         auto ship = *found;
         ship->hit(damage);
         add_shake(damage * 0.00015f);
     }
-    if (!player || !player->sprite || !touching(particle->sprite, player->sprite)) return;
+    if (!player || !player->sprite || !shape.touches(*player->sprite)) return;
     auto target = player;
     target->hit(damage);
     add_shake(target->shield_timer > 0 ? 0.0015f : damage * 0.0015f);

@@ -14,6 +14,31 @@
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 
+namespace {
+
+// The entities lie scattered on the heap, so the memory of the next two (and the next one's
+// sprite) is asked for while this one is worked on: at high counts that hides much of the
+// wait. The hints change nothing but timing.
+template <class T>
+void prefetch_after(typename std::list<std::shared_ptr<T>>::iterator it, const std::list<std::shared_ptr<T>>& list) {
+    auto next = std::next(it);
+    if (next == list.end() || !*next) return;
+    __builtin_prefetch(next->get());
+    if (auto after = std::next(next); after != list.end() && *after) __builtin_prefetch(after->get());
+    if ((*next)->sprite) __builtin_prefetch((*next)->sprite.get());
+}
+
+// Steps each entity of a list in order (one that the step adds is stepped too).
+template <class T, class Step>
+void walk(std::list<std::shared_ptr<T>>& list, Step step) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        prefetch_after(it, list);
+        step(*it);
+    }
+}
+
+}  // namespace
+
 Level::Level() = default;
 Level::~Level() = default;
 
@@ -95,8 +120,9 @@ void Level::step(float dt, bool frozen) {
         tick_bullets(dt);
     }
     // empty entries are tolerated here and dropped by the sweep
-    for (auto& particle : particles)
+    walk(particles, [&](auto& particle) {
         if (particle) particle->tick(dt);
+    });
     for (auto& powerup : powerups)
         if (powerup) powerup->tick(dt);
     if (wave_running && wave && wave->running) wave->tick(dt);
@@ -114,12 +140,13 @@ void Level::tick_bullets(float dt) {
     // ships stand still while bullets move (one that dies leaves the field), so one grid serves them all
     grid_.build(ships);
     grid_held_ = true;
-    for (auto& bullet : bullets) {
-        if (!bullet) continue;
+    walk(bullets, [&](auto& bullet) {
+        if (!bullet) return;
         bullet->tick(dt);
         check_collision(bullet);
-    }
+    });
     grid_held_ = false;
+    positions_held_ = false;
 }
 
 const ShipGrid& Level::ship_grid() {
@@ -157,40 +184,12 @@ void Level::sweep() {
     powerups.remove_if([](const std::shared_ptr<Powerup>& p) { return !p || !p->active; });
 }
 
-// Whole-degree angle of a direction, remainder 360 with the sign of the dividend.
-static int facing_angle(Vec2f direction) {
-    Vec2f n = direction.normalized();
-    int angle = static_cast<int>(std::atan2(n.y, n.x) / 0.0174532925f);
-    return angle % 360;
-}
-
-// Whether a direction counts as ahead for targeting: facing_angle under 15 or over 345. Most
-// directions are settled by their signs alone (below the axis the angle is negative, above it
-// and to the left it is past 90), which spares the arc tangent for every ship a homing bullet
-// weighs; the rest, zero and non-finite directions included, go through facing_angle itself.
-static bool facing_ahead(Vec2f direction) {
-    Vec2f n = direction.normalized();
-    if (n.y < 0) return true;
-    if (n.y > 0 && n.x < 0) return false;
-    int r = facing_angle(direction);
-    return r < 15 || r > 345;
-}
-
 std::shared_ptr<Ship> Level::getClosest(Vec2f point, int faction) {
     if (faction != 0) return player;
-    std::shared_ptr<Ship> best = player;
-    int best_score = 999999999;
-    for (auto& ship : ships) {
-        if (!ship->active) continue;
-        Vec2f at(ship->x, ship->y);
-        int score = static_cast<int>(at.distance(point));
-        if (facing_ahead(point - at)) score -= 1024;
-        if (score < best_score) {
-            best_score = score;
-            best = ship;
-        }
-    }
-    return best;
+    // ships stand still while bullets move, so the frame's homing bullets share one snapshot
+    if (!positions_held_ || !positions_.current(ships)) positions_.build(ships);
+    positions_held_ = grid_held_;
+    return positions_.closest(point, player);
 }
 
 std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
@@ -199,11 +198,11 @@ std::shared_ptr<Ship> Level::getClosest(const std::shared_ptr<Ship>& from) {
     int best_score = 999999999;
     Vec2f to(from->x, from->y);
     for (auto& ship : ships) {
-        if (!ship->active) continue;  // a wreck keeps its place but is no target
+        if (!ship || !ship->active) continue;  // a wreck keeps its place but is no target
         Vec2f at(ship->x, ship->y);
         Vec2f d = to - at;
         int score = static_cast<int>(d.x * d.x + d.y * d.y);
-        if (facing_ahead(d)) score -= 128;
+        if (ShipPositions::ahead(d)) score -= 128;
         if (score < best_score) {
             best_score = score;
             best = ship;

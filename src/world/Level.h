@@ -7,6 +7,7 @@
 #include "world/Catalogues.h"
 #include "world/SceneLink.h"
 #include "world/ShipGrid.h"
+#include "world/ShipPositions.h"
 #include "world/Vec2f.h"
 
 struct SavedRun;
@@ -117,5 +118,7 @@ private:
 
     ShipGrid grid_;
     bool grid_held_ = false;  // grid_ stands for the ships while this frame's bullets are tested
+    ShipPositions positions_;
+    bool positions_held_ = false;  // positions_ was built in this frame's bullet walk
     bool catalogues_taken_ = false;
 };

@@ -141,7 +141,7 @@ TEST_F(SdlRender, ScreenshotHasTheWindowSizeAndBlackBars) {
     ASSERT_TRUE(shot && !shot->empty());
     EXPECT_EQ(shot->width(), kWidth);
     EXPECT_EQ(shot->height(), kHeight);
-    // (0, 0) is where the renderer's warm-up drew before the first frame
+    // (0, 0) is where the renderer's warm-up draws, after the first frame
     for (Point p : {Point{0, 0}, Point{5, 500}, Point{kBarX - 2, 10}, Point{kWidth - 5, 500}, Point{kWidth - 58, 990}})
         EXPECT_TRUE(near(pixel(*shot, p.x, p.y), {0, 0, 0, 255}, 0)) << "bar at " << p.x << "," << p.y;
     Point inside = toWindow(240, 600);

@@ -20,6 +20,7 @@
 #include "engine/TextField.h"
 #include "engine/Texture.h"
 #include "engine/sdl/CurlHttp.h"
+#include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
 
 namespace engine::sdl {
@@ -41,8 +42,12 @@ SdlPlatform::~SdlPlatform() {
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    // The mixer must close before SDL does; later callers get silence, not a dangling device.
-    if (std::dynamic_pointer_cast<MixerAudio>(platform().audio)) platform().audio = std::make_shared<SilentAudio>();
+    // The mixer must close before SDL does (one still opening is waited for); later callers get
+    // silence, not a dangling device.
+    opening_audio_.reset();
+    auto& sound = platform().audio;
+    if (std::dynamic_pointer_cast<MixerAudio>(sound) || std::dynamic_pointer_cast<OpeningAudio>(sound))
+        sound = std::make_shared<SilentAudio>();
     if (sdl_ready_) SDL_Quit();
 }
 
@@ -83,7 +88,6 @@ bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
     createWindow();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
-    drawer_->warmUp();
     installServices();
     setIcon();
     updateGeometry();
@@ -131,12 +135,14 @@ void SdlPlatform::createWindow() {
 void SdlPlatform::installServices() {
     Platform& services = platform();
     services.renderer = drawer_;
-    std::shared_ptr<MixerAudio> mixer = options_.sound ? MixerAudio::open() : nullptr;
-    if (mixer)
-        services.audio = mixer;
-    else
+    if (options_.sound) {
+        // opened beside the game's start (it takes longer than the first frame); --no-sound never loads the mixer
+        opening_audio_ = std::make_shared<OpeningAudio>([] { return std::shared_ptr<AudioEngine>(MixerAudio::open()); });
+        services.audio = opening_audio_;
+    } else {
         services.audio = std::make_shared<SilentAudio>();
-    if (!options_.sound) notice("audio: --no-sound, sound is off");
+        notice("audio: --no-sound, sound is off");
+    }
 
     services.settings = settings_;
 
@@ -187,6 +193,7 @@ bool SdlPlatform::frame(Application& app) {
     const auto begun = std::chrono::steady_clock::now();
     Director& director = Director::instance();
     updateGeometry();
+    takeOpenedAudio();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, app);
     if (quitting_ && backgroundAndEnd(app)) return false;
@@ -219,8 +226,20 @@ bool SdlPlatform::frame(Application& app) {
         backgroundAndEnd(app);
         return false;
     }
+    if (frames_run_ == 1) afterFirstFrame();
     waitForNextFrame();
     return true;
+}
+
+void SdlPlatform::afterFirstFrame() {
+    drawer_->warmUp();  // the menu's frame built what it draws; the ways of drawing of play are built now
+}
+
+void SdlPlatform::takeOpenedAudio() {
+    if (!opening_audio_ || !opening_audio_->ready()) return;
+    // unless somebody (a test, a watched replay) has put its own sound in meanwhile
+    if (platform().audio == opening_audio_) platform().audio = opening_audio_->take();
+    opening_audio_.reset();
 }
 
 void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {

@@ -24,6 +24,7 @@ class FolderLock;
 
 namespace engine::sdl {
 
+class OpeningAudio;
 
 class SdlPlatform {
 public:
@@ -86,12 +87,17 @@ private:
     void loseFocus(Application& app, Uint32 ticks);
     void gainFocus(Application& app, Uint32 ticks);
     void waitForNextFrame();
+    // What the first frame does not show is done after it is on the screen.
+    void afterFirstFrame();
+    // The sound, once its device is open, takes over from the stand-in.
+    void takeOpenedAudio();
 
     DesktopOptions options_;
     std::vector<std::string> search_paths_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
+    std::shared_ptr<OpeningAudio> opening_audio_;  // until the sound device is open
     SdlInput input_;
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush

@@ -41,7 +41,7 @@ public:
     // Draws one pixel in every way the game draws (plain, rotated, as geometry; smooth and nearest
     // sampling; tinted), so that a driver which builds its pixel programs on first use (Mesa's
     // software GL takes tens of milliseconds for each) builds them now, not in the first frame of
-    // play. The next clear() paints over it.
+    // play. The next clear() paints over it. The platform runs it once the first frame is shown.
     void warmUp();
 
     // Uploads `texture` unless this renderer already holds its current version.

@@ -1,0 +1,40 @@
+#pragma once
+// Stands in for the sound while its device opens on a worker thread (loading SDL_mixer and
+// opening a device take longer than the game's whole first frame). Until then nothing plays:
+// a handle's volume or stop has no handle to act on, a pause is remembered. The first sound
+// asked for waits for the device, so it is not lost. The platform swaps in the opened engine
+// once it is ready().
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "engine/Audio.h"
+
+namespace engine::sdl {
+
+class OpeningAudio : public AudioEngine {
+public:
+    // `open` runs on its own thread at once; it returns null when there is no sound.
+    explicit OpeningAudio(std::function<std::shared_ptr<AudioEngine>()> open);
+    ~OpeningAudio() override;
+
+    bool ready() const;
+    // The opened engine (silent when there was none), with the pause asked for meanwhile; waits.
+    std::shared_ptr<AudioEngine> take();
+
+    int play2d(const std::string& file, bool loop, float volume) override { return take()->play2d(file, loop, volume); }
+    void setFinishCallback(int id, FinishCallback callback) override;
+    void setVolume(int id, float volume) override;
+    void stop(int id) override;
+    void stopAll() override;
+    void pauseAll() override;
+    void resumeAll() override;
+
+private:
+    std::future<std::shared_ptr<AudioEngine>> opening_;
+    std::shared_ptr<AudioEngine> opened_;
+    bool paused_ = false;
+};
+
+}  // namespace engine::sdl

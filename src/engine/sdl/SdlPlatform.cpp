@@ -22,6 +22,7 @@
 #include "engine/sdl/CurlHttp.h"
 #include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/TtfLibrary.h"
 
 namespace engine::sdl {
 
@@ -233,6 +234,8 @@ bool SdlPlatform::frame(Application& app) {
 
 void SdlPlatform::afterFirstFrame() {
     drawer_->warmUp();  // the menu's frame built what it draws; the ways of drawing of play are built now
+    // the text fields' font library, loaded before a screen with a text field is opened
+    text_library_ = std::async(std::launch::async, [] { TtfLibrary::load(); });
 }
 
 void SdlPlatform::takeOpenedAudio() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     std::shared_ptr<OpeningAudio> opening_audio_;  // until the sound device is open
+    std::future<void> text_library_;  // SDL_ttf loading on a worker after the first frame
     SdlInput input_;
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush

@@ -2,9 +2,8 @@
 // Draws a frame's DrawList with an SDL_Renderer into the letterbox of the output: textures
 // uploaded once per version, tint and alpha through texture modulation (set only when they
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
-// text fields through SDL2_ttf.
+// text fields through SDL2_ttf (opened when the first text is drawn).
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "engine/DrawList.h"
 #include "engine/Math.h"
 #include "engine/Renderer.h"
+#include "engine/sdl/TtfLibrary.h"
 
 namespace engine::sdl {
 
@@ -77,6 +77,8 @@ private:
     float drawText(const std::string& font_file, float pixel_size, const std::string& text, Color4B color,
                    SDL_FPoint centre);
     TTF_Font* font(const std::string& file, int pixels);
+    // SDL_ttf, loaded and started the first time; null (logged once) when it cannot be.
+    const TtfLibrary* text();
     void dropUnusedText();
     SDL_FPoint toOutput(Vec2f design) const {
         return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
@@ -94,7 +96,8 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;
-    bool ttf_ready_ = false;
+    const TtfLibrary* ttf_ = nullptr;
+    bool ttf_tried_ = false;
 };
 
 }  // namespace engine::sdl

@@ -252,6 +252,28 @@ TEST(CurlTransportTest, GetPostAndStatusCodes) {
     EXPECT_EQ(missing.body, "no such page");
 }
 
+// Held (while the game builds its first frame), a request waits for release; a cancel ends it.
+TEST(CurlTransportTest, AHeldRequestWaitsForReleaseAndACancelEndsIt) {
+    TinyServer server({reply(200, "late")});
+    sdl::CurlTransport curl;
+    curl.hold();
+    HttpRequest get{server.url("/config"), HttpRequest::Type::GET, "", "", nullptr};
+    auto sent = std::async(std::launch::async, [&] { return curl.perform(get); });
+    EXPECT_EQ(sent.wait_for(200ms), std::future_status::timeout);
+    EXPECT_TRUE(server.requests().empty());
+    curl.release();
+    HttpResponse got = sent.get();
+    EXPECT_TRUE(got.succeeded) << got.error;
+    EXPECT_EQ(got.body, "late");
+
+    sdl::CurlTransport quitting;
+    quitting.hold();
+    auto held = std::async(std::launch::async, [&] { return quitting.perform(get); });
+    quitting.cancel();
+    ASSERT_EQ(held.wait_for(500ms), std::future_status::ready);  // well before the hold runs out
+    EXPECT_EQ(held.get().error, "cancelled");
+}
+
 TEST(CurlTransportTest, ADeadOrSilentServerFailsInsteadOfHanging) {
     // Nothing listens on a port that was just closed.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -335,6 +357,8 @@ TEST(OpeningAudioTest, APauseWaitsForTheDeviceAndTheFirstSoundWaitsForItToOpen) 
         may_open.get_future().wait();
         return std::shared_ptr<AudioEngine>(device);
     });
+    EXPECT_FALSE(opening.ready());
+    opening.begin();
     EXPECT_FALSE(opening.ready());
     opening.pauseAll();  // the window lost focus before the device was open
     opening.setVolume(7, 0.5f);  // no handle exists yet: nothing to act on

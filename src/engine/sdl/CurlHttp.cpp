@@ -33,8 +33,29 @@ CurlTransport::CurlTransport(long connect_timeout_ms, long total_timeout_ms)
 
 CurlTransport::~CurlTransport() = default;
 
+void CurlTransport::hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+}
+
+void CurlTransport::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
 HttpResponse CurlTransport::perform(const HttpRequest& request) {
     HttpResponse response;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, kLongestHold, [this] { return !held_ || cancelled_; });
+        if (cancelled_) {
+            response.error = "cancelled";
+            return response;
+        }
+    }
     std::string missing;
     if (!CurlLibrary::load(&missing)) {  // opened here, on the worker, by the first request
         response.error = "no HTTP client: " + missing;
@@ -115,9 +136,12 @@ CURLcode CurlTransport::run(CURL* curl) {
 }
 
 void CurlTransport::cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-    if (active_) lib().multi_wakeup(active_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+        if (active_) lib().multi_wakeup(active_);
+    }
+    released_.notify_all();
 }
 
 }  // namespace engine::sdl

@@ -6,8 +6,12 @@
 
 namespace engine::sdl {
 
-OpeningAudio::OpeningAudio(std::function<std::shared_ptr<AudioEngine>()> open)
-    : opening_(std::async(std::launch::async, std::move(open))) {}
+OpeningAudio::OpeningAudio(std::function<std::shared_ptr<AudioEngine>()> open) : open_(std::move(open)) {}
+
+void OpeningAudio::begin() {
+    if (open_) opening_ = std::async(std::launch::async, std::move(open_));
+    open_ = nullptr;
+}
 
 // The worker is waited for; a device it opened that nobody took closes with this.
 OpeningAudio::~OpeningAudio() {
@@ -20,6 +24,7 @@ bool OpeningAudio::ready() const {
 
 std::shared_ptr<AudioEngine> OpeningAudio::take() {
     if (!opened_) {
+        begin();
         opened_ = opening_.get();
         if (!opened_) opened_ = std::make_shared<SilentAudio>();
         if (paused_) opened_->pauseAll();

@@ -137,7 +137,7 @@ void SdlPlatform::installServices() {
     Platform& services = platform();
     services.renderer = drawer_;
     if (options_.sound) {
-        // opened beside the game's start (it takes longer than the first frame); --no-sound never loads the mixer
+        // opened after the first frame (afterFirstFrame); --no-sound never loads the mixer
         opening_audio_ = std::make_shared<OpeningAudio>([] { return std::shared_ptr<AudioEngine>(MixerAudio::open()); });
         services.audio = opening_audio_;
     } else {
@@ -151,7 +151,9 @@ void SdlPlatform::installServices() {
     services.ads =
         std::make_shared<SponsorBreak>(SponsorBreak::Fonts{options_.sponsor_title_font, options_.sponsor_text_font});
 
-    http().setTransport(std::make_shared<CurlTransport>());
+    transport_ = std::make_shared<CurlTransport>();
+    transport_->hold();  // until the first frame is shown
+    http().setTransport(transport_);
     http().setBaseUrl(options_.server);
 
     // The host program's advertisement banner: a placeholder drawn along the bottom.
@@ -234,6 +236,10 @@ bool SdlPlatform::frame(Application& app) {
 
 void SdlPlatform::afterFirstFrame() {
     drawer_->warmUp();  // the menu's frame built what it draws; the ways of drawing of play are built now
+    // Beside the launch, a worker's loading slowed the main thread's first frame (they share the
+    // address space's lock); now the menu frames have time to spare.
+    if (opening_audio_) opening_audio_->begin();
+    transport_->release();
     // the text fields' font library, loaded before a screen with a text field is opened
     text_library_ = std::async(std::launch::async, [] { TtfLibrary::load(); });
 }

@@ -25,6 +25,7 @@ class FolderLock;
 
 namespace engine::sdl {
 
+class CurlTransport;
 class OpeningAudio;
 
 class SdlPlatform {
@@ -100,6 +101,7 @@ private:
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
     std::shared_ptr<OpeningAudio> opening_audio_;  // until the sound device is open
     std::future<void> text_library_;  // SDL_ttf loading on a worker after the first frame
+    std::shared_ptr<CurlTransport> transport_;  // holds requests until the first frame is shown
     SdlInput input_;
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush

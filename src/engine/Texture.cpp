@@ -138,6 +138,22 @@ std::shared_ptr<Texture> TextureCache::takePreloaded(const std::string& path) {
     return texture;
 }
 
+std::vector<std::shared_ptr<Texture>> TextureCache::decoded() {
+    {
+        std::lock_guard<std::mutex> lock(preload_mutex_);
+        bool current = preload_generation_ == files().generation() && preload_clears_ == clears_;
+        for (auto it = preloaded_.begin(); it != preloaded_.end();) {
+            if (current) cache_.emplace(it->first, it->second);
+            it = preloaded_.erase(it);
+        }
+    }
+    std::vector<std::shared_ptr<Texture>> all;
+    all.reserve(cache_.size());
+    for (const auto& [path, texture] : cache_)
+        if (!texture->empty()) all.push_back(texture);
+    return all;
+}
+
 void TextureCache::waitForPreload() {
     if (preloader_.joinable()) preloader_.join();
 }

@@ -77,6 +77,9 @@ public:
     void preload(const std::vector<std::string>& files);
     // Until the worker has decoded them all.
     void waitForPreload();
+    // Every decoded picture held: those get() has handed out and those the worker has finished
+    // (which get() then finds at once). Never waits for the worker.
+    std::vector<std::shared_ptr<Texture>> decoded();
     void clear();
     // Takes the textures `other` holds that this one lacks, so a second game launched in the
     // same process need not decode them again.

@@ -219,7 +219,8 @@ bool SdlPlatform::frame(Application& app) {
     const auto drawn = std::chrono::steady_clock::now();
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
-    last_work_seconds_ = std::chrono::duration<double>(presented - begun).count();
+    if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
+    last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
     if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
         log("sdl: first frame presented at %lld ns (steady clock)",
@@ -242,6 +243,16 @@ void SdlPlatform::afterFirstFrame() {
     transport_->release();
     // the text fields' font library, loaded before a screen with a text field is opened
     text_library_ = std::async(std::launch::async, [] { TtfLibrary::load(); });
+}
+
+// One picture a frame, so the screens that show them later (the shop, the score screens, the
+// overlays) cost no upload when they first open. Cheap to look for: the cache holds a few dozen.
+void SdlPlatform::uploadAhead() {
+    for (const auto& texture : textures().decoded()) {
+        if (drawer_->holds(*texture)) continue;
+        drawer_->upload(*texture);
+        return;
+    }
 }
 
 void SdlPlatform::takeOpenedAudio() {

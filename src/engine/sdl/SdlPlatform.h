@@ -91,6 +91,8 @@ private:
     void waitForNextFrame();
     // What the first frame does not show is done after it is on the screen.
     void afterFirstFrame();
+    // Uploads one decoded picture that no frame has drawn yet.
+    void uploadAhead();
     // The sound, once its device is open, takes over from the stand-in.
     void takeOpenedAudio();
 

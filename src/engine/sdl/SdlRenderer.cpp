@@ -124,6 +124,11 @@ void SdlRenderer::draw(const DrawList& list) {
     dropUnusedText();
 }
 
+bool SdlRenderer::holds(const Texture& texture) const {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version();
+}
+
 SDL_Texture* SdlRenderer::upload(Texture& texture) {
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
     bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
@@ -154,6 +159,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
     texture.backend_version = texture.version();
     ++upload_count_;
+    uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
     return gpu->texture;
 }
 

@@ -46,7 +46,9 @@ public:
 
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
+    bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }
+    uint64_t uploadedPixels() const { return uploaded_pixels_; }  // over all uploads
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
@@ -88,6 +90,7 @@ private:
     std::shared_ptr<int> token_;  // textures uploaded here hold a weak reference to it
     std::vector<std::weak_ptr<GpuTexture>> uploads_;
     uint64_t upload_count_ = 0;
+    uint64_t uploaded_pixels_ = 0;
     Rect letterbox_{0, 0, 480, 800};
     Size design_{480, 800};
     float scale_ = 1;

@@ -7,6 +7,7 @@
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/BMFont.h"
 #include "engine/Clock.h"
 #include "engine/Platform.h"
 #include "ships/Ship.h"
@@ -125,6 +126,9 @@ TEST_F(SdlShop, TheSelectedOffersAttackNumberReadsOnItsRedTint) {
 // time uploads none of them (each is milliseconds of a frame on a software GL driver); only
 // the offered ships, drawn for this shop, are new.
 TEST_F(SdlShop, TheFirstShowOfTheShopUploadsNoPicture) {
+    // this game's pictures only, not those earlier tests in this process left (fonts hold their pages)
+    fonts().clear();
+    textures().clear();
     sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
     ASSERT_TRUE(platform.init());
     settings().setInt("seen_tutorial", 1);

@@ -93,7 +93,7 @@ void LevelNode::level_init() {
                                 "scores-online-weekly.png", "scores-online-alltime.png", "scores-online-daily.png",
                                 "setname.png", "scrollbg.png", "pause.png", "quickhelp.png", "dailychallenge.png",
                                 "health.png", "health-bad.png", "health-verybad.png"});
-    level->init();
+    if (!level->starmap) level->init();  // unless it was loaded before the launch (prepareLevel)
     audio = std::make_shared<Audio>();
     audio->init(level);
     audio->volume(overlays.volume_levels[overlays.volume]);

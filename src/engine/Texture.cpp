@@ -62,7 +62,23 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
     png_image_free(&image);
     if (!texture) texture = std::make_shared<Texture>();
     texture->name_ = name;
+    texture->from_file_ = !texture->empty() && !name.empty();
     return texture;
+}
+
+void Texture::dropPixels() {
+    if (from_file_) std::vector<uint8_t>().swap(pixels_);  // the memory goes, not just the size
+}
+
+bool Texture::restorePixels() {
+    if (!pixelsDropped()) return !empty();
+    auto again = fromPNG(files().getDataFromFile(name_), name_);
+    if (again->width_ != width_ || again->height_ != height_) {
+        log("Texture: %s cannot be decoded again as %d x %d", name_.c_str(), width_, height_);
+        return false;
+    }
+    pixels_ = std::move(again->pixels_);
+    return true;
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {

@@ -30,8 +30,17 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return width_ == 0 || height_ == 0; }
+    // Empty while dropped (see dropPixels).
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
+
+    // A backend that holds its own copy of a picture decoded from a file lets the texture's go
+    // (megabytes each); restorePixels() decodes the file again should another copy be wanted.
+    // Generated textures keep theirs. Pixels never change once made, so nothing else is lost.
+    bool fromFile() const { return from_file_; }
+    void dropPixels();
+    bool pixelsDropped() const { return !empty() && pixels_.empty(); }
+    bool restorePixels();  // false when the file no longer decodes to the same size
 
     // Nearest-neighbour sampling (crisp pixels) instead of linear filtering. Asking for the
     // sampling a texture already has changes nothing, so nothing is uploaded again.
@@ -59,6 +68,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::string name_;
     bool nearest_ = false;
+    bool from_file_ = false;
     uint64_t version_ = 1;
     uint64_t id_;
 };

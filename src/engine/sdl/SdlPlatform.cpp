@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlPlatform.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -68,7 +70,7 @@ bool SdlPlatform::lockSettingsFolder() {
     return true;
 }
 
-bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
+bool SdlPlatform::init(const std::vector<std::string>& first_pictures, const std::function<void()>& beside_window) {
     // before any window: a second copy of the game says so and goes, touching nothing
     if (!lockSettingsFolder()) return false;
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -86,7 +88,10 @@ bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
     files().setSearchPaths(search_paths_);
     for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
     textures().preload(first_pictures);  // opening the window takes longer than decoding them
+    std::future<void> beside;
+    if (beside_window) beside = std::async(std::launch::async, beside_window);
     createWindow();
+    if (beside.valid()) beside.get();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
     installServices();
@@ -251,8 +256,13 @@ void SdlPlatform::uploadAhead() {
     for (const auto& texture : textures().decoded()) {
         if (drawer_->holds(*texture)) continue;
         drawer_->upload(*texture);
+        trim_pending_ = true;
         return;
     }
+    // All are uploaded and their decoded pixels gone: the freed megabytes go back to the system
+    // (the allocator would otherwise keep them for later).
+    if (trim_pending_) malloc_trim(0);
+    trim_pending_ = false;
 }
 
 void SdlPlatform::takeOpenedAudio() {

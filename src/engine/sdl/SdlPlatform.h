@@ -38,8 +38,10 @@ public:
 
     // SDL, window, renderer and services; false (logged) when there is no display at all, or
     // when another copy of the game holds the settings folder ("Halcyra is already running").
-    // `first_pictures` (the first frame's) are decoded on a worker while the window opens.
-    bool init(const std::vector<std::string>& first_pictures = {});
+    // `first_pictures` (the first frame's) are decoded on a worker while the window opens, and
+    // `beside_window` runs on another (the asset search paths are set; it must not touch the
+    // texture cache); init returns after it.
+    bool init(const std::vector<std::string>& first_pictures = {}, const std::function<void()>& beside_window = {});
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
     int run(Application& app);
@@ -120,6 +122,7 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
+    bool trim_pending_ = true;  // pictures were uploaded (and their pixels let go) since the last trim
     double last_work_seconds_ = 0;
     double last_present_seconds_ = 0;
 };

@@ -135,7 +135,10 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     if (ours && texture.backend_version == texture.version()) return gpu->texture;
     if (texture.empty()) return nullptr;
 
-    if (!ours || gpu->width != texture.width() || gpu->height != texture.height()) {
+    // A texture's pixels never change: one this renderer already holds only changes its sampling.
+    bool held = ours && gpu->width == texture.width() && gpu->height == texture.height();
+    if (!held && texture.pixelsDropped() && !texture.restorePixels()) return nullptr;
+    if (!held) {
         SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                                  texture.width(), texture.height());
         if (!created) {
@@ -154,12 +157,15 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         uploads_.push_back(gpu);
         texture.backend_handle = gpu;
     }
-    SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+    if (!held) {
+        SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
+        texture.dropPixels();  // the copy drawn is this renderer's
+    }
     gpu->nearest = texture.nearest();
     SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
     texture.backend_version = texture.version();
     ++upload_count_;
-    uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
     return gpu->texture;
 }
 

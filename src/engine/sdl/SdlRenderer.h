@@ -47,8 +47,8 @@ public:
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
     bool holds(const Texture& texture) const;  // its current version, uploaded here
-    uint64_t uploadCount() const { return upload_count_; }
-    uint64_t uploadedPixels() const { return uploaded_pixels_; }  // over all uploads
+    uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
+    uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;

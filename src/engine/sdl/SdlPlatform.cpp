@@ -242,8 +242,8 @@ bool SdlPlatform::frame(Application& app) {
 
 void SdlPlatform::afterFirstFrame() {
     drawer_->warmUp();  // the menu's frame built what it draws; the ways of drawing of play are built now
-    // Beside the launch, a worker's loading slowed the main thread's first frame (they share the
-    // address space's lock); now the menu frames have time to spare.
+    // A worker loading a library beside the launch slowed the first frame by about as long as the
+    // load took; the menu's frames have time to spare.
     if (opening_audio_) opening_audio_->begin();
     transport_->release();
     // the text fields' font library, loaded before a screen with a text field is opened

@@ -143,7 +143,11 @@ void SdlPlatform::installServices() {
     services.renderer = drawer_;
     if (options_.sound) {
         // opened after the first frame (afterFirstFrame); --no-sound never loads the mixer
-        opening_audio_ = std::make_shared<OpeningAudio>([] { return std::shared_ptr<AudioEngine>(MixerAudio::open()); });
+        opening_audio_ = std::make_shared<OpeningAudio>([] {
+            std::shared_ptr<AudioEngine> mixer = MixerAudio::open();
+            SDL_TLSCleanup();  // SDL's error text for this thread, which ends here
+            return mixer;
+        });
         services.audio = opening_audio_;
     } else {
         services.audio = std::make_shared<SilentAudio>();

@@ -144,6 +144,17 @@ int main(int argc, char** argv) {
     std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(before_present, 50),
                 percentile(before_present, 99), percentile(before_present, 99.9),
                 before_present.empty() ? 0 : before_present.back());
+    // the frame each screen first showed in: a picture not uploaded ahead costs its upload there
+    std::vector<int> seen;
+    int previous = costs.empty() ? -1 : costs.front().state;
+    for (const Frame& c : costs) {
+        if (c.state != previous && std::find(seen.begin(), seen.end(), c.state) == seen.end()) {
+            seen.push_back(c.state);
+            std::printf("  first frame of state %d (frame %ld): %.2f ms (present %.2f ms), %llu uploads\n", c.state,
+                        c.index, c.ms, c.present_ms, static_cast<unsigned long long>(c.uploads));
+        }
+        previous = c.state;
+    }
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
         std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,10 @@ extern char** environ;
 
 namespace {
 
-// Starts `args`, reads what it writes to standard error, and returns the milliseconds from the
-// start to the first present it reports; a negative number when it reported none.
-double first_frame_ms(const std::vector<std::string>& args) {
+// Starts `args`, reads what it writes to standard error and, when `log_file` is given, that
+// file after it ends (the game logs to a file, not the terminal), and returns the milliseconds
+// from the start to the first present it reports; a negative number when it reported none.
+double first_frame_ms(const std::vector<std::string>& args, const std::string& log_file = "") {
     int err[2];
     if (pipe(err) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -51,6 +54,12 @@ double first_frame_ms(const std::vector<std::string>& args) {
     while ((n = read(err[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
     close(err[0]);
     waitpid(pid, nullptr, 0);
+    if (!log_file.empty()) {
+        std::ifstream log(log_file);
+        output.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+        log.close();
+        std::remove(log_file.c_str());  // the next run's line is the only one in it
+    }
     const char* key = "first frame presented at ";
     size_t at = output.find(key);
     if (at == std::string::npos) return -1;
@@ -85,20 +94,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string save_dir = "/tmp/halcyra-startup-" + std::to_string(getpid());
+    // the game's log goes to a folder of this run, read after each start (and the player's log is untouched)
+    setenv("XDG_STATE_HOME", save_dir.c_str(), 1);
+    const std::string log_file = save_dir + "/halcyra/halcyra.log";
     std::vector<std::string> game{programs[0], "--size", "480x800", "--frames", "1", "--save-dir", save_dir};
     game.insert(game.end(), game_options.begin(), game_options.end());
     std::vector<std::string> bare{programs[1], "--size", "480x800"};
-    first_frame_ms(game);  // warm-up: the files are in the page cache for every counted run
+    first_frame_ms(game, log_file);  // warm-up: the files are in the page cache for every counted run
     first_frame_ms(bare);
     std::vector<double> games, bares, ratios;
     for (int i = 0; i < runs; ++i) {
         double g, b;
         if (i % 2 == 0) {
-            g = first_frame_ms(game);
+            g = first_frame_ms(game, log_file);
             b = first_frame_ms(bare);
         } else {
             b = first_frame_ms(bare);
-            g = first_frame_ms(game);
+            g = first_frame_ms(game, log_file);
         }
         if (g < 0 || b < 0) {
             std::fprintf(stderr, "run %d: a program reported no first frame (game %.1f, bare %.1f)\n", i + 1, g, b);

@@ -137,6 +137,20 @@ TEST_F(HalcyraExecutable, TheTerminalShowsOnlyWhatAPlayerNeedsAndTheLogKeepsTheR
     EXPECT_NE(verbose.output.find("Loaded {"), std::string::npos);
 }
 
+// The sound library and the decoders it brings are loaded (beside the start) only when sound is on.
+TEST_F(HalcyraExecutable, TheSoundLibraryIsLoadedOnlyWhenSoundIsOn) {
+    std::string common = " --frames 30 --size 480x800 --server http://127.0.0.1:9 --save-dir " + dir_.path();
+    setenv("LD_DEBUG", "files", 1);  // the dynamic loader names each library it opens
+    Finished silent = halcyra("--no-sound --screenshot " + dir_ / "silent.png" + common);
+    Finished sound = halcyra("--screenshot " + dir_ / "sound.png" + common);  // SDL's dummy sound driver
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(silent.status, 0) << silent.output;
+    ASSERT_EQ(sound.status, 0) << sound.output;
+    EXPECT_EQ(silent.output.find("libSDL2_mixer"), std::string::npos);
+    EXPECT_NE(sound.output.find("file=libSDL2_mixer"), std::string::npos);
+    EXPECT_NE(sound.output.find("audio: sound device open (dummy)"), std::string::npos) << sound.output;
+}
+
 TEST_F(HalcyraExecutable, MenuScreenshotShowsTheAboutButtonAndTheVersionLabel) {
     auto shot = menu("480x800");
     ASSERT_TRUE(shot && !shot->empty());

@@ -141,7 +141,7 @@ TEST_F(SdlRender, ScreenshotHasTheWindowSizeAndBlackBars) {
     ASSERT_TRUE(shot && !shot->empty());
     EXPECT_EQ(shot->width(), kWidth);
     EXPECT_EQ(shot->height(), kHeight);
-    // (0, 0) is where the renderer's warm-up drew before the first frame
+    // (0, 0) is where the renderer's warm-up draws, after the first frame
     for (Point p : {Point{0, 0}, Point{5, 500}, Point{kBarX - 2, 10}, Point{kWidth - 5, 500}, Point{kWidth - 58, 990}})
         EXPECT_TRUE(near(pixel(*shot, p.x, p.y), {0, 0, 0, 255}, 0)) << "bar at " << p.x << "," << p.y;
     Point inside = toWindow(240, 600);
@@ -233,6 +233,37 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     texture->setAntiAliasTexParameters();
     ASSERT_TRUE(platform.frame(app));
     EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
+}
+
+// Once uploaded, a picture from a file keeps no copy of its pixels beside the renderer's; a
+// second window decodes them again and draws the same picture.
+TEST_F(SdlRender, AnUploadedPictureLetsItsPixelsGoAndAnotherWindowDecodesThemAgain) {
+    std::vector<uint8_t> red(32 * 16 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+    ASSERT_TRUE(writePNG(dir_ / "red.png", red.data(), 32, 16));
+    auto generated = solid({0, 0, 255, 255}, 32, 16);
+    std::shared_ptr<Texture> picture;
+    for (int window = 0; window < 2; ++window) {
+        sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            picture = textures().get("red.png");
+            add(scene, picture, 240, 400);
+            add(scene, generated, 240, 300);
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        ASSERT_TRUE(platform.frame(app));
+        EXPECT_TRUE(picture->pixelsDropped()) << "window " << window;
+        EXPECT_EQ(picture->pixels().capacity(), 0u);
+        EXPECT_FALSE(generated->pixelsDropped());  // nothing to decode it from again
+        ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+        auto shot = readPNG(dir_ / "shot.png");
+        Point centre = toWindow(240, 400), below = toWindow(240, 300);
+        EXPECT_TRUE(near(pixel(*shot, centre.x, centre.y), {255, 0, 0, 255})) << "window " << window;
+        EXPECT_TRUE(near(pixel(*shot, below.x, below.y), {0, 0, 255, 255})) << "window " << window;
+    }
+    EXPECT_EQ(textures().get("red.png"), picture);  // the same cached texture both times
 }
 
 // The window's renderer is the platform's while the window lives, and draws through its

@@ -12,13 +12,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Http.h"
 #include "engine/Platform.h"
+#include "engine/headless/Headless.h"
 #include "engine/sdl/CurlHttp.h"
+#include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
 #include "support/SdlTestSupport.h"
 #include "support/TinyHttpServer.h"
@@ -249,6 +252,28 @@ TEST(CurlTransportTest, GetPostAndStatusCodes) {
     EXPECT_EQ(missing.body, "no such page");
 }
 
+// Held (while the game builds its first frame), a request waits for release; a cancel ends it.
+TEST(CurlTransportTest, AHeldRequestWaitsForReleaseAndACancelEndsIt) {
+    TinyServer server({reply(200, "late")});
+    sdl::CurlTransport curl;
+    curl.hold();
+    HttpRequest get{server.url("/config"), HttpRequest::Type::GET, "", "", nullptr};
+    auto sent = std::async(std::launch::async, [&] { return curl.perform(get); });
+    EXPECT_EQ(sent.wait_for(200ms), std::future_status::timeout);
+    EXPECT_TRUE(server.requests().empty());
+    curl.release();
+    HttpResponse got = sent.get();
+    EXPECT_TRUE(got.succeeded) << got.error;
+    EXPECT_EQ(got.body, "late");
+
+    sdl::CurlTransport quitting;
+    quitting.hold();
+    auto held = std::async(std::launch::async, [&] { return quitting.perform(get); });
+    quitting.cancel();
+    ASSERT_EQ(held.wait_for(500ms), std::future_status::ready);  // well before the hold runs out
+    EXPECT_EQ(held.get().error, "cancelled");
+}
+
 TEST(CurlTransportTest, ADeadOrSilentServerFailsInsteadOfHanging) {
     // Nothing listens on a port that was just closed.
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -323,3 +348,39 @@ TEST(CurlTransportTest, ClientCompletionsArriveOnTheMainThread) {
 }
 
 }  // namespace
+
+// The sound's stand-in while the device opens on a worker: nothing is lost or played twice.
+TEST(OpeningAudioTest, APauseWaitsForTheDeviceAndTheFirstSoundWaitsForItToOpen) {
+    std::promise<void> may_open;
+    auto device = std::make_shared<headless::RecordingAudio>();
+    sdl::OpeningAudio opening([&, device] {
+        may_open.get_future().wait();
+        return std::shared_ptr<AudioEngine>(device);
+    });
+    EXPECT_FALSE(opening.ready());
+    opening.begin();
+    EXPECT_FALSE(opening.ready());
+    opening.pauseAll();  // the window lost focus before the device was open
+    opening.setVolume(7, 0.5f);  // no handle exists yet: nothing to act on
+    opening.stop(7);
+    may_open.set_value();
+    int id = opening.play2d("sfx/confirm.mp3", false, 0.8f);
+    EXPECT_TRUE(opening.ready());
+    ASSERT_EQ(device->calls.size(), 2u);
+    EXPECT_EQ(device->calls[0].kind, headless::RecordingAudio::Call::Kind::PauseAll);
+    EXPECT_EQ(device->calls[1].kind, headless::RecordingAudio::Call::Kind::Play);
+    EXPECT_EQ(device->calls[1].file, "sfx/confirm.mp3");
+    opening.setVolume(id, 0.25f);  // once open, everything goes through
+    opening.resumeAll();
+    ASSERT_EQ(device->calls.size(), 4u);
+    EXPECT_EQ(device->calls[2].volume, 0.25f);
+    EXPECT_EQ(device->calls[3].kind, headless::RecordingAudio::Call::Kind::ResumeAll);
+    EXPECT_EQ(opening.take(), device);
+}
+
+TEST(OpeningAudioTest, NoDeviceLeavesASilentEngine) {
+    sdl::OpeningAudio opening([] { return std::shared_ptr<AudioEngine>(); });
+    auto engine = opening.take();
+    ASSERT_TRUE(engine);
+    EXPECT_GT(engine->play2d("sfx/confirm.mp3", false, 1), 0);  // a handle, and silence
+}

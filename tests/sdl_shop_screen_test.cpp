@@ -7,6 +7,7 @@
 
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
+#include "engine/BMFont.h"
 #include "engine/Clock.h"
 #include "engine/Platform.h"
 #include "ships/Ship.h"
@@ -120,3 +121,36 @@ TEST_F(SdlShop, TheSelectedOffersAttackNumberReadsOnItsRedTint) {
 }
 
 }  // namespace
+
+// The shop's pictures are decoded and uploaded while the menu idles, so opening it the first
+// time uploads none of them (each is milliseconds of a frame on a software GL driver); only
+// the offered ships, drawn for this shop, are new.
+TEST_F(SdlShop, TheFirstShowOfTheShopUploadsNoPicture) {
+    // this game's pictures only, not those earlier tests in this process left (fonts hold their pages)
+    fonts().clear();
+    textures().clear();
+    sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+    ASSERT_TRUE(platform.init());
+    settings().setInt("seen_tutorial", 1);
+    GameApplication app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(platform.frame(app));  // a second on the menu
+    LevelNode& node = *app.node();
+    node.button_manager->new_game();
+    app.level->wave_running = 0;
+    app.level->cleanup(true);
+    node.finish();
+    const uint64_t offered_ships = 4 * 32 * 32;  // pixels
+    uint64_t pixels = 0;
+    for (int i = 0; i < 160 && node.state() != STATE_SHOP; ++i) {
+        uint64_t before = platform.renderer().uploadedPixels();
+        ASSERT_TRUE(platform.frame(app));
+        pixels = platform.renderer().uploadedPixels() - before;  // the frame that opened the shop, in the end
+    }
+    ASSERT_EQ(node.state(), STATE_SHOP);
+    EXPECT_LE(pixels, offered_ships);
+    uint64_t before = platform.renderer().uploadedPixels();
+    ASSERT_TRUE(platform.frame(app));  // and the shop's next frame, drawn whole
+    EXPECT_EQ(platform.renderer().uploadedPixels() - before, 0u);
+    app.level->release();
+}

@@ -20,7 +20,7 @@ GameApplication::~GameApplication() {
 bool GameApplication::applicationDidFinishLaunching() {
     engine::ads().init();
     DRandom::getInstance()->seed(static_cast<int>(engine::clockSeed()));
-    level = std::make_shared<Level>();
+    if (!level) level = std::make_shared<Level>();
     if (catalogues) level->take_catalogues(*catalogues);
     auto& director = engine::Director::instance();
     director.setDesignResolution(480, 800);
@@ -61,6 +61,12 @@ void GameApplication::applicationDidLoseFocus() {
 
 void GameApplication::applicationDidGainFocus() {
     if (LevelNode* node = this->node()) node->window_regained_focus();
+}
+
+// Loading draws nothing from the random streams, so it may come before the launch seeds them.
+void GameApplication::prepareLevel() {
+    level = std::make_shared<Level>();
+    level->init();
 }
 
 std::vector<std::string> GameApplication::firstPictures() {

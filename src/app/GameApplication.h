@@ -28,6 +28,9 @@ public:
     // The pictures the first menu frame shows, in the order the game first asks for them: a
     // desktop build decodes them while its window opens.
     static std::vector<std::string> firstPictures();
+    // Makes the Level and loads its catalogues, before the launch; a desktop build does it on a
+    // worker while its window opens (nothing else may use the files or the game's output then).
+    void prepareLevel();
 
     std::shared_ptr<Level> level;
     // When set, the level takes these at launch instead of parsing the data files.

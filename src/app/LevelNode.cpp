@@ -86,13 +86,14 @@ void LevelNode::level_init() {
     add_labels();
     add_sprites();
     link_world();
-    // decoded on a worker while the catalogues load, so no screen of a run waits for its picture
-    // (the menu's own screens open from a still menu and decode when first opened)
-    engine::textures().preload({"shop-base.png", "scores-offline.png", "scores-online-weekly.png",
-                                "scores-online-alltime.png", "scores-online-daily.png", "scrollbg.png", "pause.png",
-                                "quickhelp.png", "dailychallenge.png", "health.png", "health-bad.png",
-                                "health-verybad.png"});
-    level->init();
+    // decoded on a worker while the catalogues load (and uploaded while the menu idles, where the
+    // backend uploads), so no screen of a run waits for its picture (the menu's own screens open
+    // from a still menu and decode when first opened)
+    engine::textures().preload({"shop-base.png", "fonts/pressstart2p-extrasmall_0.png", "scores-offline.png",
+                                "scores-online-weekly.png", "scores-online-alltime.png", "scores-online-daily.png",
+                                "setname.png", "scrollbg.png", "pause.png", "quickhelp.png", "dailychallenge.png",
+                                "health.png", "health-bad.png", "health-verybad.png"});
+    if (!level->starmap) level->init();  // unless it was loaded before the launch (prepareLevel)
     audio = std::make_shared<Audio>();
     audio->init(level);
     audio->volume(overlays.volume_levels[overlays.volume]);

@@ -72,6 +72,7 @@ std::shared_ptr<Texture> Texture::fromPNG(const std::vector<uint8_t>& bytes, con
     png_image_free(&image);
     if (!texture) texture = std::make_shared<Texture>();
     texture->name_ = name;
+    texture->from_file_ = !texture->empty() && !name.empty();
     return texture;
 }
 
@@ -86,6 +87,21 @@ std::shared_ptr<Texture> Texture::sizeFromPNG(const std::vector<uint8_t>& bytes,
     png_image_free(&image);
     texture->name_ = name;
     return texture;
+}
+
+void Texture::dropPixels() {
+    if (from_file_) std::vector<uint8_t>().swap(pixels_);  // the memory goes, not just the size
+}
+
+bool Texture::restorePixels() {
+    if (!pixelsDropped()) return !empty();
+    auto again = fromPNG(files().getDataFromFile(name_), name_);
+    if (again->width_ != width_ || again->height_ != height_) {
+        log("Texture: %s cannot be decoded again as %d x %d", name_.c_str(), width_, height_);
+        return false;
+    }
+    pixels_ = std::move(again->pixels_);
+    return true;
 }
 
 std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
@@ -161,6 +177,22 @@ std::shared_ptr<Texture> TextureCache::takePreloaded(const std::string& path) {
     preloaded_.erase(it);
     if (preload_generation_ != files().generation() || preload_clears_ != clears_) return nullptr;
     return texture;
+}
+
+std::vector<std::shared_ptr<Texture>> TextureCache::decoded() {
+    {
+        std::lock_guard<std::mutex> lock(preload_mutex_);
+        bool current = preload_generation_ == files().generation() && preload_clears_ == clears_;
+        for (auto it = preloaded_.begin(); it != preloaded_.end();) {
+            if (current) cache_.emplace(it->first, it->second);
+            it = preloaded_.erase(it);
+        }
+    }
+    std::vector<std::shared_ptr<Texture>> all;
+    all.reserve(cache_.size());
+    for (const auto& [path, texture] : cache_)
+        if (!texture->empty()) all.push_back(texture);
+    return all;
 }
 
 void TextureCache::waitForPreload() {

@@ -34,8 +34,17 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return width_ == 0 || height_ == 0; }
+    // Empty while dropped (see dropPixels).
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
+
+    // A backend that holds its own copy of a picture decoded from a file lets the texture's go
+    // (megabytes each); restorePixels() decodes the file again should another copy be wanted.
+    // Generated textures keep theirs. Pixels never change once made, so nothing else is lost.
+    bool fromFile() const { return from_file_; }
+    void dropPixels();
+    bool pixelsDropped() const { return !empty() && pixels_.empty(); }
+    bool restorePixels();  // false when the file no longer decodes to the same size
 
     // Nearest-neighbour sampling (crisp pixels) instead of linear filtering. Asking for the
     // sampling a texture already has changes nothing, so nothing is uploaded again.
@@ -63,6 +72,7 @@ private:
     std::vector<uint8_t> pixels_;
     std::string name_;
     bool nearest_ = false;
+    bool from_file_ = false;
     uint64_t version_ = 1;
     uint64_t id_;
 };
@@ -81,6 +91,9 @@ public:
     void preload(const std::vector<std::string>& files);
     // Until the worker has decoded them all.
     void waitForPreload();
+    // Every decoded picture held: those get() has handed out and those the worker has finished
+    // (which get() then finds at once). Never waits for the worker.
+    std::vector<std::shared_ptr<Texture>> decoded();
     void clear();
     // False: pictures are read for their sizes only (Texture::sizeFromPNG) and preload() does
     // nothing. Only for a process that never draws.

@@ -51,8 +51,7 @@ bool take_replay_options(std::vector<std::string>* args, ReplayOptions* replay, 
     return true;
 }
 
-int play(engine::sdl::SdlPlatform& platform, const engine::sdl::DesktopOptions& options) {
-    GameApplication app;
+int play(engine::sdl::SdlPlatform& platform, const engine::sdl::DesktopOptions& options, GameApplication& app) {
     auto store = std::make_shared<replay::ReplayStore>(replay::ReplayStore::default_directory(options.save_dir));
     app.recorder = std::make_shared<replay::Recorder>([store](const replay::Replay& r) { return store->keep(r); });
     app.replay_dir = store->dir();
@@ -63,7 +62,7 @@ int play(engine::sdl::SdlPlatform& platform, const engine::sdl::DesktopOptions& 
     return code;
 }
 
-int watch(engine::sdl::SdlPlatform& platform, const ReplayOptions& options) {
+int watch(engine::sdl::SdlPlatform& platform, const ReplayOptions& options, GameApplication& app) {
     std::string bytes, error;
     if (!engine::readFile(options.file, &bytes)) {
         std::fprintf(stderr, "halcyra: cannot read %s\n", options.file.c_str());
@@ -83,7 +82,6 @@ int watch(engine::sdl::SdlPlatform& platform, const ReplayOptions& options) {
     // a watched run's rewarded videos come from its recording, never from a card shown again
     engine::platform().ads = std::make_shared<engine::SilentAds>();
     engine::platform().clock = [at = replay->start.started_at] { return at; };
-    GameApplication app;
     watcher.attach();
     platform.stepper = [&] {
         if (LevelNode* node = app.node()) watcher.frame(*node);
@@ -123,6 +121,8 @@ int main(int argc, char** argv) {
     LogFile log_file(LogFile::defaultPath(), options.verbose);
     SdlPlatform platform(
         options, assetSearchPaths(options.data_dir, executableDir(), HALCYRA_INSTALL_DATADIR, HALCYRA_SOURCE_ROOT));
-    if (!platform.init(GameApplication::firstPictures())) return 1;
-    return replay_options.file.empty() ? play(platform, options) : watch(platform, replay_options);
+    GameApplication app;
+    // the catalogues load while the window opens (it takes longer)
+    if (!platform.init(GameApplication::firstPictures(), [&app] { app.prepareLevel(); })) return 1;
+    return replay_options.file.empty() ? play(platform, options, app) : watch(platform, replay_options, app);
 }

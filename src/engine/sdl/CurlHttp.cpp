@@ -1,8 +1,13 @@
 #include "engine/sdl/CurlHttp.h"
 
+#include "engine/sdl/CurlLibrary.h"
+
 namespace engine::sdl {
 
 namespace {
+
+// Loaded by the first perform(), before any transfer exists.
+const CurlLibrary& lib() { return *CurlLibrary::load(); }
 
 struct Sink {
     std::string* body;
@@ -24,40 +29,63 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 CurlTransport::CurlTransport(long connect_timeout_ms, long total_timeout_ms)
-    : connect_timeout_ms_(connect_timeout_ms), total_timeout_ms_(total_timeout_ms) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+    : connect_timeout_ms_(connect_timeout_ms), total_timeout_ms_(total_timeout_ms) {}
 
 CurlTransport::~CurlTransport() = default;
 
+void CurlTransport::hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = true;
+}
+
+void CurlTransport::release() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
 HttpResponse CurlTransport::perform(const HttpRequest& request) {
     HttpResponse response;
-    CURL* curl = curl_easy_init();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_.wait_for(lock, kLongestHold, [this] { return !held_ || cancelled_; });
+        if (cancelled_) {
+            response.error = "cancelled";
+            return response;
+        }
+    }
+    std::string missing;
+    if (!CurlLibrary::load(&missing)) {  // opened here, on the worker, by the first request
+        response.error = "no HTTP client: " + missing;
+        return response;
+    }
+    CURL* curl = lib().easy_init();
     if (!curl) {
         response.error = "cannot start a transfer";
         return response;
     }
     char error[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM on a worker thread
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms_);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms_);
+    lib().easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    lib().easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // timeouts without SIGALRM on a worker thread
+    lib().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms_);
+    lib().easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_timeout_ms_);
     Sink sink{&response.body};
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    lib().easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     // a reply that announces its size is refused before any of it is read
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "halcyra/1.6.0");
+    lib().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
+    lib().easy_setopt(curl, CURLOPT_USERAGENT, "halcyra/1.6.0");
     if (request.type == HttpRequest::Type::POST) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        lib().easy_setopt(curl, CURLOPT_POST, 1L);
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        lib().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
     CURLcode result = run(curl);
     if (result == CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.code);
+        lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.code);
         response.succeeded = response.code >= 200 && response.code < 300;
         if (!response.succeeded) response.error = "HTTP status " + std::to_string(response.code);
     } else if (sink.too_large || result == CURLE_FILESIZE_EXCEEDED) {
@@ -66,51 +94,54 @@ HttpResponse CurlTransport::perform(const HttpRequest& request) {
     } else if (result == CURLE_ABORTED_BY_CALLBACK) {
         response.error = "cancelled";
     } else {
-        response.error = error[0] ? error : curl_easy_strerror(result);
+        response.error = error[0] ? error : lib().easy_strerror(result);
     }
-    curl_easy_cleanup(curl);
+    lib().easy_cleanup(curl);
     return response;
 }
 
 CURLcode CurlTransport::run(CURL* curl) {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = lib().multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (cancelled_) {
-            curl_multi_cleanup(multi);
+            lib().multi_cleanup(multi);
             return CURLE_ABORTED_BY_CALLBACK;
         }
         active_ = multi;
     }
-    curl_multi_add_handle(multi, curl);
+    lib().multi_add_handle(multi, curl);
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;  // unless the transfer ends by itself
     int running = 1;
     while (running > 0) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (lib().multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_RECV_ERROR;
             break;
         }
-        if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (running > 0) lib().multi_poll(multi, nullptr, 0, 1000, nullptr);
         std::lock_guard<std::mutex> lock(mutex_);
         if (cancelled_) break;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+    while (CURLMsg* message = lib().multi_info_read(multi, &left))
         if (message->msg == CURLMSG_DONE) result = message->data.result;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         active_ = nullptr;
     }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
+    lib().multi_remove_handle(multi, curl);
+    lib().multi_cleanup(multi);
     return result;
 }
 
 void CurlTransport::cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    cancelled_ = true;
-    if (active_) curl_multi_wakeup(active_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+        if (active_) lib().multi_wakeup(active_);
+    }
+    released_.notify_all();
 }
 
 }  // namespace engine::sdl

@@ -3,6 +3,8 @@
 // dead server never holds anything up, and a cancel that ends a transfer at once on quitting.
 #include <curl/curl.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "engine/Http.h"
@@ -16,6 +18,12 @@ public:
     HttpResponse perform(const HttpRequest& request) override;
     void cancel() override;
 
+    // Requests wait (at most kLongestHold) until release(): the first one loads libcurl, and
+    // loaded beside the game's launch that slowed the launch by as long as it took.
+    void hold();
+    void release();
+    static constexpr std::chrono::seconds kLongestHold{1};
+
 private:
     // Runs the transfer until it ends or is cancelled; the transfer's own result.
     CURLcode run(CURL* curl);
@@ -24,6 +32,8 @@ private:
     std::mutex mutex_;
     CURLM* active_ = nullptr;  // the transfer in progress, woken by cancel()
     bool cancelled_ = false;
+    bool held_ = false;
+    std::condition_variable released_;
 };
 
 }  // namespace engine::sdl

@@ -11,12 +11,16 @@
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Log.h"
+#include "engine/sdl/MixerLibrary.h"
 
 namespace engine::sdl {
 
 namespace {
 // Decoded effects kept for reuse (music is streamed, never kept).
 constexpr size_t kCacheBudget = 8u << 20;
+
+// Loaded by open() before any MixerAudio exists.
+const MixerLibrary& mix() { return *MixerLibrary::load(); }
 
 int mixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
@@ -25,23 +29,28 @@ std::array<std::atomic<int>, MixerAudio::kChannels + 1> MixerAudio::channel_soun
 std::weak_ptr<MixerAudio> MixerAudio::current_;
 
 std::shared_ptr<MixerAudio> MixerAudio::open() {
+    std::string missing;
+    if (!MixerLibrary::load(&missing)) {
+        notice("audio: no sound, SDL_mixer cannot be loaded: %s", missing.c_str());
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         notice("audio: no sound, SDL audio failed: %s", SDL_GetError());
         return nullptr;
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) log("audio: MP3 decoding unavailable: %s", Mix_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        notice("audio: no sound, cannot open a sound device: %s", Mix_GetError());
-        Mix_Quit();
+    if ((mix().Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) log("audio: MP3 decoding unavailable: %s", SDL_GetError());
+    if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        notice("audio: no sound, cannot open a sound device: %s", SDL_GetError());
+        mix().Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(kChannels);
+    mix().AllocateChannels(kChannels);
     for (auto& slot : channel_sound_) slot = 0;
     std::shared_ptr<MixerAudio> audio(new MixerAudio());
     current_ = audio;
-    Mix_ChannelFinished(&MixerAudio::channelDone);
-    Mix_HookMusicFinished(&MixerAudio::streamDone);
+    mix().ChannelFinished(&MixerAudio::channelDone);
+    mix().HookMusicFinished(&MixerAudio::streamDone);
     audio->worker_ = std::thread(&MixerAudio::work, audio.get());
     notice("audio: sound device open (%s)", SDL_GetCurrentAudioDriver());
     return audio;
@@ -54,20 +63,20 @@ MixerAudio::~MixerAudio() {
     }
     jobs_changed_.notify_all();
     worker_.join();
-    Mix_ChannelFinished(nullptr);
-    Mix_HookMusicFinished(nullptr);
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    mix().ChannelFinished(nullptr);
+    mix().HookMusicFinished(nullptr);
+    mix().HaltChannel(-1);
+    mix().HaltMusic();
     sounds_.clear();
     cache_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix().CloseAudio();
+    mix().Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     current_.reset();
 }
 
 MixerAudio::Stream::~Stream() {
-    if (music) Mix_FreeMusic(music);
+    if (music) mix().FreeMusic(music);
 }
 
 // Runs on the mixer's thread (or inside Mix_HaltMusic): only hands the news to the main thread.
@@ -109,12 +118,12 @@ int MixerAudio::play2d(const std::string& file, bool loop, float volume) {
     int id = next_id_++;
     Sound sound{file, channel, clip, nullptr, {}, loop, paused_, volume};
     channel_sound_[channel] = id;
-    Mix_Volume(channel, mixerVolume(volume));
+    mix().Volume(channel, mixerVolume(volume));
     // A sound asked for while paused is not started until resume: SDL_mixer cannot pause a
     // channel in the first millisecond after start-up (it marks pauses with the tick count).
     if (!sound.waiting && !start(sound)) {
         channel_sound_[channel] = 0;
-        log("audio: cannot play '%s': %s", file.c_str(), Mix_GetError());
+        log("audio: cannot play '%s': %s", file.c_str(), SDL_GetError());
         return kInvalid;
     }
     ++clip->users;
@@ -151,9 +160,9 @@ void MixerAudio::opened(int id, std::shared_ptr<Stream> stream, const std::strin
 bool MixerAudio::startStream(Sound& sound) {
     sound.waiting = false;
     channel_sound_[kStreamChannel] = stream_id_;
-    Mix_VolumeMusic(mixerVolume(sound.volume));
-    if (Mix_PlayMusic(sound.stream->music, sound.loop ? -1 : 0) == 0) return true;
-    log("audio: cannot play '%s': %s", sound.file.c_str(), Mix_GetError());
+    mix().VolumeMusic(mixerVolume(sound.volume));
+    if (mix().PlayMusic(sound.stream->music, sound.loop ? -1 : 0) == 0) return true;
+    log("audio: cannot play '%s': %s", sound.file.c_str(), SDL_GetError());
     channel_sound_[kStreamChannel] = 0;
     return false;
 }
@@ -186,8 +195,8 @@ void MixerAudio::work() {
         std::string error;
         {
             std::lock_guard<std::mutex> lock(decoderMutex());
-            stream->music = source ? Mix_LoadMUS_RW(source, 1) : nullptr;  // the music frees its source
-            if (!stream->music) error = Mix_GetError();
+            stream->music = source ? mix().LoadMUS_RW(source, 1) : nullptr;  // the music frees its source
+            if (!stream->music) error = SDL_GetError();
         }
         if (!stream->music) stream.reset();
         // The stream travels in the task, so it is freed even if the task never runs.
@@ -200,22 +209,22 @@ void MixerAudio::work() {
 MixerAudio::Chunk MixerAudio::decode(const std::vector<uint8_t>& bytes, std::string* error) {
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     std::lock_guard<std::mutex> lock(decoderMutex());
-    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 0) : nullptr;
+    Mix_Chunk* chunk = source ? mix().LoadWAV_RW(source, 0) : nullptr;
     if (source) SDL_RWclose(source);
     if (!chunk) {
-        *error = Mix_GetError();
+        *error = SDL_GetError();
         return nullptr;
     }
-    return Chunk(chunk, Mix_FreeChunk);
+    return Chunk(chunk, [](Mix_Chunk* c) { mix().FreeChunk(c); });
 }
 
 bool MixerAudio::start(const Sound& sound) {
-    return Mix_PlayChannel(sound.channel, sound.clip->chunk.get(), sound.loop ? -1 : 0) >= 0;
+    return mix().PlayChannel(sound.channel, sound.clip->chunk.get(), sound.loop ? -1 : 0) >= 0;
 }
 
 int MixerAudio::freeChannel() const {
     for (int c = 0; c < kChannels; ++c)
-        if (channel_sound_[c] == 0 && !Mix_Playing(c)) return c;
+        if (channel_sound_[c] == 0 && !mix().Playing(c)) return c;
     return -1;
 }
 
@@ -230,9 +239,9 @@ void MixerAudio::setVolume(int id, float volume) {
     it->second.volume = volume;
     int channel = channelOf(id);
     if (channel == kStreamChannel)
-        Mix_VolumeMusic(mixerVolume(volume));
+        mix().VolumeMusic(mixerVolume(volume));
     else if (channel >= 0)
-        Mix_Volume(channel, mixerVolume(volume));
+        mix().Volume(channel, mixerVolume(volume));
 }
 
 void MixerAudio::stop(int id) {
@@ -242,7 +251,7 @@ void MixerAudio::stop(int id) {
     int expected = id;
     // Stopping is not finishing: the hook finds the slot empty and reports nothing.
     if (channel_sound_[channel].compare_exchange_strong(expected, 0))
-        channel == kStreamChannel ? static_cast<void>(Mix_HaltMusic()) : static_cast<void>(Mix_HaltChannel(channel));
+        channel == kStreamChannel ? static_cast<void>(mix().HaltMusic()) : static_cast<void>(mix().HaltChannel(channel));
     if (id == stream_id_) stream_id_ = 0;
     auto clip = it->second.clip;
     sounds_.erase(it);  // a stream's music is freed with it, after the halt
@@ -257,14 +266,14 @@ void MixerAudio::stopAll() {
 
 void MixerAudio::pauseAll() {
     paused_ = true;
-    Mix_Pause(-1);
-    Mix_PauseMusic();
+    mix().Pause(-1);
+    mix().PauseMusic();
 }
 
 void MixerAudio::resumeAll() {
     paused_ = false;
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+    mix().Resume(-1);
+    mix().ResumeMusic();
     std::vector<int> failed;
     for (auto& [id, sound] : sounds_) {
         if (!sound.waiting) continue;
@@ -276,7 +285,7 @@ void MixerAudio::resumeAll() {
         if (!start(sound)) failed.push_back(id);
     }
     for (int id : failed) {
-        log("audio: cannot play '%s': %s", sounds_[id].file.c_str(), Mix_GetError());
+        log("audio: cannot play '%s': %s", sounds_[id].file.c_str(), SDL_GetError());
         stop(id);
     }
 }
@@ -285,8 +294,8 @@ bool MixerAudio::isPlaying(int id) const { return channelOf(id) >= 0; }
 
 float MixerAudio::volume(int id) const {
     int channel = channelOf(id);
-    if (channel == kStreamChannel) return static_cast<float>(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
-    return channel < 0 ? -1.0f : static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+    if (channel == kStreamChannel) return static_cast<float>(mix().VolumeMusic(-1)) / MIX_MAX_VOLUME;
+    return channel < 0 ? -1.0f : static_cast<float>(mix().Volume(channel, -1)) / MIX_MAX_VOLUME;
 }
 
 // A sound that waits (paused, or its stream still opening) still holds its channel.

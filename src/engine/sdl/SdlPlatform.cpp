@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlPlatform.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,7 +22,9 @@
 #include "engine/TextField.h"
 #include "engine/Texture.h"
 #include "engine/sdl/CurlHttp.h"
+#include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
+#include "engine/sdl/TtfLibrary.h"
 
 namespace engine::sdl {
 
@@ -41,8 +45,12 @@ SdlPlatform::~SdlPlatform() {
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    // The mixer must close before SDL does; later callers get silence, not a dangling device.
-    if (std::dynamic_pointer_cast<MixerAudio>(platform().audio)) platform().audio = std::make_shared<SilentAudio>();
+    // The mixer must close before SDL does (one still opening is waited for); later callers get
+    // silence, not a dangling device.
+    opening_audio_.reset();
+    auto& sound = platform().audio;
+    if (std::dynamic_pointer_cast<MixerAudio>(sound) || std::dynamic_pointer_cast<OpeningAudio>(sound))
+        sound = std::make_shared<SilentAudio>();
     if (sdl_ready_) SDL_Quit();
 }
 
@@ -62,7 +70,7 @@ bool SdlPlatform::lockSettingsFolder() {
     return true;
 }
 
-bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
+bool SdlPlatform::init(const std::vector<std::string>& first_pictures, const std::function<void()>& beside_window) {
     // before any window: a second copy of the game says so and goes, touching nothing
     if (!lockSettingsFolder()) return false;
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -80,10 +88,12 @@ bool SdlPlatform::init(const std::vector<std::string>& first_pictures) {
     files().setSearchPaths(search_paths_);
     for (const auto& path : search_paths_) log("assets: searching %s", path.c_str());
     textures().preload(first_pictures);  // opening the window takes longer than decoding them
+    std::future<void> beside;
+    if (beside_window) beside = std::async(std::launch::async, beside_window);
     createWindow();
+    if (beside.valid()) beside.get();
     if (!window_ || !renderer_) return false;
     drawer_ = std::make_shared<SdlRenderer>(renderer_);
-    drawer_->warmUp();
     installServices();
     setIcon();
     updateGeometry();
@@ -131,12 +141,18 @@ void SdlPlatform::createWindow() {
 void SdlPlatform::installServices() {
     Platform& services = platform();
     services.renderer = drawer_;
-    std::shared_ptr<MixerAudio> mixer = options_.sound ? MixerAudio::open() : nullptr;
-    if (mixer)
-        services.audio = mixer;
-    else
+    if (options_.sound) {
+        // opened after the first frame (afterFirstFrame); --no-sound never loads the mixer
+        opening_audio_ = std::make_shared<OpeningAudio>([] {
+            std::shared_ptr<AudioEngine> mixer = MixerAudio::open();
+            SDL_TLSCleanup();  // SDL's error text for this thread, which ends here
+            return mixer;
+        });
+        services.audio = opening_audio_;
+    } else {
         services.audio = std::make_shared<SilentAudio>();
-    if (!options_.sound) notice("audio: --no-sound, sound is off");
+        notice("audio: --no-sound, sound is off");
+    }
 
     services.settings = settings_;
 
@@ -144,7 +160,9 @@ void SdlPlatform::installServices() {
     services.ads =
         std::make_shared<SponsorBreak>(SponsorBreak::Fonts{options_.sponsor_title_font, options_.sponsor_text_font});
 
-    http().setTransport(std::make_shared<CurlTransport>());
+    transport_ = std::make_shared<CurlTransport>();
+    transport_->hold();  // until the first frame is shown
+    http().setTransport(transport_);
     http().setBaseUrl(options_.server);
 
     // The host program's advertisement banner: a placeholder drawn along the bottom.
@@ -187,6 +205,7 @@ bool SdlPlatform::frame(Application& app) {
     const auto begun = std::chrono::steady_clock::now();
     Director& director = Director::instance();
     updateGeometry();
+    takeOpenedAudio();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handleEvent(event, app);
     if (quitting_ && backgroundAndEnd(app)) return false;
@@ -209,7 +228,8 @@ bool SdlPlatform::frame(Application& app) {
     const auto drawn = std::chrono::steady_clock::now();
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
-    last_work_seconds_ = std::chrono::duration<double>(presented - begun).count();
+    if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
+    last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
     if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
         log("sdl: first frame presented at %lld ns (steady clock)",
@@ -219,8 +239,41 @@ bool SdlPlatform::frame(Application& app) {
         backgroundAndEnd(app);
         return false;
     }
+    if (frames_run_ == 1) afterFirstFrame();
     waitForNextFrame();
     return true;
+}
+
+void SdlPlatform::afterFirstFrame() {
+    drawer_->warmUp();  // the menu's frame built what it draws; the ways of drawing of play are built now
+    // A worker loading a library beside the launch slowed the first frame by about as long as the
+    // load took; the menu's frames have time to spare.
+    if (opening_audio_) opening_audio_->begin();
+    transport_->release();
+    // the text fields' font library, loaded before a screen with a text field is opened
+    text_library_ = std::async(std::launch::async, [] { TtfLibrary::load(); });
+}
+
+// One picture a frame, so the screens that show them later (the shop, the score screens, the
+// overlays) cost no upload when they first open. Cheap to look for: the cache holds a few dozen.
+void SdlPlatform::uploadAhead() {
+    for (const auto& texture : textures().decoded()) {
+        if (drawer_->holds(*texture)) continue;
+        drawer_->upload(*texture);
+        trim_pending_ = true;
+        return;
+    }
+    // All are uploaded and their decoded pixels gone: the freed megabytes go back to the system
+    // (the allocator would otherwise keep them for later).
+    if (trim_pending_) malloc_trim(0);
+    trim_pending_ = false;
+}
+
+void SdlPlatform::takeOpenedAudio() {
+    if (!opening_audio_ || !opening_audio_->ready()) return;
+    // unless somebody (a test, a watched replay) has put its own sound in meanwhile
+    if (platform().audio == opening_audio_) platform().audio = opening_audio_->take();
+    opening_audio_.reset();
 }
 
 void SdlPlatform::handleEvent(const SDL_Event& event, Application& app) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class FolderLock;
 
 namespace engine::sdl {
 
+class CurlTransport;
+class OpeningAudio;
 
 class SdlPlatform {
 public:
@@ -35,8 +38,10 @@ public:
 
     // SDL, window, renderer and services; false (logged) when there is no display at all, or
     // when another copy of the game holds the settings folder ("Halcyra is already running").
-    // `first_pictures` (the first frame's) are decoded on a worker while the window opens.
-    bool init(const std::vector<std::string>& first_pictures = {});
+    // `first_pictures` (the first frame's) are decoded on a worker while the window opens, and
+    // `beside_window` runs on another (the asset search paths are set; it must not touch the
+    // texture cache); init returns after it.
+    bool init(const std::vector<std::string>& first_pictures = {}, const std::function<void()>& beside_window = {});
     // Launches `app` and runs frames until the director has ended (or the screenshot is
     // written). Returns the process exit code.
     int run(Application& app);
@@ -86,12 +91,21 @@ private:
     void loseFocus(Application& app, Uint32 ticks);
     void gainFocus(Application& app, Uint32 ticks);
     void waitForNextFrame();
+    // What the first frame does not show is done after it is on the screen.
+    void afterFirstFrame();
+    // Uploads one decoded picture that no frame has drawn yet.
+    void uploadAhead();
+    // The sound, once its device is open, takes over from the stand-in.
+    void takeOpenedAudio();
 
     DesktopOptions options_;
     std::vector<std::string> search_paths_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::shared_ptr<SdlRenderer> drawer_;  // also the platform's renderer
+    std::shared_ptr<OpeningAudio> opening_audio_;  // until the sound device is open
+    std::future<void> text_library_;  // SDL_ttf loading on a worker after the first frame
+    std::shared_ptr<CurlTransport> transport_;  // holds requests until the first frame is shown
     SdlInput input_;
     std::string settings_dir_;
     std::unique_ptr<FolderLock> folder_lock_;  // released last, after the final flush
@@ -108,6 +122,7 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
+    bool trim_pending_ = true;  // pictures were uploaded (and their pixels let go) since the last trim
     double last_work_seconds_ = 0;
     double last_present_seconds_ = 0;
 };

@@ -45,12 +45,21 @@ void setModulation(GpuTexture& gpu, Color4B color) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_(std::make_shared<int>(0)) {
-    if (TTF_WasInit() || TTF_Init() == 0) {
-        ttf_ready_ = true;
-    } else {
-        log("sdl: text fields are not drawn, SDL2_ttf failed: %s", TTF_GetError());
-    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+const TtfLibrary* SdlRenderer::text() {
+    if (ttf_tried_) return ttf_;
+    ttf_tried_ = true;
+    std::string missing;
+    const TtfLibrary* library = TtfLibrary::load(&missing);
+    if (!library)
+        log("sdl: text fields are not drawn, SDL2_ttf cannot be loaded: %s", missing.c_str());
+    else if (library->WasInit() || library->Init() == 0)
+        ttf_ = library;
+    else
+        log("sdl: text fields are not drawn, SDL2_ttf failed: %s", SDL_GetError());
+    return ttf_;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -62,8 +71,8 @@ SdlRenderer::~SdlRenderer() {
     }
     for (auto& [key, image] : texts_) SDL_DestroyTexture(image.texture);
     for (auto& [key, f] : fonts_)
-        if (f) TTF_CloseFont(f);
-    if (ttf_ready_) TTF_Quit();
+        if (f) ttf_->CloseFont(f);
+    if (ttf_) ttf_->Quit();
 }
 
 void SdlRenderer::setLetterbox(Rect output_rect, Size design) {
@@ -115,13 +124,21 @@ void SdlRenderer::draw(const DrawList& list) {
     dropUnusedText();
 }
 
+bool SdlRenderer::holds(const Texture& texture) const {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version();
+}
+
 SDL_Texture* SdlRenderer::upload(Texture& texture) {
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
     bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
     if (ours && texture.backend_version == texture.version()) return gpu->texture;
     if (texture.empty()) return nullptr;
 
-    if (!ours || gpu->width != texture.width() || gpu->height != texture.height()) {
+    // A texture's pixels never change: one this renderer already holds only changes its sampling.
+    bool held = ours && gpu->width == texture.width() && gpu->height == texture.height();
+    if (!held && texture.pixelsDropped() && !texture.restorePixels()) return nullptr;
+    if (!held) {
         SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                                  texture.width(), texture.height());
         if (!created) {
@@ -140,7 +157,11 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         uploads_.push_back(gpu);
         texture.backend_handle = gpu;
     }
-    SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+    if (!held) {
+        SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
+        texture.dropPixels();  // the copy drawn is this renderer's
+    }
     gpu->nearest = texture.nearest();
     SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
     texture.backend_version = texture.version();
@@ -292,7 +313,7 @@ float SdlRenderer::drawText(const std::string& font_file, float pixel_size, cons
     auto it = texts_.find(key);
     if (it == texts_.end()) {
         TextImage image;
-        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(f, text.c_str(), {color.r, color.g, color.b, color.a})) {
+        if (SDL_Surface* surface = ttf_->RenderUTF8_Blended(f, text.c_str(), {color.r, color.g, color.b, color.a})) {
             image.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             image.width = surface->w;
             image.height = surface->h;
@@ -310,15 +331,15 @@ float SdlRenderer::drawText(const std::string& font_file, float pixel_size, cons
 }
 
 TTF_Font* SdlRenderer::font(const std::string& file, int pixels) {
-    if (!ttf_ready_ || file.empty()) return nullptr;
+    if (file.empty() || !text()) return nullptr;
     auto key = std::make_pair(file, pixels);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     std::string path = files().fullPathForFilename(file);
-    TTF_Font* f = TTF_OpenFont(path.c_str(), pixels);
+    TTF_Font* f = ttf_->OpenFont(path.c_str(), pixels);
     if (!f) {
         static std::set<std::string> reported;
-        if (reported.insert(file).second) log("sdl: cannot open font '%s': %s", path.c_str(), TTF_GetError());
+        if (reported.insert(file).second) log("sdl: cannot open font '%s': %s", path.c_str(), SDL_GetError());
     }
     fonts_[key] = f;
     return f;

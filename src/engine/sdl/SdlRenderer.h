@@ -2,9 +2,8 @@
 // Draws a frame's DrawList with an SDL_Renderer into the letterbox of the output: textures
 // uploaded once per version, tint and alpha through texture modulation (set only when they
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
-// text fields through SDL2_ttf.
+// text fields through SDL2_ttf (opened when the first text is drawn).
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "engine/DrawList.h"
 #include "engine/Math.h"
 #include "engine/Renderer.h"
+#include "engine/sdl/TtfLibrary.h"
 
 namespace engine::sdl {
 
@@ -41,12 +41,14 @@ public:
     // Draws one pixel in every way the game draws (plain, rotated, as geometry; smooth and nearest
     // sampling; tinted), so that a driver which builds its pixel programs on first use (Mesa's
     // software GL takes tens of milliseconds for each) builds them now, not in the first frame of
-    // play. The next clear() paints over it.
+    // play. The next clear() paints over it. The platform runs it once the first frame is shown.
     void warmUp();
 
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
-    uint64_t uploadCount() const { return upload_count_; }
+    bool holds(const Texture& texture) const;  // its current version, uploaded here
+    uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
+    uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
@@ -77,6 +79,8 @@ private:
     float drawText(const std::string& font_file, float pixel_size, const std::string& text, Color4B color,
                    SDL_FPoint centre);
     TTF_Font* font(const std::string& file, int pixels);
+    // SDL_ttf, loaded and started the first time; null (logged once) when it cannot be.
+    const TtfLibrary* text();
     void dropUnusedText();
     SDL_FPoint toOutput(Vec2f design) const {
         return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
@@ -86,6 +90,7 @@ private:
     std::shared_ptr<int> token_;  // textures uploaded here hold a weak reference to it
     std::vector<std::weak_ptr<GpuTexture>> uploads_;
     uint64_t upload_count_ = 0;
+    uint64_t uploaded_pixels_ = 0;
     Rect letterbox_{0, 0, 480, 800};
     Size design_{480, 800};
     float scale_ = 1;
@@ -94,7 +99,8 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;
-    bool ttf_ready_ = false;
+    const TtfLibrary* ttf_ = nullptr;
+    bool ttf_tried_ = false;
 };
 
 }  // namespace engine::sdl

@@ -108,8 +108,9 @@ public:
 
     // Stores the runs in one transaction; a run whose digest was stored at or after
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
-    // or address is banned.
-    std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since);
+    // or address is banned. `revision`, when given, gets the revision that transaction committed.
+    std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
+                                  std::int64_t* revision = nullptr);
     static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
     std::int64_t add(const Submission& run, std::int64_t now);
 
@@ -137,9 +138,9 @@ private:
     explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
     Lease lease();
     void release(std::unique_ptr<Database> db);
-    // Runs `change` in a write transaction that also bumps the revision.
+    // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
-    auto write(Change change);
+    auto write(Change change, std::int64_t* revision = nullptr);
 
     std::string target_;
     std::mutex mutex_;

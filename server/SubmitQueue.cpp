@@ -2,9 +2,9 @@
 
 namespace server {
 
-SubmitQueue::SubmitQueue(ScoreStore& store, TableCache& cache, std::function<std::int64_t()> clock,
+SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
                          std::int64_t duplicate_window)
-    : store_(store), cache_(cache), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] {
+    : store_(store), tables_(tables), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] {
           loop();
       }) {}
 
@@ -45,16 +45,28 @@ void SubmitQueue::store(std::deque<Pending>& batch) {
     std::vector<NewRun> runs;
     for (Pending& p : batch) runs.push_back(p.run);
     std::int64_t now = clock_();
-    std::vector<StoredRun> stored;
-    std::shared_ptr<const Tables> tables;
-    std::string error;
+    auto stored = std::make_shared<std::vector<StoredRun>>();
+    std::int64_t revision = 0;
     try {
-        stored = store_.addAll(runs, now, now - duplicate_window_);
-        tables = cache_.get(now);  // the batch's one rebuild; every reply ranks at its commit
+        *stored = store_.addAll(runs, now, now - duplicate_window_, &revision);
     } catch (const std::exception& e) {
-        error = e.what();
+        for (Pending& p : batch) p.done(nullptr, nullptr, e.what());
+        return;
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(error.empty() ? &stored[i] : nullptr, tables.get(), error);
+    // What the commit adds to the tables: the runs stored now, not duplicates, bans or daily entries.
+    std::vector<ScoreEntry> added;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const StoredRun& s = (*stored)[i];
+        const Submission& run = runs[i].run;
+        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
+            added.push_back({s.id, run.name, run.level, run.score, now, false});
+    }
+    auto pending = std::make_shared<std::deque<Pending>>(std::move(batch));
+    tables_.after(revision, now, added,
+                  [pending, stored](std::shared_ptr<const Tables> tables, const std::string& error) {
+                      for (size_t i = 0; i < pending->size(); ++i)
+                          (*pending)[i].done(tables ? &(*stored)[i] : nullptr, tables, error);
+                  });
 }
 
 }  // namespace server

@@ -41,15 +41,27 @@ public:
 
     // The tables as of `now` (Unix seconds); one revision read when nothing changed.
     std::shared_ptr<const Tables> get(std::int64_t now);
+    // Tables that hold every change up to the committed `revision`: the cached ones without a
+    // database read when they already do.
+    std::shared_ptr<const Tables> atLeast(std::int64_t revision, std::int64_t now);
+    // The commit that made `revision` stored the runs `added` (at `now`) and changed nothing
+    // else. When the cached tables are those of the revision before it, the new ones are them
+    // with `added` ranked in, without a database read; otherwise (another instance or an
+    // operator wrote in between, or a rebuild is under way) null, and get() reads them.
+    std::shared_ptr<const Tables> add(std::int64_t revision, std::int64_t now, const std::vector<ScoreEntry>& added);
 
 private:
     struct Entry {
         std::shared_ptr<const Tables> tables;
         std::int64_t revision = -1;
+        std::int64_t built = 0;  // the `now` the tables are as of
         std::int64_t expires = 0;  // the first second the weekly table differs
     };
     bool fresh(std::int64_t revision, const std::string& day, std::int64_t now) const;
+    bool current(std::int64_t now) const;
     Entry build(std::int64_t revision, std::int64_t now);
+    RankedTable ranked(const RankedTable& table, const std::vector<ScoreEntry>& added) const;
+    static Entry entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now);
 
     ScoreStore& store_;
     int table_size_;

@@ -337,7 +337,10 @@ TEST_P(ServerHttp, TablesHoldTheBestHundredBestFirst) {
         run.level = 1003;
         submit(body(run));
     }
-    database()->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});  // daily entries count verified
+    // Daily entries count verified; like every writer, this one moves the revision so the tables follow.
+    auto db = database();
+    db->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});
+    db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision'", {});
     // The last run ranks below the hundredth: it is stored but shown, and marked, nowhere.
     Played last;
     last.score = 30;
@@ -586,7 +589,8 @@ TEST_P(ServerHttp, TheGamesOwnSubmissionsAreAcceptedAndShowAsTheRequestersRows) 
     EXPECT_EQ(rows.rfind("001    ACE  0003  0000001500\n\n", 0), 0u) << rows.substr(0, 120);
     rows.clear();
     online_scores::append_rows(get("/allscores")["daily"], true, Score{"ACE", 7000, 1004}, rows, scroll);
-    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u) << rows.substr(0, 120);
+    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u)
+        << rows.substr(0, 120);
 }
 
 TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
@@ -882,7 +886,8 @@ TEST_P(ServerHttp, AWaitingReplayIsCheckedAfterARestartAndKeptForDownload) {
     ASSERT_EQ(reply["replay"]["key"].asString().size(), 32u);
     EXPECT_EQ(client->Post(path + "?key=" + std::string(32, '0'), bytes, "application/octet-stream")->status, 403);
     EXPECT_EQ(client->Post(path, bytes, "application/octet-stream")->status, 403);
-    EXPECT_EQ(client->Post(path + "?key=" + reply["replay"]["key"].asString(), bytes, "application/octet-stream")->status,
-              409);
+    EXPECT_EQ(
+        client->Post(path + "?key=" + reply["replay"]["key"].asString(), bytes, "application/octet-stream")->status,
+        409);
     EXPECT_EQ(client->Get(path)->status, 404) << "only a verified replay is given out";
 }

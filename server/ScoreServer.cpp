@@ -114,7 +114,8 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       first_day_(dayStart(settings_.first_day).value_or(store_.firstDay(clock_()))),
-      cache_(store_, settings_.table_size, !settings_.show_unverified),
+      watch_(isPostgresUrl(store_.target()) ? std::make_unique<RevisionWatch>(store_.target()) : nullptr),
+      cache_(store_, settings_.table_size, !settings_.show_unverified, watch_.get()),
       submit_limit_(settings_.submit_rate, settings_.submit_burst),
       read_limit_(settings_.read_rate, settings_.read_burst),
       replay_limit_(settings_.submit_rate, settings_.submit_burst),
@@ -359,6 +360,7 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
 
 void ScoreServer::withTables(const std::function<void(HttpResponse)>& answer,
                              std::function<HttpResponse(const Tables&)> reply) {
+    if (auto tables = cache_.known(clock_())) return answer(reply(*tables));
     refresher_.current(clock_(), [this, answer, reply](std::shared_ptr<const Tables> tables, const std::string& error) {
         answerLater(answer, [tables, error, reply] {
             if (!tables) {

@@ -17,6 +17,7 @@
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/ReplayVerifier.h"
+#include "server/RevisionWatch.h"
 #include "server/ScoreStore.h"
 #include "server/SubmitQueue.h"
 #include "server/TableCache.h"
@@ -90,6 +91,7 @@ private:
     Clock clock_;
     std::int64_t first_day_;
     Metrics metrics_;
+    std::unique_ptr<RevisionWatch> watch_;  // for a PostgreSQL database
     TableCache cache_;
     RateLimiter submit_limit_;
     RateLimiter read_limit_;

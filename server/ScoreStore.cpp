@@ -99,7 +99,9 @@ auto ScoreStore::write(Change change, std::int64_t* revision) {
         auto result = change(*db.operator->());
         auto bumped = db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value", {});
         db->commit();
-        if (revision) *revision = asInt(bumped.at(0).at(0));
+        std::int64_t made = asInt(bumped.at(0).at(0)), seen = committed_;
+        while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
+        if (revision) *revision = made;
         return result;
     } catch (...) {
         try {

@@ -2,6 +2,7 @@
 // Accepted runs, bans and the revision counter, in SQLite or PostgreSQL (Database.h). Every
 // change bumps the revision in the same transaction, so any instance can tell with one cheap
 // read whether its cached tables are still current. A failing database throws.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,8 @@ public:
     static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error);
 
     std::int64_t revision();
+    // The newest revision a change through this store committed, with no database read.
+    std::int64_t committed() const { return committed_; }
 
     // Visible normal runs submitted at or after `since`, best score first, earlier first on ties;
     // with `verified_only`, only those whose replay was verified.
@@ -132,6 +135,8 @@ public:
     std::int64_t sizeBytes();
     void backup(const std::string& path);
     std::string kind();
+    // The SQLite file or postgresql:// URL it was opened with.
+    const std::string& target() const { return target_; }
 
 private:
     class Lease;
@@ -143,6 +148,7 @@ private:
     auto write(Change change, std::int64_t* revision = nullptr);
 
     std::string target_;
+    std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
 };

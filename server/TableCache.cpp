@@ -67,12 +67,22 @@ bool TableCache::fresh(std::int64_t revision, const std::string& day, std::int64
 // Nothing in the cached tables has left its week.
 bool TableCache::current(std::int64_t now) const { return current_.tables && now < current_.expires; }
 
+std::shared_ptr<const Tables> TableCache::known(std::int64_t now) {
+    if (!watch_) return get(now);
+    auto newest = watch_->newest();
+    if (!newest) return nullptr;
+    // This process's own changes show at once, before their notification comes back.
+    return cachedFrom(std::max(*newest, store_.committed()), now);
+}
+
+std::shared_ptr<const Tables> TableCache::cachedFrom(std::int64_t revision, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_.revision >= revision && current(now) && current_.tables->day == dayKey(now)) return current_.tables;
+    return nullptr;
+}
+
 std::shared_ptr<const Tables> TableCache::atLeast(std::int64_t revision, std::int64_t now) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (current_.revision >= revision && current(now) && current_.tables->day == dayKey(now))
-            return current_.tables;
-    }
+    if (auto tables = cachedFrom(revision, now)) return tables;
     return get(now);
 }
 

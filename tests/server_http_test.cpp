@@ -598,15 +598,27 @@ TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
     Instance other(target, settings, now);
     EXPECT_EQ(get("/allscores")["alltime"].size(), 0u);
     EXPECT_EQ(get("/allscores", other.client.get())["alltime"].size(), 0u);
+    // A change committed elsewhere reaches a SQLite instance's next read; a PostgreSQL instance
+    // hears of it by a notification, which may be a moment behind the commit's answer.
+    bool notified = std::string(GetParam()) == "postgresql";
+    auto alltime = [&](httplib::Client* via, const Json::Value& expected) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        Json::Value seen = get("/allscores", via)["alltime"];
+        while (notified && seen != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = get("/allscores", via)["alltime"];
+        }
+        return seen;
+    };
 
     Played run;
     submit(body(run), 200, other.client.get());
-    EXPECT_EQ(get("/allscores")["alltime"], table({entry("ACE", 3, 1500, 0)}));
+    EXPECT_EQ(alltime(client, table({entry("ACE", 3, 1500, 0)})), table({entry("ACE", 3, 1500, 0)}));
     run.name = "BOB";
     run.score = 900;
     submit(body(run));
-    EXPECT_EQ(get("/allscores", other.client.get())["alltime"],
-              table({entry("ACE", 3, 1500, 0), entry("BOB", 3, 900, 0)}));
+    Json::Value both = table({entry("ACE", 3, 1500, 0), entry("BOB", 3, 900, 0)});
+    EXPECT_EQ(alltime(other.client.get(), both), both);
 
     // An operator's command is a third connection; both instances follow it.
     std::string error;
@@ -617,12 +629,12 @@ TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
     EXPECT_EQ(listed[0].address, "127.0.0.1");
     ASSERT_TRUE(operator_store->setHidden(listed[0].id, true));
     for (httplib::Client* via : {client, other.client.get()})
-        EXPECT_EQ(get("/allscores", via)["alltime"], table({entry("BOB", 3, 900, 0)}));
+        EXPECT_EQ(alltime(via, table({entry("BOB", 3, 900, 0)})), table({entry("BOB", 3, 900, 0)}));
     ASSERT_TRUE(operator_store->setHidden(listed[0].id, false));
-    EXPECT_EQ(get("/allscores")["alltime"].size(), 2u);
+    EXPECT_EQ(alltime(client, both), both);
     ASSERT_TRUE(operator_store->remove(listed[0].id));
     EXPECT_FALSE(operator_store->remove(listed[0].id));
-    EXPECT_EQ(get("/allscores", other.client.get())["alltime"], table({entry("BOB", 3, 900, 0)}));
+    EXPECT_EQ(alltime(other.client.get(), table({entry("BOB", 3, 900, 0)})), table({entry("BOB", 3, 900, 0)}));
 }
 
 TEST_P(ServerHttp, BannedNamesAndAddressesAreRefusedAndHidden) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <pqxx/pqxx>
+#include <thread>
 #include <vector>
 
+#include "server/RevisionWatch.h"
 #include "server/ScoreStore.h"
 #include "server/SubmitQueue.h"
 #include "server/TableCache.h"
@@ -148,6 +152,49 @@ TEST_P(ServerTables, WritesBesideTheBatchAndTimeMakeItARebuild) {
     answers = send({{"FAY", 50, "f"}});
     EXPECT_EQ(answers[0].tables->json, rebuilt());
     EXPECT_EQ(answers[0].tables->weekly.entries.size(), 3u) << "DAN, EVE and FAY";
+}
+
+}  // namespace
+
+namespace {
+
+// Polls `done` for up to five seconds.
+template <typename Done>
+bool within(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+TEST_P(ServerTables, TheWatchHearsEveryCommitAndKnowsNothingWhileItsConnectionIsDown) {
+    if (std::string(GetParam()) != "postgresql") GTEST_SKIP() << "a SQLite file is read directly";
+    open(false);
+    if (!store) return;
+    RevisionWatch watch(target);
+    ASSERT_TRUE(within([&] { return watch.newest().has_value(); }));
+    EXPECT_EQ(*watch.newest(), store->revision());
+
+    std::string error;
+    auto operator_store = ScoreStore::open(target, &error);
+    ASSERT_TRUE(operator_store) << error;
+    operator_store->ban({"name", "X"});
+    std::int64_t banned = operator_store->revision();
+    EXPECT_TRUE(within([&] { return watch.newest() == banned; }));
+
+    // A restarted or lost database server ends every connection; the watch must say it knows
+    // nothing rather than go on with a revision that may be old, and then listen again.
+    pqxx::connection admin(target);
+    pqxx::nontransaction(admin).exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database()"
+        " AND pid <> pg_backend_pid()");
+    EXPECT_TRUE(within([&] { return !watch.newest(); }));
+    ASSERT_TRUE(within([&] { return watch.newest().has_value(); }));
+    auto later_store = ScoreStore::open(target, &error);
+    ASSERT_TRUE(later_store) << error;
+    later_store->ban({"name", "Y"});
+    std::int64_t again = later_store->revision();
+    EXPECT_TRUE(within([&] { return watch.newest() == again; }));
 }
 
 }  // namespace

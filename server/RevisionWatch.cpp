@@ -56,7 +56,10 @@ void RevisionWatch::loop() {
 }
 
 void RevisionWatch::listen() {
-    Connection db(PQconnectdb(url_.c_str()), PQfinish);
+    // A server that does not answer must not hold the watch (and a stopping server) for long.
+    const char* keys[] = {"dbname", "connect_timeout", nullptr};
+    const char* values[] = {url_.c_str(), "1", nullptr};
+    Connection db(PQconnectdbParams(keys, values, 1), PQfinish);
     if (PQstatus(db.get()) != CONNECTION_OK) return;
     if (!single(db.get(), (std::string("LISTEN ") + kChannel).c_str())) return;
     // Listening from here on, so this read misses nothing committed before it.

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <optional>
 
 #include "server/Base64.h"
 #include "server/DayKey.h"
@@ -123,7 +122,8 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
           settings_.front, [this](HttpRequest req, Respond respond) { handle(std::move(req), std::move(respond)); },
           [this](const std::string&, const std::string& reason) { metrics_.refusal(reason); }),
       refresher_(cache_),
-      queue_(store_, refresher_, clock_, settings_.duplicate_window) {
+      queue_(store_, refresher_, clock_, settings_.duplicate_window,
+             [this](std::function<void()> work) { front_.post(std::move(work)); }) {
     if (settings_.verify.program.empty()) return;
     verifier_ = std::make_unique<ReplayVerifier>(
         settings_.verify, std::max(1, settings_.verify_workers), settings_.verify_queue,
@@ -345,16 +345,18 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
     queue_.submit(
         NewRun{*run, address, sha256Hex(req.body), key.empty() ? "" : sha256Hex(key)},
         [this, answer, key](const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& failure) {
-            std::optional<StoredRun> run = stored ? std::optional(*stored) : std::nullopt;
-            answerLater(answer, [this, run, tables, failure, key] {
-                if (!run) {
+            try {
+                if (!stored) {
                     std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
-                    return text(500, "server error");
+                    return answer(text(500, "server error"));
                 }
-                if (run->banned) return refuse(403, "banned");
+                if (stored->banned) return answer(refuse(403, "banned"));
                 // A duplicate's replay goes with the first copy, whose key was given then.
-                return json(tablesJson(*tables, run->id, run->duplicate ? "" : key));
-            });
+                answer(json(tablesJson(*tables, stored->id, stored->duplicate ? "" : key)));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "request failed: %s\n", e.what());
+                answer(text(500, "server error"));
+            }
         });
 }
 

@@ -1,12 +1,17 @@
 #include "server/SubmitQueue.h"
 
+#include <algorithm>
+
 namespace server {
 
 SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
-                         std::int64_t duplicate_window)
-    : store_(store), tables_(tables), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] {
-          loop();
-      }) {}
+                         std::int64_t duplicate_window, Post post)
+    : store_(store),
+      tables_(tables),
+      clock_(std::move(clock)),
+      duplicate_window_(duplicate_window),
+      post_(std::move(post)),
+      writer_([this] { loop(); }) {}
 
 SubmitQueue::~SubmitQueue() {
     {
@@ -41,32 +46,48 @@ void SubmitQueue::loop() {
     }
 }
 
-void SubmitQueue::store(std::deque<Pending>& batch) {
+// A stored batch on its way to its answers. The runs go with it, so that the memory the front's
+// threads took for them is given back there and not by the writer.
+struct SubmitQueue::Batch {
     std::vector<NewRun> runs;
-    for (Pending& p : batch) runs.push_back(p.run);
+    std::vector<Done> done;
+    std::vector<StoredRun> stored;
+};
+
+void SubmitQueue::store(std::deque<Pending>& pending) {
+    auto batch = std::make_shared<Batch>();
+    for (Pending& p : pending) {
+        batch->runs.push_back(std::move(p.run));
+        batch->done.push_back(std::move(p.done));
+    }
+    pending.clear();
     std::int64_t now = clock_();
-    auto stored = std::make_shared<std::vector<StoredRun>>();
     std::int64_t revision = 0;
     try {
-        *stored = store_.addAll(runs, now, now - duplicate_window_, &revision);
+        batch->stored = store_.addAll(batch->runs, now, now - duplicate_window_, &revision);
     } catch (const std::exception& e) {
-        for (Pending& p : batch) p.done(nullptr, nullptr, e.what());
-        return;
+        return answer(batch, nullptr, e.what());
     }
     // What the commit adds to the tables: the runs stored now, not duplicates, bans or daily entries.
     std::vector<ScoreEntry> added;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const StoredRun& s = (*stored)[i];
-        const Submission& run = runs[i].run;
+    for (size_t i = 0; i < batch->runs.size(); ++i) {
+        const StoredRun& s = batch->stored[i];
+        const Submission& run = batch->runs[i].run;
         if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
             added.push_back({s.id, run.name, run.level, run.score, now, false});
     }
-    auto pending = std::make_shared<std::deque<Pending>>(std::move(batch));
-    tables_.after(revision, now, added,
-                  [pending, stored](std::shared_ptr<const Tables> tables, const std::string& error) {
-                      for (size_t i = 0; i < pending->size(); ++i)
-                          (*pending)[i].done(tables ? &(*stored)[i] : nullptr, tables, error);
-                  });
+    tables_.after(revision, now, added, [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+        answer(batch, std::move(tables), error);
+    });
+}
+
+void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
+                         const std::string& error) {
+    for (size_t from = 0; from < batch->done.size(); from += kAnswersPerPost)
+        post_([batch, tables, error, from] {
+            size_t to = std::min(batch->done.size(), from + kAnswersPerPost);
+            for (size_t i = from; i < to; ++i) batch->done[i](tables ? &batch->stored[i] : nullptr, tables, error);
+        });
 }
 
 }  // namespace server

@@ -19,12 +19,15 @@ namespace server {
 class SubmitQueue {
 public:
     // `stored` and `tables` (holding the batch's commit, shared by the whole batch) on success;
-    // `error` says why the batch or its tables failed otherwise. Called on the refresher's thread.
+    // `error` says why the batch or its tables failed otherwise. Called through `post`.
     using Done =
         std::function<void(const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& error)>;
+    // Runs work elsewhere (the front's threads): the answers are written there, in a few pieces
+    // per batch, while the writer commits the next batch.
+    using Post = std::function<void(std::function<void()> work)>;
 
     SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
-                std::int64_t duplicate_window);
+                std::int64_t duplicate_window, Post post);
     // Stores what is still queued, then stops.
     ~SubmitQueue();
     SubmitQueue(const SubmitQueue&) = delete;
@@ -33,19 +36,23 @@ public:
     void submit(NewRun run, Done done);
 
     static constexpr size_t kMaxBatch = 256;
+    static constexpr size_t kAnswersPerPost = 8;
 
 private:
     struct Pending {
         NewRun run;
         Done done;
     };
+    struct Batch;
     void loop();
     void store(std::deque<Pending>& batch);
+    void answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables, const std::string& error);
 
     ScoreStore& store_;
     TableRefresher& tables_;
     std::function<std::int64_t()> clock_;
     std::int64_t duplicate_window_;
+    Post post_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Pending> queue_;

@@ -52,7 +52,7 @@ protected:
         cache = std::make_unique<TableCache>(*store, kSize, verified_only);
         refresher = std::make_unique<TableRefresher>(*cache);
         queue = std::make_unique<SubmitQueue>(
-            *store, *refresher, [this] { return now.load(); }, kDay);
+            *store, *refresher, [this] { return now.load(); }, kDay, [](std::function<void()> work) { work(); });
         this->verified_only = verified_only;
     }
 

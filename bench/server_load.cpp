@@ -82,7 +82,7 @@ std::string submission(int client, long long i) {
 }
 
 struct Result {
-    double per_second = 0, p50 = 0, p99 = 0;
+    double per_second = 0, p50 = 0, p99 = 0, max = 0;
     long long errors = 0;
 };
 
@@ -132,6 +132,7 @@ Result load(const std::vector<Target>& targets, const std::string& route, int co
     r.per_second = static_cast<double>(all.size()) / seconds;
     r.p50 = all[all.size() / 2] * 1000;
     r.p99 = all[all.size() * 99 / 100] * 1000;
+    r.max = all.back() * 1000;  // a stall of every client is a few samples only: p99 alone would hide it
     return r;
 }
 
@@ -215,13 +216,13 @@ int main(int argc, char** argv) {
                      argv[0], argv[0]);
         return 2;
     }
-    std::printf("%-12s %10s %8s %8s %8s %8s\n", "route", "req/s", "ratio", "p50 ms", "p99 ms", "errors");
+    std::printf("%-12s %10s %8s %8s %8s %8s %8s\n", "route", "req/s", "ratio", "p50 ms", "p99 ms", "max ms", "errors");
     double base = 0;
     for (const std::string& route : routes) {
         Result r = load(targets, route, connections, seconds);
         if (base == 0) base = r.per_second;
-        std::printf("%-12s %10.0f %8.3f %8.2f %8.2f %8lld\n", route.c_str(), r.per_second,
-                    base > 0 ? r.per_second / base : 0, r.p50, r.p99, r.errors);
+        std::printf("%-12s %10.0f %8.3f %8.2f %8.2f %8.1f %8lld\n", route.c_str(), r.per_second,
+                    base > 0 ? r.per_second / base : 0, r.p50, r.p99, r.max, r.errors);
         std::fflush(stdout);
     }
     return 0;

@@ -44,7 +44,6 @@ for runs in 100000 1000000; do
 done
 
 echo "== PostgreSQL, 100000 runs, three instances"
-threads=16  # a table read waits on a round trip to the database for the revision: more threads overlap them
 "$root/tests/postgres_fixture.sh" start "$work/pg.state"
 read -r socket user <"$work/pg.state"
 url="postgresql://$user@/postgres?host=$socket"

@@ -269,4 +269,6 @@ void HttpFront::stop() {
 
 std::int64_t HttpFront::openConnections() const { return state_->open; }
 
+void HttpFront::post(std::function<void()> work) { net::post(loop_->io, std::move(work)); }
+
 }  // namespace server

@@ -68,6 +68,8 @@ public:
     void stop();
 
     std::int64_t openConnections() const;
+    // Runs `work` on one of the front's threads.
+    void post(std::function<void()> work);
 
     struct State;
     struct Loop;

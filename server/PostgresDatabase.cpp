@@ -35,7 +35,14 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS runs_verified_daily_rank ON runs (daily, score DESC, id)"
     " INCLUDE (name, level, submitted_at, verified) WHERE daily IS NOT NULL AND hidden = 0 AND verified = 1;"
     "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
-    "DROP INDEX IF EXISTS runs_by_age;";
+    "DROP INDEX IF EXISTS runs_by_age;"
+    // Every bump of the revision tells the listening instances (RevisionWatch), at its commit.
+    "CREATE OR REPLACE FUNCTION halcyra_revision_moved() RETURNS trigger LANGUAGE plpgsql AS"
+    " $$ BEGIN PERFORM pg_notify('halcyra_revision', NEW.value::text); RETURN NEW; END $$;"
+    // Created once: creating it again would lock the revision row's table against every writer.
+    "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'revision_moved'"
+    " AND tgrelid = 'meta'::regclass) THEN CREATE TRIGGER revision_moved AFTER UPDATE ON meta FOR EACH ROW"
+    " WHEN (NEW.key = 'revision') EXECUTE FUNCTION halcyra_revision_moved(); END IF; END $$;";
 
 std::vector<std::optional<std::string>> texts(const std::vector<SqlParam>& params) {
     std::vector<std::optional<std::string>> out;

@@ -113,14 +113,17 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
       settings_(std::move(settings)),
       clock_(std::move(clock)),
       first_day_(dayStart(settings_.first_day).value_or(store_.firstDay(clock_()))),
-      cache_(store_, settings_.table_size, !settings_.show_unverified),
+      watch_(isPostgresUrl(store_.target()) ? std::make_unique<RevisionWatch>(store_.target()) : nullptr),
+      cache_(store_, settings_.table_size, !settings_.show_unverified, watch_.get()),
       submit_limit_(settings_.submit_rate, settings_.submit_burst),
       read_limit_(settings_.read_rate, settings_.read_burst),
       replay_limit_(settings_.submit_rate, settings_.submit_burst),
       front_(
           settings_.front, [this](HttpRequest req, Respond respond) { handle(std::move(req), std::move(respond)); },
           [this](const std::string&, const std::string& reason) { metrics_.refusal(reason); }),
-      queue_(store_, cache_, clock_, settings_.duplicate_window) {
+      refresher_(cache_),
+      queue_(store_, refresher_, clock_, settings_.duplicate_window,
+             [this](std::function<void()> work) { front_.post(std::move(work)); }) {
     if (settings_.verify.program.empty()) return;
     verifier_ = std::make_unique<ReplayVerifier>(
         settings_.verify, std::max(1, settings_.verify_workers), settings_.verify_queue,
@@ -280,10 +283,12 @@ void ScoreServer::route(const HttpRequest& req, const std::string& address,
     if (path == "/") {
         if (!get) return not_allowed("GET");
         if (limited(read_limit_)) return;
-        HttpResponse res = text(200, "");
-        res.content_type = "text/html; charset=utf-8";
-        res.body = cache_.get(clock_())->page();
-        return answer(res);
+        return withTables(answer, [](const Tables& tables) {
+            HttpResponse res = text(200, "");
+            res.content_type = "text/html; charset=utf-8";
+            res.body = tables.page();
+            return res;
+        });
     }
     if (path == "/allscores") {
         if (req.method == "POST") {
@@ -292,7 +297,7 @@ void ScoreServer::route(const HttpRequest& req, const std::string& address,
         }
         if (!get) return not_allowed("GET, POST");
         if (limited(read_limit_)) return;
-        return answer(json(cache_.get(clock_())->json));
+        return withTables(answer, [](const Tables& tables) { return json(tables.json); });
     }
     if (path.rfind("/replays/", 0) == 0) {
         std::int64_t id = replayId(path);
@@ -337,16 +342,47 @@ void ScoreServer::submit(const HttpRequest& req, const std::string& address,
     std::string refusal = submitRefusal(*run);
     if (!refusal.empty()) return answer(refuse(400, refusal));
     std::string key = verifier_ ? newReplayKey() : "";
-    queue_.submit(NewRun{*run, address, sha256Hex(req.body), key.empty() ? "" : sha256Hex(key)},
-                  [this, answer, key](const StoredRun* stored, const Tables* tables, const std::string& failure) {
-                      if (!stored) {
-                          std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
-                          return answer(text(500, "server error"));
-                      }
-                      if (stored->banned) return answer(refuse(403, "banned"));
-                      // A duplicate's replay goes with the first copy, whose key was given then.
-                      answer(json(tablesJson(*tables, stored->id, stored->duplicate ? "" : key)));
-                  });
+    queue_.submit(
+        NewRun{*run, address, sha256Hex(req.body), key.empty() ? "" : sha256Hex(key)},
+        [this, answer, key](const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& failure) {
+            try {
+                if (!stored) {
+                    std::fprintf(stderr, "storing a run failed: %s\n", failure.c_str());
+                    return answer(text(500, "server error"));
+                }
+                if (stored->banned) return answer(refuse(403, "banned"));
+                // A duplicate's replay goes with the first copy, whose key was given then.
+                answer(json(tablesJson(*tables, stored->id, stored->duplicate ? "" : key)));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "request failed: %s\n", e.what());
+                answer(text(500, "server error"));
+            }
+        });
+}
+
+void ScoreServer::withTables(const std::function<void(HttpResponse)>& answer,
+                             std::function<HttpResponse(const Tables&)> reply) {
+    if (auto tables = cache_.known(clock_())) return answer(reply(*tables));
+    refresher_.current(clock_(), [this, answer, reply](std::shared_ptr<const Tables> tables, const std::string& error) {
+        answerLater(answer, [tables, error, reply] {
+            if (!tables) {
+                std::fprintf(stderr, "reading the tables failed: %s\n", error.c_str());
+                return text(500, "server error");
+            }
+            return reply(*tables);
+        });
+    });
+}
+
+void ScoreServer::answerLater(std::function<void(HttpResponse)> answer, std::function<HttpResponse()> make) {
+    front_.post([answer = std::move(answer), make = std::move(make)] {
+        try {
+            answer(make());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "request failed: %s\n", e.what());
+            answer(text(500, "server error"));
+        }
+    });
 }
 
 void ScoreServer::log(const std::string& method, const std::string& path, const std::string& address,

@@ -17,9 +17,11 @@
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "server/ReplayVerifier.h"
+#include "server/RevisionWatch.h"
 #include "server/ScoreStore.h"
 #include "server/SubmitQueue.h"
 #include "server/TableCache.h"
+#include "server/TableRefresher.h"
 
 namespace server {
 
@@ -69,6 +71,10 @@ private:
     void route(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
     HttpResponse config();
     void submit(const HttpRequest& req, const std::string& address, const std::function<void(HttpResponse)>& answer);
+    // Answers with what `reply` makes of tables at least as new as the database is now.
+    void withTables(const std::function<void(HttpResponse)>& answer, std::function<HttpResponse(const Tables&)> reply);
+    // Makes and sends the answer on one of the front's threads.
+    void answerLater(std::function<void(HttpResponse)> answer, std::function<HttpResponse()> make);
     // Nothing when the run can have been played, else the reason (bans are checked as it is stored).
     std::string submitRefusal(const Submission& run);
     HttpResponse refuse(int status, const std::string& reason);
@@ -85,12 +91,14 @@ private:
     Clock clock_;
     std::int64_t first_day_;
     Metrics metrics_;
+    std::unique_ptr<RevisionWatch> watch_;  // for a PostgreSQL database
     TableCache cache_;
     RateLimiter submit_limit_;
     RateLimiter read_limit_;
     RateLimiter replay_limit_;
     HttpFront front_;
-    SubmitQueue queue_;  // after the front: stopped and joined before the front goes
+    TableRefresher refresher_;  // after the front, which its answers go through
+    SubmitQueue queue_;  // after the refresher: its last batches are answered before the refresher stops
     std::unique_ptr<ReplayVerifier> verifier_;  // last: its workers end first
     bool bound_ = false;
 };

@@ -25,13 +25,9 @@ const char* const kDailyRank =
 const char* const kClaimColumns = "id, name, level, score, time_played, daily, verified";
 
 ReplayClaim claimOf(const SqlRow& row) {
-    return {asInt(row[0]),
-            row[1].value_or(""),
-            static_cast<int>(asInt(row[2])),
-            static_cast<int>(asInt(row[3])),
-            asDouble(row[4]),
-            row[5].value_or(""),
-            static_cast<ReplayState>(asInt(row[6]))};
+    return {
+        asInt(row[0]),    row[1].value_or(""), static_cast<int>(asInt(row[2])),        static_cast<int>(asInt(row[3])),
+        asDouble(row[4]), row[5].value_or(""), static_cast<ReplayState>(asInt(row[6]))};
 }
 
 std::vector<ScoreEntry> entries(const std::vector<SqlRow>& rows) {
@@ -96,13 +92,16 @@ void ScoreStore::release(std::unique_ptr<Database> db) {
 }
 
 template <typename Change>
-auto ScoreStore::write(Change change) {
+auto ScoreStore::write(Change change, std::int64_t* revision) {
     Lease db = lease();
     db->begin();
     try {
         auto result = change(*db.operator->());
-        db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision'", {});
+        auto bumped = db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value", {});
         db->commit();
+        std::int64_t made = asInt(bumped.at(0).at(0)), seen = committed_;
+        while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
+        if (revision) *revision = made;
         return result;
     } catch (...) {
         try {
@@ -143,12 +142,11 @@ std::map<std::string, std::int64_t> insertRows(Database& db, const std::vector<N
         sql += (k ? ", (" : "(") +
                ("CAST(" + p(1) + " AS TEXT), CAST(" + p(2) + " AS INTEGER), CAST(" + p(3) + " AS INTEGER), CAST(" +
                 p(4) + " AS TEXT), CAST(" + p(5) + " AS DOUBLE PRECISION), CAST(" + p(6) + " AS TEXT), CAST(" + p(7) +
-                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) + " AS TEXT), CAST(" +
-                p(11) + " AS TEXT))");
-        params.insert(params.end(),
-                      {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version, run.time_played,
-                       run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship, now, in.address, in.digest,
-                       in.replay_key});
+                " AS TEXT), CAST(" + p(8) + " AS BIGINT), CAST(" + p(9) + " AS TEXT), CAST(" + p(10) +
+                " AS TEXT), CAST(" + p(11) + " AS TEXT))");
+        params.insert(params.end(), {run.name, std::int64_t{run.level}, std::int64_t{run.score}, run.version,
+                                     run.time_played, run.daily.empty() ? SqlParam{} : SqlParam{run.daily}, run.ship,
+                                     now, in.address, in.digest, in.replay_key});
     }
     sql +=
         ") AS v WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = v.column1)"
@@ -172,54 +170,56 @@ std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64
 }  // namespace
 
 std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
-                                          std::int64_t duplicate_since) {
-    return write([&](Database& db) {
-        std::vector<StoredRun> stored(runs.size());
-        // A body twice in one batch: the later one is the earlier one's duplicate.
-        std::map<std::string, size_t> first_in_batch;
-        std::vector<size_t> same_as(runs.size(), runs.size());
-        std::vector<size_t> fresh;
-        std::vector<std::int64_t> keys;
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const std::string& digest = runs[i].digest;
-            if (digest.empty()) continue;  // stored alone below
-            auto [it, first] = first_in_batch.emplace(digest, i);
-            if (!first) {
-                same_as[i] = it->second;
-                continue;
+                                          std::int64_t duplicate_since, std::int64_t* revision) {
+    return write(
+        [&](Database& db) {
+            std::vector<StoredRun> stored(runs.size());
+            // A body twice in one batch: the later one is the earlier one's duplicate.
+            std::map<std::string, size_t> first_in_batch;
+            std::vector<size_t> same_as(runs.size(), runs.size());
+            std::vector<size_t> fresh;
+            std::vector<std::int64_t> keys;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const std::string& digest = runs[i].digest;
+                if (digest.empty()) continue;  // stored alone below
+                auto [it, first] = first_in_batch.emplace(digest, i);
+                if (!first) {
+                    same_as[i] = it->second;
+                    continue;
+                }
+                fresh.push_back(i);
+                keys.push_back(digestKey(digest));
             }
-            fresh.push_back(i);
-            keys.push_back(digestKey(digest));
-        }
-        // Another instance may be storing the same bodies: it waits here until that one commits.
-        db.lockKeys(keys);
-        for (size_t from = 0; from < fresh.size(); from += kMaxRowsPerInsert) {
-            std::vector<size_t> part(
-                fresh.begin() + static_cast<std::ptrdiff_t>(from),
-                fresh.begin() + static_cast<std::ptrdiff_t>(std::min(fresh.size(), from + kMaxRowsPerInsert)));
-            auto ids = insertRows(db, runs, part, now, duplicate_since);
-            for (size_t i : part) {
-                auto found = ids.find(runs[i].digest);
-                if (found != ids.end()) {
-                    stored[i] = {found->second, false, false};
-                } else if (std::int64_t first = firstWithDigest(db, runs[i].digest, duplicate_since)) {
-                    stored[i] = {first, true, false};
-                } else {
-                    stored[i] = {0, false, true};
+            // Another instance may be storing the same bodies: it waits here until that one commits.
+            db.lockKeys(keys);
+            for (size_t from = 0; from < fresh.size(); from += kMaxRowsPerInsert) {
+                std::vector<size_t> part(
+                    fresh.begin() + static_cast<std::ptrdiff_t>(from),
+                    fresh.begin() + static_cast<std::ptrdiff_t>(std::min(fresh.size(), from + kMaxRowsPerInsert)));
+                auto ids = insertRows(db, runs, part, now, duplicate_since);
+                for (size_t i : part) {
+                    auto found = ids.find(runs[i].digest);
+                    if (found != ids.end()) {
+                        stored[i] = {found->second, false, false};
+                    } else if (std::int64_t first = firstWithDigest(db, runs[i].digest, duplicate_since)) {
+                        stored[i] = {first, true, false};
+                    } else {
+                        stored[i] = {0, false, true};
+                    }
                 }
             }
-        }
-        for (size_t i = 0; i < runs.size(); ++i) {
-            if (same_as[i] < runs.size()) {
-                stored[i] = stored[same_as[i]];
-                stored[i].duplicate = !stored[i].banned;
-            } else if (runs[i].digest.empty()) {  // no digest: never a duplicate
-                auto ids = insertRows(db, runs, {i}, now, INT64_MAX);
-                stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (same_as[i] < runs.size()) {
+                    stored[i] = stored[same_as[i]];
+                    stored[i].duplicate = !stored[i].banned;
+                } else if (runs[i].digest.empty()) {  // no digest: never a duplicate
+                    auto ids = insertRows(db, runs, {i}, now, INT64_MAX);
+                    stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
+                }
             }
-        }
-        return stored;
-    });
+            return stored;
+        },
+        revision);
 }
 
 std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {

@@ -2,6 +2,7 @@
 // Accepted runs, bans and the revision counter, in SQLite or PostgreSQL (Database.h). Every
 // change bumps the revision in the same transaction, so any instance can tell with one cheap
 // read whether its cached tables are still current. A failing database throws.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,8 @@ public:
     static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error);
 
     std::int64_t revision();
+    // The newest revision a change through this store committed, with no database read.
+    std::int64_t committed() const { return committed_; }
 
     // Visible normal runs submitted at or after `since`, best score first, earlier first on ties;
     // with `verified_only`, only those whose replay was verified.
@@ -108,8 +111,9 @@ public:
 
     // Stores the runs in one transaction; a run whose digest was stored at or after
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
-    // or address is banned.
-    std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since);
+    // or address is banned. `revision`, when given, gets the revision that transaction committed.
+    std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
+                                  std::int64_t* revision = nullptr);
     static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
     std::int64_t add(const Submission& run, std::int64_t now);
 
@@ -131,17 +135,20 @@ public:
     std::int64_t sizeBytes();
     void backup(const std::string& path);
     std::string kind();
+    // The SQLite file or postgresql:// URL it was opened with.
+    const std::string& target() const { return target_; }
 
 private:
     class Lease;
     explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
     Lease lease();
     void release(std::unique_ptr<Database> db);
-    // Runs `change` in a write transaction that also bumps the revision.
+    // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
-    auto write(Change change);
+    auto write(Change change, std::int64_t* revision = nullptr);
 
     std::string target_;
+    std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
 };

@@ -1,12 +1,17 @@
 #include "server/SubmitQueue.h"
 
+#include <algorithm>
+
 namespace server {
 
-SubmitQueue::SubmitQueue(ScoreStore& store, TableCache& cache, std::function<std::int64_t()> clock,
-                         std::int64_t duplicate_window)
-    : store_(store), cache_(cache), clock_(std::move(clock)), duplicate_window_(duplicate_window), writer_([this] {
-          loop();
-      }) {}
+SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
+                         std::int64_t duplicate_window, Post post)
+    : store_(store),
+      tables_(tables),
+      clock_(std::move(clock)),
+      duplicate_window_(duplicate_window),
+      post_(std::move(post)),
+      writer_([this] { loop(); }) {}
 
 SubmitQueue::~SubmitQueue() {
     {
@@ -41,20 +46,48 @@ void SubmitQueue::loop() {
     }
 }
 
-void SubmitQueue::store(std::deque<Pending>& batch) {
+// A stored batch on its way to its answers. The runs go with it, so that the memory the front's
+// threads took for them is given back there and not by the writer.
+struct SubmitQueue::Batch {
     std::vector<NewRun> runs;
-    for (Pending& p : batch) runs.push_back(p.run);
-    std::int64_t now = clock_();
+    std::vector<Done> done;
     std::vector<StoredRun> stored;
-    std::shared_ptr<const Tables> tables;
-    std::string error;
-    try {
-        stored = store_.addAll(runs, now, now - duplicate_window_);
-        tables = cache_.get(now);  // the batch's one rebuild; every reply ranks at its commit
-    } catch (const std::exception& e) {
-        error = e.what();
+};
+
+void SubmitQueue::store(std::deque<Pending>& pending) {
+    auto batch = std::make_shared<Batch>();
+    for (Pending& p : pending) {
+        batch->runs.push_back(std::move(p.run));
+        batch->done.push_back(std::move(p.done));
     }
-    for (size_t i = 0; i < batch.size(); ++i) batch[i].done(error.empty() ? &stored[i] : nullptr, tables.get(), error);
+    pending.clear();
+    std::int64_t now = clock_();
+    std::int64_t revision = 0;
+    try {
+        batch->stored = store_.addAll(batch->runs, now, now - duplicate_window_, &revision);
+    } catch (const std::exception& e) {
+        return answer(batch, nullptr, e.what());
+    }
+    // What the commit adds to the tables: the runs stored now, not duplicates, bans or daily entries.
+    std::vector<ScoreEntry> added;
+    for (size_t i = 0; i < batch->runs.size(); ++i) {
+        const StoredRun& s = batch->stored[i];
+        const Submission& run = batch->runs[i].run;
+        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
+            added.push_back({s.id, run.name, run.level, run.score, now, false});
+    }
+    tables_.after(revision, now, added, [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+        answer(batch, std::move(tables), error);
+    });
+}
+
+void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
+                         const std::string& error) {
+    for (size_t from = 0; from < batch->done.size(); from += kAnswersPerPost)
+        post_([batch, tables, error, from] {
+            size_t to = std::min(batch->done.size(), from + kAnswersPerPost);
+            for (size_t i = from; i < to; ++i) batch->done[i](tables ? &batch->stored[i] : nullptr, tables, error);
+        });
 }
 
 }  // namespace server

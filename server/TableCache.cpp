@@ -12,12 +12,6 @@ namespace server {
 
 namespace {
 
-std::string compact(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, value);
-}
-
 void appendRows(std::string& out, const RankedTable& table, std::int64_t own_id) {
     out += '[';
     for (size_t i = 0; i < table.rows.size(); ++i) {
@@ -36,10 +30,9 @@ RankedTable rankedTable(std::vector<ScoreEntry> entries) {
     // The compact writer's own quoting (valueToQuotedString is what it calls), so names come out
     // escaped exactly as it escapes them; names never hold a NUL byte.
     for (const ScoreEntry& entry : entries)
-        table.rows.push_back(",\"level\":" + std::to_string(entry.level) +
-                             ",\"name\":" + Json::valueToQuotedString(entry.name.c_str()) +
-                             ",\"score\":" + std::to_string(entry.score) + ",\"v\":" + (entry.verified ? "1" : "0") +
-                             "}");
+        table.rows.push_back(
+            ",\"level\":" + std::to_string(entry.level) + ",\"name\":" + Json::valueToQuotedString(entry.name.c_str()) +
+            ",\"score\":" + std::to_string(entry.score) + ",\"v\":" + (entry.verified ? "1" : "0") + "}");
     table.entries = std::move(entries);
     return table;
 }
@@ -52,9 +45,11 @@ std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::str
     appendRows(out, tables.alltime, own_id);
     out += ",\"daily\":";
     appendRows(out, tables.daily, own_id);
-    out += ",\"day\":" + compact(Json::Value(tables.day));
+    // The writer's own quoting again: a writer built per reply cost more than the rows.
+    out += ",\"day\":" + Json::valueToQuotedString(tables.day.c_str());
     if (!replay_key.empty())
-        out += ",\"replay\":{\"id\":" + std::to_string(own_id) + ",\"key\":" + compact(Json::Value(replay_key)) + "}";
+        out += ",\"replay\":{\"id\":" + std::to_string(own_id) +
+               ",\"key\":" + Json::valueToQuotedString(replay_key.c_str()) + "}";
     out += ",\"weekly\":";
     appendRows(out, tables.weekly, own_id);
     return out + '}';
@@ -66,7 +61,29 @@ const std::string& Tables::page() const {
 }
 
 bool TableCache::fresh(std::int64_t revision, const std::string& day, std::int64_t now) const {
-    return current_.tables && current_.revision == revision && current_.tables->day == day && now < current_.expires;
+    return current_.revision == revision && current(now) && current_.tables->day == day;
+}
+
+// Nothing in the cached tables has left its week.
+bool TableCache::current(std::int64_t now) const { return current_.tables && now < current_.expires; }
+
+std::shared_ptr<const Tables> TableCache::known(std::int64_t now) {
+    if (!watch_) return get(now);
+    auto newest = watch_->newest();
+    if (!newest) return nullptr;
+    // This process's own changes show at once, before their notification comes back.
+    return cachedFrom(std::max(*newest, store_.committed()), now);
+}
+
+std::shared_ptr<const Tables> TableCache::cachedFrom(std::int64_t revision, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_.revision >= revision && current(now) && current_.tables->day == dayKey(now)) return current_.tables;
+    return nullptr;
+}
+
+std::shared_ptr<const Tables> TableCache::atLeast(std::int64_t revision, std::int64_t now) {
+    if (auto tables = cachedFrom(revision, now)) return tables;
+    return get(now);
 }
 
 std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
@@ -94,15 +111,62 @@ TableCache::Entry TableCache::build(std::int64_t revision, std::int64_t now) {
     tables->weekly = rankedTable(store_.best(now - kWeekSeconds, table_size_, verified_only_));
     tables->alltime = rankedTable(store_.best(INT64_MIN, table_size_, verified_only_));
     tables->daily = rankedTable(store_.bestOfDay(tables->day, table_size_));
+    return entryOf(std::move(tables), revision, now);
+}
+
+TableCache::Entry TableCache::entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now) {
     tables->json = tablesJson(*tables, 0);
     Entry entry;
-    entry.tables = tables;
+    entry.tables = std::move(tables);
     entry.revision = revision;
+    entry.built = now;
     entry.expires = INT64_MAX;
     // Runs only leave the week as time passes, never join it: the oldest one shown leaving is the next change.
-    for (const ScoreEntry& e : tables->weekly.entries)
+    for (const ScoreEntry& e : entry.tables->weekly.entries)
         entry.expires = std::min(entry.expires, e.submitted_at + kWeekSeconds + 1);
     return entry;
+}
+
+std::shared_ptr<const Tables> TableCache::add(std::int64_t revision, std::int64_t now,
+                                              const std::vector<ScoreEntry>& added) {
+    std::unique_lock<std::mutex> one_rebuild(rebuild_, std::try_to_lock);
+    if (!one_rebuild.owns_lock()) return nullptr;
+    std::shared_ptr<const Tables> before;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // An earlier `now` would widen the week past what the cached table was read for.
+        if (current_.revision != revision - 1 || !current(now) || now < current_.built ||
+            current_.tables->day != dayKey(now))
+            return nullptr;
+        before = current_.tables;
+    }
+    // Submitted runs are neither verified nor daily entries yet, so the daily table stays as it is.
+    auto tables = std::make_shared<Tables>();
+    tables->day = before->day;
+    tables->weekly = ranked(before->weekly, added);
+    tables->alltime = ranked(before->alltime, added);
+    tables->daily = before->daily;
+    Entry entry = entryOf(std::move(tables), revision, now);
+    std::lock_guard<std::mutex> lock(mutex_);
+    current_ = entry;
+    return entry.tables;
+}
+
+// The table as the database would rank it with `added` stored: the rows below its last one
+// cannot pass any of it, as nothing was removed.
+RankedTable TableCache::ranked(const RankedTable& table, const std::vector<ScoreEntry>& added) const {
+    std::vector<ScoreEntry> entries = table.entries;
+    for (const ScoreEntry& e : added) {
+        if (verified_only_ && !e.verified) continue;
+        // A rebuild that read the database just after the commit may hold the run already.
+        if (std::none_of(entries.begin(), entries.end(), [&](const ScoreEntry& in) { return in.id == e.id; }))
+            entries.push_back(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const ScoreEntry& a, const ScoreEntry& b) {
+        return a.score != b.score ? a.score > b.score : a.id < b.id;
+    });
+    if (entries.size() > static_cast<size_t>(table_size_)) entries.resize(static_cast<size_t>(table_size_));
+    return rankedTable(std::move(entries));
 }
 
 }  // namespace server

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/RevisionWatch.h"
 #include "server/ScoreStore.h"
 
 namespace server {
@@ -35,25 +36,45 @@ private:
 class TableCache {
 public:
     // `verified_only`: the weekly and all-time tables leave out runs whose replay was not
-    // verified (the daily table always does).
-    TableCache(ScoreStore& store, int table_size, bool verified_only = false)
-        : store_(store), table_size_(table_size), verified_only_(verified_only) {}
+    // verified (the daily table always does). `watch`, for a database on another server, tells
+    // the newest revision without a round trip.
+    TableCache(ScoreStore& store, int table_size, bool verified_only = false, const RevisionWatch* watch = nullptr)
+        : store_(store), table_size_(table_size), verified_only_(verified_only), watch_(watch) {}
 
     // The tables as of `now` (Unix seconds); one revision read when nothing changed.
     std::shared_ptr<const Tables> get(std::int64_t now);
+    // The tables when that costs no wait on another server: from the cache when neither the
+    // watch nor this process's own store has seen a newer revision, by get() without a watch
+    // (a local file); else null. Another instance's change shows once its notification is in.
+    std::shared_ptr<const Tables> known(std::int64_t now);
+    // Tables that hold every change up to the committed `revision`: the cached ones without a
+    // database read when they already do.
+    std::shared_ptr<const Tables> atLeast(std::int64_t revision, std::int64_t now);
+    // The commit that made `revision` stored the runs `added` (at `now`) and changed nothing
+    // else. When the cached tables are those of the revision before it, the new ones are them
+    // with `added` ranked in, without a database read; otherwise (another instance or an
+    // operator wrote in between, or a rebuild is under way) null, and get() reads them.
+    std::shared_ptr<const Tables> add(std::int64_t revision, std::int64_t now, const std::vector<ScoreEntry>& added);
 
 private:
     struct Entry {
         std::shared_ptr<const Tables> tables;
         std::int64_t revision = -1;
+        std::int64_t built = 0;  // the `now` the tables are as of
         std::int64_t expires = 0;  // the first second the weekly table differs
     };
     bool fresh(std::int64_t revision, const std::string& day, std::int64_t now) const;
+    bool current(std::int64_t now) const;
+    // The cached tables when they hold `revision` and are current at `now`, else null.
+    std::shared_ptr<const Tables> cachedFrom(std::int64_t revision, std::int64_t now);
     Entry build(std::int64_t revision, std::int64_t now);
+    RankedTable ranked(const RankedTable& table, const std::vector<ScoreEntry>& added) const;
+    static Entry entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now);
 
     ScoreStore& store_;
     int table_size_;
     bool verified_only_;
+    const RevisionWatch* watch_;
     std::mutex mutex_;  // guards current_
     std::mutex rebuild_;  // one rebuild at a time; the others wait for it and share it
     Entry current_;

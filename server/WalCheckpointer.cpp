@@ -24,6 +24,13 @@ WalCheckpointer::WalCheckpointer(const std::string& path) {
         throw std::runtime_error("database: " + why);
     }
     sqlite3_busy_timeout(db_, 5000);
+    // A connection learns that the file is in WAL mode only when it first reads it; until then a
+    // checkpoint through it does nothing at all.
+    if (sqlite3_exec(db_, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string why = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        throw std::runtime_error("database: " + why);
+    }
     thread_ = std::thread([this] { loop(); });
 }
 
@@ -66,9 +73,11 @@ void WalCheckpointer::loop() {
         wanted_ = false;
         lock.unlock();
         // PASSIVE never blocks the writer nor readers; what it cannot copy yet goes next time.
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int log = -1;
+        bool ran =
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, nullptr) == SQLITE_OK && log >= 0;
         lock.lock();
-        ++done_;
+        if (ran) ++done_;
     }
 }
 

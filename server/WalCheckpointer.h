@@ -24,7 +24,7 @@ public:
 
     // Installs the commit hook on `db`, a connection to the same file.
     void watch(sqlite3* db);
-    // Checkpoints done by the thread so far.
+    // Checkpoints the thread has run so far (not counting calls that found nothing to work on).
     long done() const;
 
     // From this many log pages a commit asks the thread for a checkpoint (SQLite's own default).

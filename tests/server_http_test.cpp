@@ -337,7 +337,10 @@ TEST_P(ServerHttp, TablesHoldTheBestHundredBestFirst) {
         run.level = 1003;
         submit(body(run));
     }
-    database()->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});  // daily entries count verified
+    // Daily entries count verified; like every writer, this one moves the revision so the tables follow.
+    auto db = database();
+    db->query("UPDATE runs SET verified = 1 WHERE daily IS NOT NULL", {});
+    db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision'", {});
     // The last run ranks below the hundredth: it is stored but shown, and marked, nowhere.
     Played last;
     last.score = 30;
@@ -586,7 +589,8 @@ TEST_P(ServerHttp, TheGamesOwnSubmissionsAreAcceptedAndShowAsTheRequestersRows) 
     EXPECT_EQ(rows.rfind("001    ACE  0003  0000001500\n\n", 0), 0u) << rows.substr(0, 120);
     rows.clear();
     online_scores::append_rows(get("/allscores")["daily"], true, Score{"ACE", 7000, 1004}, rows, scroll);
-    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u) << rows.substr(0, 120);
+    EXPECT_EQ(rows.rfind("001    ACE  1004  0000075000" + score_rows::kVerified + "\n\n", 0), 0u)
+        << rows.substr(0, 120);
 }
 
 TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
@@ -594,15 +598,27 @@ TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
     Instance other(target, settings, now);
     EXPECT_EQ(get("/allscores")["alltime"].size(), 0u);
     EXPECT_EQ(get("/allscores", other.client.get())["alltime"].size(), 0u);
+    // A change committed elsewhere reaches a SQLite instance's next read; a PostgreSQL instance
+    // hears of it by a notification, which may be a moment behind the commit's answer.
+    bool notified = std::string(GetParam()) == "postgresql";
+    auto alltime = [&](httplib::Client* via, const Json::Value& expected) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        Json::Value seen = get("/allscores", via)["alltime"];
+        while (notified && seen != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = get("/allscores", via)["alltime"];
+        }
+        return seen;
+    };
 
     Played run;
     submit(body(run), 200, other.client.get());
-    EXPECT_EQ(get("/allscores")["alltime"], table({entry("ACE", 3, 1500, 0)}));
+    EXPECT_EQ(alltime(client, table({entry("ACE", 3, 1500, 0)})), table({entry("ACE", 3, 1500, 0)}));
     run.name = "BOB";
     run.score = 900;
     submit(body(run));
-    EXPECT_EQ(get("/allscores", other.client.get())["alltime"],
-              table({entry("ACE", 3, 1500, 0), entry("BOB", 3, 900, 0)}));
+    Json::Value both = table({entry("ACE", 3, 1500, 0), entry("BOB", 3, 900, 0)});
+    EXPECT_EQ(alltime(other.client.get(), both), both);
 
     // An operator's command is a third connection; both instances follow it.
     std::string error;
@@ -613,12 +629,12 @@ TEST_P(ServerHttp, AnotherInstancesSubmitsAndTheOperatorsChangesShowAtOnce) {
     EXPECT_EQ(listed[0].address, "127.0.0.1");
     ASSERT_TRUE(operator_store->setHidden(listed[0].id, true));
     for (httplib::Client* via : {client, other.client.get()})
-        EXPECT_EQ(get("/allscores", via)["alltime"], table({entry("BOB", 3, 900, 0)}));
+        EXPECT_EQ(alltime(via, table({entry("BOB", 3, 900, 0)})), table({entry("BOB", 3, 900, 0)}));
     ASSERT_TRUE(operator_store->setHidden(listed[0].id, false));
-    EXPECT_EQ(get("/allscores")["alltime"].size(), 2u);
+    EXPECT_EQ(alltime(client, both), both);
     ASSERT_TRUE(operator_store->remove(listed[0].id));
     EXPECT_FALSE(operator_store->remove(listed[0].id));
-    EXPECT_EQ(get("/allscores", other.client.get())["alltime"], table({entry("BOB", 3, 900, 0)}));
+    EXPECT_EQ(alltime(other.client.get(), table({entry("BOB", 3, 900, 0)})), table({entry("BOB", 3, 900, 0)}));
 }
 
 TEST_P(ServerHttp, BannedNamesAndAddressesAreRefusedAndHidden) {
@@ -882,7 +898,8 @@ TEST_P(ServerHttp, AWaitingReplayIsCheckedAfterARestartAndKeptForDownload) {
     ASSERT_EQ(reply["replay"]["key"].asString().size(), 32u);
     EXPECT_EQ(client->Post(path + "?key=" + std::string(32, '0'), bytes, "application/octet-stream")->status, 403);
     EXPECT_EQ(client->Post(path, bytes, "application/octet-stream")->status, 403);
-    EXPECT_EQ(client->Post(path + "?key=" + reply["replay"]["key"].asString(), bytes, "application/octet-stream")->status,
-              409);
+    EXPECT_EQ(
+        client->Post(path + "?key=" + reply["replay"]["key"].asString(), bytes, "application/octet-stream")->status,
+        409);
     EXPECT_EQ(client->Get(path)->status, 404) << "only a verified replay is given out";
 }

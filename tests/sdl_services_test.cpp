@@ -252,6 +252,23 @@ TEST(CurlTransportTest, GetPostAndStatusCodes) {
     EXPECT_EQ(missing.body, "no such page");
 }
 
+// A busy server's Retry-After reaches the game as sent, whatever the header's case and spacing.
+TEST(CurlTransportTest, ABusyServersRetryAfterIsRead) {
+    sdl::CurlTransport curl;
+    auto busy = [](const std::string& header) {
+        return "HTTP/1.1 503 Busy\r\n" + header + "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbusy";
+    };
+    TinyServer server({busy("Retry-After: 10"), busy("retry-after:\t7  "), reply(503, "busy")});
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        HttpRequest post{server.url("/replays/7"), HttpRequest::Type::POST, "replay", "", nullptr};
+        HttpResponse response = curl.perform(post);
+        EXPECT_EQ(response.code, 503);
+        seen.push_back(response.retry_after);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"10", "7", ""}));
+}
+
 // Held (while the game builds its first frame), a request waits for release; a cancel ends it.
 TEST(CurlTransportTest, AHeldRequestWaitsForReleaseAndACancelEndsIt) {
     TinyServer server({reply(200, "late")});

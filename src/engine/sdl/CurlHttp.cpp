@@ -2,6 +2,10 @@
 
 #include "engine/sdl/CurlLibrary.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace engine::sdl {
 
 namespace {
@@ -23,6 +27,25 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     sink->body->append(data, bytes);
+    return bytes;
+}
+
+// Keeps the one reply header the game reads: how long a busy server asks to be left alone.
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    constexpr std::string_view name = "retry-after:";
+    auto same = [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); };
+    if (line.size() >= name.size() && std::equal(name.begin(), name.end(), line.begin(), same)) {
+        std::string_view value = line.substr(name.size());
+        auto first = value.find_first_not_of(" \t");
+        auto last = value.find_last_not_of(" \t\r\n");
+        auto* retry_after = static_cast<std::string*>(user);
+        if (first == std::string_view::npos || last < first)
+            retry_after->clear();
+        else
+            retry_after->assign(value.substr(first, std::min<size_t>(last - first + 1, 64)));
+    }
     return bytes;
 }
 
@@ -75,6 +98,8 @@ HttpResponse CurlTransport::perform(const HttpRequest& request) {
     Sink sink{&response.body};
     lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     lib().easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib().easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
+    lib().easy_setopt(curl, CURLOPT_HEADERDATA, &response.retry_after);
     // a reply that announces its size is refused before any of it is read
     lib().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     lib().easy_setopt(curl, CURLOPT_USERAGENT, "halcyra/1.6.0");

@@ -4,8 +4,8 @@
 //     runs verified in this process; and the longest of the runs alone in a fresh process. With
 //     --baseline, another build's halcyra-server verifies the same runs the same ways beside it.
 //  2. a server on 127.0.0.1 with its worker pool, sent N runs and their replays at once: the time
-//     until every one is verified, and a client's /config latency while the pool is busy, as a
-//     ratio of the same client's with the pool idle.
+//     until every one is verified, and a client's /config and table-read latency while the pool
+//     is busy, as a ratio of the same client's with the pool idle.
 //   halcyra_replay_load [--replays 200] [--workers 4] [--clients 16] [--baseline EXE]
 //                       [--long-search N]   (N more bot runs, to find a longer single run)
 #include <httplib.h>
@@ -138,14 +138,14 @@ struct Latency {
     }
 };
 
-// One client asking for /config in a closed loop until `stop`, as a player's game would.
-Latency probeConfig(int port, const std::atomic<bool>& stop) {
+// One client asking for `path` in a closed loop until `stop`, as a player's game would.
+Latency probe(int port, const char* path, const std::atomic<bool>& stop) {
     Latency latency;
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
     while (!stop) {
         auto start = Clock::now();
-        auto res = client.Get("/config");
+        auto res = client.Get(path);
         if (res && res->status == 200) latency.ms.push_back(since(start) * 1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -232,10 +232,11 @@ int main(int argc, char** argv) {
     std::thread serving([&] { score_server.run(); });
 
     std::atomic<bool> stop{false};
-    auto idle_probe = std::async(std::launch::async, [&] { return probeConfig(port, stop); });
+    auto idle_probe = std::async(std::launch::async, [&] { return probe(port, "/config", stop); });
+    auto idle_table_probe = std::async(std::launch::async, [&] { return probe(port, "/allscores", stop); });
     std::this_thread::sleep_for(std::chrono::seconds(3));
     stop = true;
-    Latency idle = idle_probe.get();
+    Latency idle = idle_probe.get(), idle_table = idle_table_probe.get();
 
     // Every copy has a name of its own, so each is a recording of its own (the name is not played).
     std::vector<std::pair<std::string, std::string>> uploads(static_cast<size_t>(replays));
@@ -255,7 +256,8 @@ int main(int argc, char** argv) {
         }
     }
     stop = false;
-    auto busy_probe = std::async(std::launch::async, [&] { return probeConfig(port, stop); });
+    auto busy_probe = std::async(std::launch::async, [&] { return probe(port, "/config", stop); });
+    auto busy_table_probe = std::async(std::launch::async, [&] { return probe(port, "/allscores", stop); });
     start = Clock::now();
     std::atomic<int> next{0}, accepted{0};
     std::vector<std::thread> senders;
@@ -270,21 +272,26 @@ int main(int argc, char** argv) {
         });
     for (auto& sender : senders) sender.join();
     double sent = since(start);
-    while (score_server.metrics().replays(true) + score_server.metrics().replays(false) < accepted && since(start) < 600)
+    while (score_server.metrics().replays(true) + score_server.metrics().replays(false) < accepted &&
+           since(start) < 600)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     double all_done = since(start);
     stop = true;
-    Latency busy = busy_probe.get();
+    Latency busy = busy_probe.get(), busy_table = busy_table_probe.get();
 
     std::printf("== %d replays sent at once by %d clients to a pool of %d workers\n", replays, clients, workers);
     std::printf("accepted %d in %.3f s; verified %lld, rejected %lld, all checked after %.2f s (%.1f replays/s)\n",
                 accepted.load(), sent, static_cast<long long>(score_server.metrics().replays(true)),
                 static_cast<long long>(score_server.metrics().replays(false)), all_done, accepted / all_done);
-    std::printf("/config idle pool: p50 %.2f ms p99 %.2f ms (%zu requests)\n", idle.percentile(0.5),
-                idle.percentile(0.99), idle.ms.size());
-    std::printf("/config busy pool: p50 %.2f ms p99 %.2f ms (%zu requests); busy / idle p99 = %.2f\n",
-                busy.percentile(0.5), busy.percentile(0.99), busy.ms.size(),
-                busy.percentile(0.99) / std::max(idle.percentile(0.99), 1e-6));
+    auto report = [](const char* path, Latency idle, Latency busy) {
+        std::printf("%s idle pool: p50 %.2f ms p99 %.2f ms (%zu requests)\n", path, idle.percentile(0.5),
+                    idle.percentile(0.99), idle.ms.size());
+        std::printf("%s busy pool: p50 %.2f ms p99 %.2f ms (%zu requests); busy / idle p99 = %.2f\n", path,
+                    busy.percentile(0.5), busy.percentile(0.99), busy.ms.size(),
+                    busy.percentile(0.99) / std::max(idle.percentile(0.99), 1e-6));
+    };
+    report("/config", idle, busy);
+    report("GET /allscores", idle_table, busy_table);
     score_server.stop();
     serving.join();
     std::filesystem::remove_all(dir);

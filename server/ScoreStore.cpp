@@ -100,9 +100,9 @@ void ScoreStore::release(std::unique_ptr<Database> db) {
     idle_.push_back(std::move(db));
 }
 
-// SQLite ends each write transaction with a walk over the connection's page cache: with the
-// readers' 32 MiB a batch of submissions spent a fifth of its time there. The writer touches few
-// pages per run (index paths), which the operating system's cache serves well enough.
+// With the readers' 32 MiB page cache the writer spent about a fifth of its time in one loop of
+// SQLite's page cache code. It touches few pages per run (index paths), which the operating
+// system's cache serves well enough.
 constexpr const char* kWriterCache = "PRAGMA cache_size = -2048";
 
 Database& ScoreStore::writer() {

@@ -63,7 +63,16 @@ private:
 std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error) {
     auto first = connectDatabase(target, error);
     if (!first) return nullptr;
-    return std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
+    auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
+    // The writer's connection is opened now, with the schema as found, not at the first write.
+    try {
+        std::lock_guard<std::mutex> hold(store->write_mutex_);
+        store->writer();
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
+    return store;
 }
 
 ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first) : target_(std::move(target)) {
@@ -91,12 +100,28 @@ void ScoreStore::release(std::unique_ptr<Database> db) {
     idle_.push_back(std::move(db));
 }
 
+// With the readers' 32 MiB page cache the writer spent about a fifth of its time in one loop of
+// SQLite's page cache code. It touches few pages per run (index paths), which the operating
+// system's cache serves well enough.
+constexpr const char* kWriterCache = "PRAGMA cache_size = -2048";
+
+Database& ScoreStore::writer() {
+    if (!writer_ || writer_->broken()) {
+        std::string error;
+        writer_ = connectDatabase(target_, &error);
+        if (!writer_) throw std::runtime_error("database: " + error);
+        if (std::string(writer_->kind()) == "sqlite") writer_->query(kWriterCache, {});
+    }
+    return *writer_;
+}
+
 template <typename Change>
 auto ScoreStore::write(Change change, std::int64_t* revision) {
-    Lease db = lease();
+    std::lock_guard<std::mutex> hold(write_mutex_);
+    Database* db = &writer();
     db->begin();
     try {
-        auto result = change(*db.operator->());
+        auto result = change(*db);
         auto bumped = db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value", {});
         db->commit();
         std::int64_t made = asInt(bumped.at(0).at(0)), seen = committed_;

@@ -143,6 +143,7 @@ private:
     explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
     Lease lease();
     void release(std::unique_ptr<Database> db);
+    Database& writer();  // with write_mutex_ held
     // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
     auto write(Change change, std::int64_t* revision = nullptr);
@@ -151,6 +152,10 @@ private:
     std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
+    // Writes go through one connection of their own, so that its page cache is sized for writing
+    // and readers' caches are not handed to it.
+    std::mutex write_mutex_;
+    std::unique_ptr<Database> writer_;
 };
 
 }  // namespace server

@@ -184,10 +184,10 @@ public:
 private:
     void set(double seconds) {
         if (!armed_) return;
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(seconds);
-        spec.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(spec.it_value.tv_sec)) * 1e9);
-        timer_settime(timer_, 0, &spec, nullptr);
+        itimerspec cap{};
+        cap.it_value.tv_sec = static_cast<time_t>(seconds);
+        cap.it_value.tv_nsec = static_cast<long>((seconds - static_cast<double>(cap.it_value.tv_sec)) * 1e9);
+        timer_settime(timer_, 0, &cap, nullptr);
     }
     double seconds_;
     timer_t timer_{};

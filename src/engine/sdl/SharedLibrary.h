@@ -1,6 +1,7 @@
 #pragma once
 // A library opened at run time with dlopen and never closed, like a linked one: its calls (and
 // any threads it starts) live as long as the process.
+#include <mutex>
 #include <string>
 
 namespace engine::sdl {
@@ -27,5 +28,22 @@ private:
     void* handle_ = nullptr;
     std::string failure_;
 };
+
+// The table of calls `Calls` from `file`, opened and filled by `fill` the first time (from any
+// thread; later calls wait for the first); null, with `error` saying why, when something is missing.
+template <class Calls, class Fill>
+const Calls* loadOnce(const char* file, Fill fill, std::string* error) {
+    static std::once_flag once;
+    static Calls calls;
+    static std::string failure;
+    std::call_once(once, [&] {
+        SharedLibrary found(file);
+        fill(found, calls);
+        failure = found.failure();
+    });
+    if (failure.empty()) return &calls;
+    if (error) *error = failure;
+    return nullptr;
+}
 
 }  // namespace engine::sdl

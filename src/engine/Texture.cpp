@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <atomic>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 
 #include "engine/Files.h"
 #include "engine/Log.h"
@@ -126,6 +126,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
         else if (texture->empty() && !bytes.empty())
             log("Texture: %s is not a readable PNG", path.c_str());
         it = cache_.emplace(path, texture).first;
+        ++additions_;
     }
     // a missing picture is looked for again next time: it may yet be written
     if (!it->second->empty()) found_[file] = it->second;
@@ -157,10 +158,14 @@ void TextureCache::preload(const std::vector<std::string>& files_wanted) {
         for (const auto& [name, path] : wanted) {
             std::string bytes;
             std::shared_ptr<Texture> texture;
-            if (readFile(path, &bytes)) texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+            if (readFile(path, &bytes))
+                texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
             std::lock_guard<std::mutex> lock(preload_mutex_);
             // a bad picture is left for get() to find out again, and log
-            if (texture && !texture->empty()) preloaded_[path] = texture;
+            if (texture && !texture->empty()) {
+                preloaded_[path] = texture;
+                ++additions_;
+            }
             preloading_.erase(path);
             preload_landed_.notify_all();
         }
@@ -208,7 +213,10 @@ void TextureCache::clear() {
     preloaded_.clear();
 }
 
-void TextureCache::adopt(const TextureCache& other) { cache_.insert(other.cache_.begin(), other.cache_.end()); }
+void TextureCache::adopt(const TextureCache& other) {
+    cache_.insert(other.cache_.begin(), other.cache_.end());
+    ++additions_;
+}
 
 bool writePNG(const std::string& path, const uint8_t* rgba, int width, int height) {
     if (!rgba || !validImageSize(width, height)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // Textures: 8-bit RGBA pixels kept in memory (so headless runs know sizes and
 // pixels), uploaded by the desktop backend on first draw.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,9 @@ public:
     // Every decoded picture held: those get() has handed out and those the worker has finished
     // (which get() then finds at once). Never waits for the worker.
     std::vector<std::shared_ptr<Texture>> decoded();
+    // Moves whenever a decoded picture joins the cache (the worker's included), so a caller that
+    // has been through decoded() need not look again until it moves.
+    uint64_t additions() const { return additions_; }
     void clear();
     // False: pictures are read for their sizes only (Texture::sizeFromPNG) and preload() does
     // nothing. Only for a process that never draws.
@@ -108,6 +112,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Texture>> found_;
     uint64_t found_generation_ = 0;
     uint64_t clears_ = 0;
+    std::atomic<uint64_t> additions_{0};
     bool pixels_wanted_ = true;
     std::thread preloader_;
 

@@ -135,7 +135,8 @@ void SdlPlatform::createWindow() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name, SDL_GetCurrentVideoDriver());
+        notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name,
+               SDL_GetCurrentVideoDriver());
 }
 
 void SdlPlatform::installServices() {
@@ -257,6 +258,8 @@ void SdlPlatform::afterFirstFrame() {
 // One picture a frame, so the screens that show them later (the shop, the score screens, the
 // overlays) cost no upload when they first open. Cheap to look for: the cache holds a few dozen.
 void SdlPlatform::uploadAhead() {
+    if (ahead_done_at_ == textures().additions()) return;  // nothing new since every one was uploaded
+    uint64_t additions = textures().additions();
     for (const auto& texture : textures().decoded()) {
         if (drawer_->holds(*texture)) continue;
         drawer_->upload(*texture);
@@ -267,6 +270,7 @@ void SdlPlatform::uploadAhead() {
     // (the allocator would otherwise keep them for later).
     if (trim_pending_) malloc_trim(0);
     trim_pending_ = false;
+    ahead_done_at_ = additions;
 }
 
 void SdlPlatform::takeOpenedAudio() {

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -122,7 +123,9 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
-    bool trim_pending_ = true;  // pictures were uploaded (and their pixels let go) since the last trim
+    bool trim_pending_ = true;
+    // The texture cache's additions() when every picture in it was found uploaded.
+    uint64_t ahead_done_at_ = UINT64_MAX;  // pictures were uploaded (and their pixels let go) since the last trim
     double last_work_seconds_ = 0;
     double last_present_seconds_ = 0;
 };

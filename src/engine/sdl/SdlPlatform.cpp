@@ -25,6 +25,7 @@
 #include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/TtfLibrary.h"
+#include "engine/sdl/WindowManager.h"
 
 namespace engine::sdl {
 
@@ -126,13 +127,14 @@ void SdlPlatform::createWindow() {
         return;
     }
     SDL_SetWindowMinimumSize(window_, 120, 200);
-    if (fullscreen) setFullscreen(true);
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         notice("sdl: cannot create a renderer: %s", SDL_GetError());
         return;
     }
+    // after the renderer: creating one may show the window anew at its first place
+    if (fullscreen) setFullscreen(true);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name,
@@ -371,9 +373,15 @@ void SdlPlatform::setFullscreen(bool on) {
     if (on) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return;
-        // no window manager to ask: a borderless window over the whole screen does the same
-        log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        if (!windowManagerDoesFullscreen(window_)) {
+            // SDL would say yes and nothing would change: a borderless window over the whole
+            // screen does the same
+            log("sdl: no window manager makes windows fullscreen, covering the screen instead");
+        } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            return;
+        } else {
+            log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        }
         SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
         SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
         SDL_SetWindowBordered(window_, SDL_FALSE);

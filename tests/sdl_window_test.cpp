@@ -1,0 +1,211 @@
+// The window on a real X server without a window manager (Xvfb alone): F11 covers the whole
+// screen and gives the old window back, and the next start remembers which it was. The X
+// server's own geometry is checked, not SDL's idea of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+#include "engine/Sprite.h"
+#include "support/SdlTestSupport.h"
+#include "support/XvfbServer.h"
+
+#include <X11/Xatom.h>
+
+#include "engine/sdl/WindowManager.h"
+
+using namespace engine;
+using namespace sdltest;
+
+inline bool operator==(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+inline std::ostream& operator<<(std::ostream& out, const SDL_Rect& r) {
+    return out << r.w << "x" << r.h << " at " << r.x << "," << r.y;
+}
+
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 1024;
+
+class SdlBareX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
+        useOffscreenSdl();  // the software renderer, no sound, no GL library
+        if (const char* display = std::getenv("DISPLAY")) old_display_ = display;
+        setenv("DISPLAY", x_.display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    void TearDown() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (old_display_.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", old_display_.c_str(), 1);
+    }
+
+    std::unique_ptr<sdl::SdlPlatform> open(int width, int height) {
+        auto platform = std::make_unique<sdl::SdlPlatform>(testOptions(dir_.path(), width, height),
+                                                           std::vector<std::string>{dir_.path()});
+        if (!platform->init()) return nullptr;
+        app_.build = [](Scene& scene) {
+            auto design = Sprite::createWithTexture(solid({255, 255, 255, 255}));
+            design->setScale(120, 200);  // the whole 480 x 800 design area, white
+            design->setPosition(240, 400);
+            scene.addChild(design, 0);
+        };
+        if (!app_.applicationDidFinishLaunching()) return nullptr;
+        return platform;
+    }
+    void pressF11(sdl::SdlPlatform& platform) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F11;
+        e.key.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        frames(platform, 1);
+    }
+    void frames(sdl::SdlPlatform& platform, int n) {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(platform.frame(app_));
+    }
+    // The X server applies a request a moment later: frames run until it has, for about a second.
+    SDL_Rect settle(sdl::SdlPlatform& platform, const std::function<bool(const SDL_Rect&)>& done) {
+        SDL_Rect at = xGeometry(platform.window());
+        for (int i = 0; i < 100 && !done(at); ++i) {
+            SDL_Delay(10);
+            if (!platform.frame(app_)) break;
+            at = xGeometry(platform.window());
+        }
+        return at;
+    }
+    SDL_Rect covers(sdl::SdlPlatform& platform) {
+        return settle(platform, [](const SDL_Rect& r) { return r == SDL_Rect{0, 0, kScreenW, kScreenH}; });
+    }
+    // The design area's white, letterboxed at the window's full height.
+    void expectPictureFills(sdl::SdlPlatform& platform, int width, int height) {
+        frames(platform, 1);
+        ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+        auto shot = readPNG(dir_ / "shot.png");
+        ASSERT_EQ(shot->width(), width);
+        ASSERT_EQ(shot->height(), height);
+        int picture = height * 480 / 800, bar = (width - picture) / 2;
+        EXPECT_TRUE(near(pixel(*shot, width / 2, 2), {255, 255, 255, 255})) << "top";
+        EXPECT_TRUE(near(pixel(*shot, width / 2, height - 3), {255, 255, 255, 255})) << "bottom";
+        EXPECT_TRUE(near(pixel(*shot, bar + 3, height / 2), {255, 255, 255, 255})) << "left edge of the picture";
+        if (bar >= 3) {
+            EXPECT_TRUE(near(pixel(*shot, bar - 3, height / 2), {0, 0, 0, 255})) << "left bar";
+        }
+    }
+
+    XvfbServer x_{kScreenW, kScreenH};
+    std::string old_display_;
+    TempDir dir_;
+    TestApp app_;
+};
+
+TEST_F(SdlBareX, F11CoversTheScreenGivesTheWindowBackAndTheNextStartRemembers) {
+    SDL_Rect windowed{};
+    {
+        auto platform = open(300, 500);
+        ASSERT_TRUE(platform);
+        windowed = settle(*platform, [](const SDL_Rect& r) { return r.w == 300 && r.h == 500; });
+        ASSERT_EQ(windowed.w, 300);
+        ASSERT_EQ(windowed.h, 500);
+
+        pressF11(*platform);
+        EXPECT_EQ(covers(*platform), (SDL_Rect{0, 0, kScreenW, kScreenH}));
+        EXPECT_TRUE(platform->fullscreen());
+        EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kFullscreenKey, -1), 1);
+        expectPictureFills(*platform, kScreenW, kScreenH);
+
+        pressF11(*platform);
+        EXPECT_EQ(settle(*platform, [&](const SDL_Rect& r) { return r == windowed; }), windowed);
+        EXPECT_FALSE(platform->fullscreen());
+        EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kFullscreenKey, -1), 0);
+        expectPictureFills(*platform, 300, 500);
+
+        pressF11(*platform);  // left fullscreen at the end of this session
+        EXPECT_EQ(covers(*platform), (SDL_Rect{0, 0, kScreenW, kScreenH}));
+    }
+    auto next = open(0, 0);  // no size asked: as the player left it
+    ASSERT_TRUE(next);
+    EXPECT_EQ(covers(*next), (SDL_Rect{0, 0, kScreenW, kScreenH})) << "the next start is fullscreen again";
+    EXPECT_TRUE(next->fullscreen());
+    pressF11(*next);
+    SDL_Rect back = settle(*next, [](const SDL_Rect& r) { return r.w == 300 && r.h == 500; });
+    EXPECT_EQ(back.w, 300) << "the window the player had before fullscreen";
+    EXPECT_EQ(back.h, 500);
+    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kWidthKey, -1), 300);
+    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kHeightKey, -1), 500);
+}
+
+}  // namespace
+
+namespace {
+
+// What a window manager announces on the root window (the freedesktop.org way), set by hand.
+class Announcer {
+public:
+    explicit Announcer(const std::string& display) : x_(XOpenDisplay(display.c_str())) {}
+    ~Announcer() {
+        if (x_) XCloseDisplay(x_);
+    }
+    bool ready() const { return x_ != nullptr; }
+    // A window manager whose check window is `live` (else one that has gone) and that lists
+    // fullscreen among its states or not.
+    void announce(bool live, bool lists_fullscreen) {
+        Window root = DefaultRootWindow(x_);
+        Window check = XCreateSimpleWindow(x_, root, 0, 0, 1, 1, 0, 0, 0);
+        Atom check_atom = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(x_, check, check_atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(x_, root, check_atom, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        Atom states[] = {XInternAtom(x_, "_NET_WM_STATE", False),
+                         XInternAtom(x_, lists_fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_ABOVE", False)};
+        XChangeProperty(x_, root, XInternAtom(x_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states), 2);
+        if (!live) XDestroyWindow(x_, check);
+        XSync(x_, False);
+    }
+    void withdraw() {
+        XDeleteProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False));
+        XSync(x_, False);
+    }
+
+private:
+    Display* x_;
+};
+
+}  // namespace
+
+// Only a live window manager that lists fullscreen is asked to make the window fullscreen.
+TEST_F(SdlBareX, FullscreenIsLeftToAWindowManagerOnlyWhenOneRunsAndOffersIt) {
+    Announcer manager(x_.display());
+    ASSERT_TRUE(manager.ready());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("check", 0, 0, 100, 100, 0);
+    ASSERT_TRUE(window) << SDL_GetError();
+    EXPECT_FALSE(sdl::windowManagerDoesFullscreen(window)) << "a bare X server";
+    struct Case {
+        const char* what;
+        bool live, lists_fullscreen, expected;
+    };
+    for (const Case& c : {Case{"a window manager offering fullscreen", true, true, true},
+                          Case{"one without fullscreen", true, false, false},
+                          Case{"one that has gone, its check window with it", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        manager.announce(c.live, c.lists_fullscreen);
+        EXPECT_EQ(sdl::windowManagerDoesFullscreen(window), c.expected);
+        manager.withdraw();
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}

@@ -1,21 +1,27 @@
-// The window on a real X server without a window manager (Xvfb alone): F11 covers the whole
-// screen and gives the old window back, and the next start remembers which it was. The X
-// server's own geometry is checked, not SDL's idea of it.
+// The window: on a real X server without a window manager (Xvfb alone) F11 covers the whole
+// screen and gives the old window back, and the next start remembers which it was (the X
+// server's own geometry is checked, not SDL's idea of it); and no window is too small to read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 
+#include "app/GameApplication.h"
+#include "app/LevelNode.h"
+#include "engine/Clock.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
 #include "engine/Sprite.h"
+#include "engine/sdl/WindowManager.h"
+#include "meta/LocalScores.h"
 #include "support/SdlTestSupport.h"
+#include "world/Level.h"
+// last: Xlib's macros (None, Status, ...) stay out of the game's headers
 #include "support/XvfbServer.h"
 
 #include <X11/Xatom.h>
-
-#include "engine/sdl/WindowManager.h"
 
 using namespace engine;
 using namespace sdltest;
@@ -113,11 +119,11 @@ protected:
 TEST_F(SdlBareX, F11CoversTheScreenGivesTheWindowBackAndTheNextStartRemembers) {
     SDL_Rect windowed{};
     {
-        auto platform = open(300, 500);
+        auto platform = open(400, 660);
         ASSERT_TRUE(platform);
-        windowed = settle(*platform, [](const SDL_Rect& r) { return r.w == 300 && r.h == 500; });
-        ASSERT_EQ(windowed.w, 300);
-        ASSERT_EQ(windowed.h, 500);
+        windowed = settle(*platform, [](const SDL_Rect& r) { return r.w == 400 && r.h == 660; });
+        ASSERT_EQ(windowed.w, 400);
+        ASSERT_EQ(windowed.h, 660);
 
         pressF11(*platform);
         EXPECT_EQ(covers(*platform), (SDL_Rect{0, 0, kScreenW, kScreenH}));
@@ -129,7 +135,7 @@ TEST_F(SdlBareX, F11CoversTheScreenGivesTheWindowBackAndTheNextStartRemembers) {
         EXPECT_EQ(settle(*platform, [&](const SDL_Rect& r) { return r == windowed; }), windowed);
         EXPECT_FALSE(platform->fullscreen());
         EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kFullscreenKey, -1), 0);
-        expectPictureFills(*platform, 300, 500);
+        expectPictureFills(*platform, 400, 660);
 
         pressF11(*platform);  // left fullscreen at the end of this session
         EXPECT_EQ(covers(*platform), (SDL_Rect{0, 0, kScreenW, kScreenH}));
@@ -139,11 +145,11 @@ TEST_F(SdlBareX, F11CoversTheScreenGivesTheWindowBackAndTheNextStartRemembers) {
     EXPECT_EQ(covers(*next), (SDL_Rect{0, 0, kScreenW, kScreenH})) << "the next start is fullscreen again";
     EXPECT_TRUE(next->fullscreen());
     pressF11(*next);
-    SDL_Rect back = settle(*next, [](const SDL_Rect& r) { return r.w == 300 && r.h == 500; });
-    EXPECT_EQ(back.w, 300) << "the window the player had before fullscreen";
-    EXPECT_EQ(back.h, 500);
-    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kWidthKey, -1), 300);
-    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kHeightKey, -1), 500);
+    SDL_Rect back = settle(*next, [](const SDL_Rect& r) { return r.w == 400 && r.h == 660; });
+    EXPECT_EQ(back.w, 400) << "the window the player had before fullscreen";
+    EXPECT_EQ(back.h, 660);
+    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kWidthKey, -1), 400);
+    EXPECT_EQ(settings().getInt(sdl::SdlPlatform::kHeightKey, -1), 660);
 }
 
 }  // namespace
@@ -208,4 +214,60 @@ TEST_F(SdlBareX, FullscreenIsLeftToAWindowManagerOnlyWhenOneRunsAndOffersIt) {
     }
     SDL_DestroyWindow(window);
     SDL_Quit();
+}
+
+namespace {
+
+// How many pixel rows of the band (window pixels, y down) hold text: pixels far brighter than
+// the table's dark background.
+int textRows(const Texture& shot, int left, int right, int top, int bottom) {
+    int rows = 0;
+    for (int y = top; y < bottom; ++y) {
+        bool lit = false;
+        for (int x = left; x < right && !lit; ++x) lit = pixel(shot, x, y).r > 150;
+        rows += lit ? 1 : 0;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The window cannot be made so small that the smallest text runs together: asked for, or
+// dragged down to, 150 x 200, it stays at the smallest legible size, where a score row's
+// letters (7 design units tall) are still 5 pixels or more.
+TEST(SdlSmallestWindow, HoldsTheSmallestTextAtFivePixelsOrMore) {
+    useOffscreenSdl();
+    setWallClock([] { return static_cast<int64_t>(1700000000); });
+    TempDir dir;
+    std::shared_ptr<Texture> shot;
+    int width = 0, height = 0;
+    {
+        sdl::SdlPlatform platform(testOptions(dir.path(), 150, 200), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
+        ASSERT_TRUE(platform.init());
+        SDL_SetWindowSize(platform.window(), 150, 200);  // the player drags the corner in
+        SDL_GetWindowSize(platform.window(), &width, &height);
+        settings().setString("scores", local_scores::write({{"BOB", 8888, 8}}));
+        GameApplication app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching() && platform.frame(app));
+        LevelNode& node = *app.node();
+        node.scores.scores_mode = 1;
+        node.change_state(STATE_SCORES);
+        node.show_scores();
+        for (int i = 0; i < 40; ++i) platform.frame(app);
+        std::string path = dir / "smallest.png";
+        if (const char* keep = std::getenv("HALCYRA_WINDOW_SHOT")) path = keep;
+        shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        app.level->release();
+    }
+    setWallClock(nullptr);
+    sdl::DesktopOptions defaults;
+    EXPECT_EQ(width, static_cast<int>(std::ceil(480 * defaults.legible_scale)));
+    EXPECT_EQ(height, static_cast<int>(std::ceil(800 * defaults.legible_scale)));
+    ASSERT_TRUE(shot && !shot->empty());
+    ASSERT_EQ(shot->width(), width);
+    // the first row's line: the table's top at design y 600, the row 6 to 18 units below it
+    float scale = static_cast<float>(width) / 480;
+    int rows = textRows(*shot, static_cast<int>(55 * scale), static_cast<int>(300 * scale),
+                        static_cast<int>((800 - 600 + 3) * scale), static_cast<int>((800 - 600 + 21) * scale));
+    EXPECT_GE(rows, 5) << "the smallest text's height in window pixels";
 }

@@ -119,14 +119,18 @@ void SdlPlatform::createWindow() {
         fullscreen = settings_->getInt(kFullscreenKey, 0) != 0;
     }
     if (size.width <= 0 || size.height <= 0) size = fitWindow(options_.scale, 480, 800, usable.w, usable.h);
-    int width = size.width, height = size.height;
+    const WindowSize least = smallestWindow(options_.legible_scale, 480, 800, usable.w, usable.h);
+    if (size.width < least.width || size.height < least.height)
+        log("sdl: a %dx%d window is too small to read, the smallest is %dx%d", size.width, size.height, least.width,
+            least.height);
+    int width = std::max(size.width, least.width), height = std::max(size.height, least.height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         notice("sdl: cannot open a window: %s", SDL_GetError());
         return;
     }
-    SDL_SetWindowMinimumSize(window_, 120, 200);
+    SDL_SetWindowMinimumSize(window_, least.width, least.height);  // the player cannot shrink it further
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {

@@ -414,3 +414,47 @@ TEST_F(SdlControls, AGamepadPluggedInLaterWalksTheMenuSteersByHowFarTheStickIsPu
     EXPECT_EQ(platform_->input().gamepads().connected(), 0);
     EXPECT_EQ(node().input.stick, Vec2f(0, 0)) << "an unplugged pad stops steering";
 }
+
+// Whole-number scaling is a row of the settings screen like the sound levels: the mouse, the
+// keys and the pad each switch it, the picture follows at once and the settings file keeps it.
+TEST_F(SdlControls, TheSettingsScreenSwitchesIntegerScalingByMouseKeysAndPad) {
+    const Vec2f kOff{300, 192}, kOn{400, 192};
+    auto stored = [&] { return platform_->settings()->getInt(engine::sdl::SdlPlatform::kIntegerScaleKey, -1); };
+    auto shown = [&] { return node().overlays.scale_label->getString(); };
+    click(kSettings.x, kSettings.y);
+    ASSERT_EQ(state(), STATE_CONFIG);
+    ASSERT_TRUE(node().overlays.scale_label);
+    EXPECT_EQ(shown(), "OFF");
+    shot("settings-integer-scale.png");
+
+    click(kOn.x, kOn.y);
+    EXPECT_EQ(shown(), "ON");
+    EXPECT_TRUE(engine::Director::instance().integerScale());
+    EXPECT_EQ(stored(), 1);
+
+    for (int i = 0; i < 12 && focused() != widget_at(kOff); ++i) press(SDLK_TAB);
+    ASSERT_EQ(focused(), widget_at(kOff));
+    press(SDLK_RETURN);
+    EXPECT_EQ(shown(), "OFF");
+    EXPECT_EQ(stored(), 0);
+
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    frames(2);
+    ASSERT_EQ(focused(), widget_at(kOn)) << "the pad moves the cursor along the row";
+    pad.set(SDL_CONTROLLER_BUTTON_A, true);
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_A, false);
+    frames(2);
+    EXPECT_EQ(shown(), "ON");
+    EXPECT_EQ(stored(), 1);
+
+    press(SDLK_ESCAPE);  // closing the screen keeps the choice
+    ASSERT_EQ(state(), STATE_MENU);
+    click(kSettings.x, kSettings.y);
+    EXPECT_EQ(shown(), "ON");
+}

@@ -271,3 +271,57 @@ TEST(SdlSmallestWindow, HoldsTheSmallestTextAtFivePixelsOrMore) {
                         static_cast<int>((800 - 600 + 3) * scale), static_cast<int>((800 - 600 + 21) * scale));
     EXPECT_GE(rows, 5) << "the smallest text's height in window pixels";
 }
+
+namespace {
+
+// A 720 x 1000 window showing the design area in white; where the picture's left edge falls.
+int pictureLeftEdge(const TempDir& dir, sdl::SdlPlatform& platform, TestApp& app) {
+    if (!platform.frame(app) || !platform.screenshot(dir / "scale.png")) return -1;
+    auto shot = readPNG(dir / "scale.png");
+    for (int x = 0; x < shot->width(); ++x)
+        if (near(pixel(*shot, x, shot->height() / 2), {255, 255, 255, 255})) return x;
+    return -1;
+}
+
+}  // namespace
+
+// The settings screen's integer scaling reaches the picture on the next frame and is kept for
+// the next start; --integer-scale turns it on for one run without storing it.
+TEST(SdlIntegerScale, FollowsTheGamesChoiceAndTheNextStartKeepsIt) {
+    useOffscreenSdl();
+    TempDir dir;
+    TestApp app;
+    app.build = [](Scene& scene) {
+        auto design = Sprite::createWithTexture(solid({255, 255, 255, 255}));
+        design->setScale(120, 200);
+        design->setPosition(240, 400);
+        scene.addChild(design, 0);
+    };
+    auto key = sdl::SdlPlatform::kIntegerScaleKey;
+    {
+        sdl::SdlPlatform platform(testOptions(dir.path(), 720, 1000), {dir.path()});
+        ASSERT_TRUE(platform.init());
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_FALSE(Director::instance().integerScale());
+        EXPECT_EQ(pictureLeftEdge(dir, platform, app), 60) << "1.25 times the design size";
+        Director::instance().setIntegerScale(true);  // as the settings screen does
+        EXPECT_EQ(pictureLeftEdge(dir, platform, app), 120) << "once, centred";
+        EXPECT_EQ(platform.settings()->getInt(key, -1), 1);
+    }
+    {
+        sdl::SdlPlatform platform(testOptions(dir.path(), 720, 1000), {dir.path()});
+        ASSERT_TRUE(platform.init());
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_TRUE(Director::instance().integerScale()) << "read back from the settings file";
+        EXPECT_EQ(pictureLeftEdge(dir, platform, app), 120);
+        Director::instance().setIntegerScale(false);
+        EXPECT_EQ(pictureLeftEdge(dir, platform, app), 60);
+    }
+    auto options = testOptions(dir.path(), 720, 1000);
+    options.integer_scale = true;
+    sdl::SdlPlatform platform(options, {dir.path()});
+    ASSERT_TRUE(platform.init());
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(pictureLeftEdge(dir, platform, app), 120);
+    EXPECT_EQ(platform.settings()->getInt(key, -1), 0) << "the command line's choice is this run's only";
+}

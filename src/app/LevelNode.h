@@ -118,6 +118,8 @@ public:
     void show_config(bool name_only);
     void draw_config(bool name_only);
     void draw_mix_row(const char* caption, float y, bool music, std::shared_ptr<engine::Label>* value);
+    void draw_arrow_row(const char* caption, float y, std::shared_ptr<engine::Label>* value,
+                        std::shared_ptr<Button> lower, std::shared_ptr<Button> higher);
     void hide_config();
     void store_name();  // the name typed into the open field, if any, becomes the player's
     bool at_name_prompt() const { return state_ == STATE_CONFIG && overlays.previous_state == STATE_GAME_OVER; }
@@ -125,6 +127,8 @@ public:
     // Moves the music or the effects level by `step`, held to 0..kMixSteps; applied and stored.
     void change_mix(bool music, int step);
     void apply_mix();
+    // Whole-number scaling of the picture on or off: applied at once, kept by the platform.
+    void set_integer_scale(bool on);
     void hide();
     void show();
     // A help page ("help", "quickhelp") with the controls of the device in use.

@@ -104,6 +104,9 @@ bool SdlPlatform::init(const std::vector<std::string>& first_pictures, const std
 void SdlPlatform::openSettings() {
     settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
     if (folder_lock_) settings_->removeLeftovers();
+    // --integer-scale turns it on for this run; the settings screen's choice is the one kept
+    integer_scale_ = options_.integer_scale || settings_->getInt(kIntegerScaleKey, 0) != 0;
+    Director::instance().setIntegerScale(integer_scale_);
 }
 
 void SdlPlatform::createWindow() {
@@ -423,9 +426,13 @@ void SdlPlatform::updateGeometry() {
         ow = ww;
         oh = wh;
     }
-    input_.setGeometry(ww, wh, ow, oh, options_.integer_scale);
     Director& director = Director::instance();
-    drawer_->setLetterbox(director.letterbox(ow, oh, options_.integer_scale), director.getDesignResolution());
+    if (director.integerScale() != integer_scale_) {
+        integer_scale_ = director.integerScale();
+        settings_->setInt(kIntegerScaleKey, integer_scale_ ? 1 : 0);
+    }
+    input_.setGeometry(ww, wh, ow, oh, integer_scale_);
+    drawer_->setLetterbox(director.letterbox(ow, oh, integer_scale_), director.getDesignResolution());
 }
 
 void SdlPlatform::draw() {

@@ -155,6 +155,12 @@ public:
     void draw_scores();
     // A touch on a local row's REPLAY tag: asks for the watch, or says why it cannot be.
     bool press_replay_tag(Vec2f point);
+    // Asks for the watch of a tag's replay, or says on the screen why it cannot be watched.
+    void watch_replay_tag(const std::string& file);
+    // What the keyboard and gamepad cursor reaches: the screen's widgets, then the REPLAY tags
+    // of the local table on show.
+    std::vector<std::shared_ptr<Button>> focus_targets() const;
+    void place_replay_tags();  // the tags' stops follow the table as it scrolls
     void retrieve_scores(bool submit);
     void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
 
@@ -215,7 +221,9 @@ private:
     void go_back();
     void toggle_pause();
     void navigate(FocusRing::Direction direction);
+    void step_focus(int delta);  // Tab, Shift+Tab and the pad's shoulders
     void activate_focused();
+    void scroll_to_focused_tag();  // the local table scrolls to the REPLAY tag the cursor is on
     void click_widget(const std::shared_ptr<Button>& button);
     void follow_device();
     void poll_replay_uploads();

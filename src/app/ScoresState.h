@@ -12,6 +12,7 @@ class ScrollView;
 namespace replay {
 struct Replay;
 }
+class Button;
 class ReplayUpload;
 
 struct ScoresState {
@@ -35,6 +36,7 @@ struct ScoresState {
         int row;  // 0-based row of the local table
         std::string file;  // its path in replay_dir
         std::shared_ptr<engine::Label> label;  // while the local table is on show
+        std::shared_ptr<Button> widget;  // the cursor's stop on the tag; Enter or A watches
     };
     std::vector<ReplayTag> local_tags;
     std::string watch_request;  // a pressed tag's replay, taken by whoever watches replays

@@ -101,7 +101,8 @@ TEST(SdlScoresReplay, TheCursorShowsOnATagAndThePadsAPressesIt) {
     {
         sdl::SdlPlatform platform(testOptions(dir.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
         ASSERT_TRUE(platform.init());
-        settings().setString("scores", local_scores::write({{"ACE", 9000, 7, kept}, {"BOB", 5000, 4}, {"CAT", 3000, 3, kept}}));
+        settings().setString("scores",
+                             local_scores::write({{"ACE", 9000, 7, kept}, {"BOB", 5000, 4}, {"CAT", 3000, 3, kept}}));
         GameApplication app;
         app.replay_dir = replays;
         ASSERT_TRUE(app.applicationDidFinishLaunching() && platform.frame(app));

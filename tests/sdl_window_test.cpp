@@ -170,10 +170,10 @@ public:
         Window root = DefaultRootWindow(x_);
         Window check = XCreateSimpleWindow(x_, root, 0, 0, 1, 1, 0, 0, 0);
         Atom check_atom = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
-        XChangeProperty(x_, check, check_atom, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&check), 1);
-        XChangeProperty(x_, root, check_atom, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(x_, check, check_atom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
+                        1);
+        XChangeProperty(x_, root, check_atom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
+                        1);
         Atom states[] = {XInternAtom(x_, "_NET_WM_STATE", False),
                          XInternAtom(x_, lists_fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_ABOVE", False)};
         XChangeProperty(x_, root, XInternAtom(x_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,

@@ -218,8 +218,8 @@ void LevelNode::watch_replay_tag(const std::string& file) {
     }
     engine::out() << "Cannot watch " << file << ": " << (recorded ? error : "unreadable") << std::endl;
     if (!scores.tag_message) {
-        scores.tag_message = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "",
-                                                             engine::TextHAlignment::Center, 400);
+        scores.tag_message =
+            engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "", engine::TextHAlignment::Center, 400);
         scores.tag_message->setPosition(240, 280);
         addChild(scores.tag_message, 11);
     }

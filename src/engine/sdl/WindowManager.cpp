@@ -77,7 +77,8 @@ bool windowManagerDoesFullscreen(SDL_Window* window) {
     x->SetErrorHandler(previous);
     if (x_errors > 0 || itself != named) return false;
     Atom fullscreen = x->InternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    for (unsigned long atom : property(*x, display, root, x->InternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, 4096))
+    for (unsigned long atom :
+         property(*x, display, root, x->InternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, 4096))
         if (atom == fullscreen) return true;
     return false;
 }

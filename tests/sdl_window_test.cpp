@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "app/GameApplication.h"
@@ -37,21 +38,40 @@ namespace {
 
 constexpr int kScreenW = 1280, kScreenH = 1024;
 
+// An environment variable set for the test's time, then put back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class SdlBareX : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
         useOffscreenSdl();  // the software renderer, no sound, no GL library
-        if (const char* display = std::getenv("DISPLAY")) old_display_ = display;
-        setenv("DISPLAY", x_.display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+        display_.emplace("DISPLAY", x_.display());
+        driver_.emplace("SDL_VIDEODRIVER", "x11");
+        // SDL's X11 driver would look for input methods on a session bus there is none of, and
+        // libdbus keeps what the failed attempt allocated (LeakSanitizer reports it)
+        bus_.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     void TearDown() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (old_display_.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", old_display_.c_str(), 1);
+        bus_.reset();
+        driver_.reset();
+        display_.reset();
     }
 
     std::unique_ptr<sdl::SdlPlatform> open(int width, int height) {
@@ -111,7 +131,7 @@ protected:
     }
 
     XvfbServer x_{kScreenW, kScreenH};
-    std::string old_display_;
+    std::optional<ScopedEnv> display_, driver_, bus_;
     TempDir dir_;
     TestApp app_;
 };

@@ -86,9 +86,9 @@ int gold_in(const Texture& shot, float left, float bottom, float right, float to
     return n;
 }
 
-// The keys bring the cursor onto a tag, its frame drawn around the tag's letters, and a
-// gamepad's A presses the tag the cursor is on.
-TEST(SdlScoresReplay, TheCursorShowsOnATagAndThePadsAPressesIt) {
+// The pointer over a tag lights it; the keys bring the cursor onto a tag, its frame drawn
+// around the tag's letters, and a gamepad's A presses the tag the cursor is on.
+TEST(SdlScoresReplay, ThePointerLightsATagTheCursorShowsOnOneAndThePadsAPressesIt) {
     useOffscreenSdl();
     setWallClock([] { return static_cast<int64_t>(1700000000); });
     TempDir dir;
@@ -124,6 +124,22 @@ TEST(SdlScoresReplay, TheCursorShowsOnATagAndThePadsAPressesIt) {
                 frames(1);
             }
         };
+        auto point = [&](float x, float y) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.x = static_cast<int>(x);
+            e.motion.y = static_cast<int>(800 - y);
+            platform.handleEvent(e, app);
+            frames(1);
+        };
+        auto& cat = node.scores.local_tags.back();
+        ASSERT_EQ(cat.row, 2);
+        point(337, 548);  // over CAT's tag
+        EXPECT_EQ(cat.label->getColor(), ScoresState::kTagLit);
+        EXPECT_EQ(node.scores.local_tags.front().label->getColor(), ScoresState::kTagColour);
+        point(200, 548);  // over CAT's row, left of the tag
+        EXPECT_EQ(cat.label->getColor(), ScoresState::kTagColour);
+
         for (int i = 0; i < 3; ++i) key(SDLK_UP);  // the cursor shows on Continue, the switch, CAT's tag
         ASSERT_TRUE(node.input.focus.focused());
         ASSERT_EQ(node.input.focus.focused(), node.scores.local_tags.back().widget);

@@ -155,6 +155,7 @@ public:
     void draw_scores();
     // A touch on a local row's REPLAY tag: asks for the watch, or says why it cannot be.
     bool press_replay_tag(Vec2f point);
+    void hover_replay_tags(Vec2f point);  // the tag under the pointer lights as a button does
     // Asks for the watch of a tag's replay, or says on the screen why it cannot be watched.
     void watch_replay_tag(const std::string& file);
     // What the keyboard and gamepad cursor reaches: the screen's widgets, then the REPLAY tags

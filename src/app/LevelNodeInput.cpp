@@ -106,6 +106,7 @@ void LevelNode::onMouseMoved(Vec2f p) {
             button->unhover();
         }
     }
+    hover_replay_tags(p);
 }
 
 void LevelNode::onKeyPressed(engine::KeyCode code) {

@@ -1,5 +1,6 @@
-// The local table's REPLAY tags under the keyboard and gamepad cursor: each tag is a stop of
-// the cursor, the arrows walk them row by row, and the table scrolls to the one reached.
+// The local table's REPLAY tags under a finger, the pointer and the keyboard and gamepad
+// cursor: a press on a tag watches its replay, the pointer lights it, and each tag is a stop of
+// the cursor (the arrows walk them row by row, and the table scrolls to the one reached).
 #include "app/LevelNode.h"
 #include "engine/Label.h"
 #include "engine/ScrollView.h"
@@ -20,7 +21,34 @@ engine::Rect world_box(const engine::Node& node) {
 
 bool shown(const ScoresState::ReplayTag& tag) { return tag.widget && tag.label && tag.label->getParent(); }
 
+// The row's band around the tag's letters, so a finger need not hit them exactly.
+bool under(const ScoresState::ReplayTag& tag, Vec2f point) {
+    if (!tag.label || !tag.label->getParent()) return false;
+    Vec2f at = tag.label->getParent()->convertToNodeSpace(point);
+    auto box = tag.label->getBoundingBox();
+    return at.x >= box.x - 8 && at.x <= box.x + box.width + 8 && at.y >= box.y - 6 && at.y <= box.y + box.height + 6;
+}
+
 }  // namespace
+
+bool LevelNode::press_replay_tag(Vec2f point) {
+    if ((state() != STATE_GAME_OVER && state() != STATE_SCORES) || scores.scores_mode == 0) return false;
+    if (!scores.table_view || !scores.table_view->getBoundingBox().contains(point)) return false;
+    for (auto& tag : scores.local_tags)
+        if (under(tag, point)) {
+            watch_replay_tag(tag.file);
+            return true;
+        }
+    return false;
+}
+
+void LevelNode::hover_replay_tags(Vec2f point) {
+    if (!scores.table_view) return;
+    bool in_view = scores.table_view->getBoundingBox().contains(point);
+    for (auto& tag : scores.local_tags)
+        if (tag.label)
+            tag.label->setColor(in_view && under(tag, point) ? ScoresState::kTagLit : ScoresState::kTagColour);
+}
 
 // From the screen's buttons the cursor enters the table at a tag on show; once on a tag it
 // goes on to those scrolled out of the view (all of them when none is on show).

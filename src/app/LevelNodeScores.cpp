@@ -51,7 +51,7 @@ static void show_replay_tags(LevelNode& node) {
             engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "REPLAY", engine::TextHAlignment::Left);
         tag.label->setAnchorPoint({0.0f, 1.0f});
         tag.label->setPosition(258, 2400 - line / 2 - 2 * line * static_cast<float>(tag.row));
-        tag.label->setColor({255, 220, 40});
+        tag.label->setColor(ScoresState::kTagColour);
         node.scores.table_view->addContent(tag.label, 3);
         if (!tag.widget) tag.widget = make_tag_widget(node, tag);
     }
@@ -189,22 +189,6 @@ static void add_day_title(LevelNode& node) {
     title->setPosition(240, 650);
     node.addChild(title, 11);
     node.screen_nodes.push_back(title);
-}
-
-bool LevelNode::press_replay_tag(Vec2f point) {
-    if ((state() != STATE_GAME_OVER && state() != STATE_SCORES) || scores.scores_mode == 0) return false;
-    if (!scores.table_view || !scores.table_view->getBoundingBox().contains(point)) return false;
-    for (auto& tag : scores.local_tags) {
-        if (!tag.label || !tag.label->getParent()) continue;
-        Vec2f at = tag.label->getParent()->convertToNodeSpace(point);
-        auto box = tag.label->getBoundingBox();
-        // the row's band around the letters, so a finger need not hit them exactly
-        if (at.x < box.x - 8 || at.x > box.x + box.width + 8 || at.y < box.y - 6 || at.y > box.y + box.height + 6)
-            continue;
-        watch_replay_tag(tag.file);
-        return true;
-    }
-    return false;
 }
 
 void LevelNode::watch_replay_tag(const std::string& file) {

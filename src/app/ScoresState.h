@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace engine {
 class Label;
 class ScrollView;
@@ -32,6 +34,7 @@ struct ScoresState {
 
     // The local rows whose replay is still kept show a REPLAY tag that watches it.
     std::string replay_dir;  // the kept replays' folder; "" keeps no tags
+    static constexpr engine::Color3B kTagColour{255, 220, 40}, kTagLit{255, 255, 255};  // lit: under the pointer
     struct ReplayTag {
         int row;  // 0-based row of the local table
         std::string file;  // its path in replay_dir

@@ -13,6 +13,7 @@
 #include "scores_fixture.h"
 #include "support/RecordedRun.h"
 #include "support/TempDir.h"
+#include "ui/Button.h"
 #include "ui/ButtonManager.h"
 
 namespace {
@@ -180,6 +181,71 @@ TEST_F(ScoresReplay, PressingTheTagOfADamagedReplaySaysItCannotBePlayed) {
     EXPECT_TRUE(node->scores.watch_request.empty());
     EXPECT_TRUE(session.label("THIS REPLAY CANNOT BE PLAYED"));
     EXPECT_EQ(engine::Director::instance().getRunningScene().get(), node->getParent());
+}
+
+// The keyboard's cursor reaches the tags like any other widget: up from the buttons into the
+// table's bottom-most tag on show, row by row with the arrows (the table scrolls to a row
+// beyond the view), Tab in list order, and Enter watches the tag it is on.
+TEST_F(ScoresReplay, TheKeysWalkTheTagsScrollingTheTableAndEnterWatches) {
+    keep(kKept, replay::encode(bot_run()));
+    Json::Value table;
+    Json::Reader().parse(table_of(50, 100000), table, false);
+    for (int row : {1, 3, 40}) table[row]["replay"] = kKept;
+    engine::settings().setString("scores", Json::StyledWriter().write(table));
+    open_local_from_menu();
+    ASSERT_EQ(tagged_rows(), (std::vector<int>{1, 3, 40}));
+    auto widget_of = [&](int row) {
+        for (auto& tag : node->scores.local_tags)
+            if (tag.row == row) return tag.widget;
+        return std::shared_ptr<Button>();
+    };
+    auto focused = [&] { return node->input.focus.focused(); };
+    auto press = [&](engine::KeyCode code) {
+        session.platform.keyPressed(code);
+        session.frames(1);
+        session.platform.keyReleased(code);
+        session.frames(1);
+    };
+    auto in_view = [&](int row) {
+        for (auto& tag : node->scores.local_tags)
+            if (tag.row == row) {
+                engine::Rect box = support::Session::worldBoundingBox(tag.label.get());
+                return box.minY() >= 300 && box.maxY() <= 600;
+            }
+        return false;
+    };
+    ASSERT_TRUE(in_view(3));
+    ASSERT_FALSE(in_view(40));
+
+    press(engine::KeyCode::UpArrow);  // shows the cursor, on Continue
+    ASSERT_EQ(focused(), node->buttons.front());
+    press(engine::KeyCode::UpArrow);
+    ASSERT_TRUE(focused());
+    ASSERT_EQ(focused()->position, Vec2f(240, 128)) << "the table's switch, between Continue and the table";
+    press(engine::KeyCode::UpArrow);
+    ASSERT_EQ(focused(), widget_of(3)) << "from below, the tag nearest on show, not one beyond the view";
+    EXPECT_FALSE(in_view(40)) << "nothing scrolled";
+    press(engine::KeyCode::UpArrow);
+    EXPECT_EQ(focused(), widget_of(1));
+    press(engine::KeyCode::DownArrow);
+    press(engine::KeyCode::DownArrow);
+    ASSERT_EQ(focused(), widget_of(40)) << "the next row with a tag, past the view";
+    EXPECT_TRUE(in_view(40)) << "the table scrolled to it";
+    EXPECT_FALSE(in_view(1));
+    press(engine::KeyCode::UpArrow);
+    EXPECT_EQ(focused(), widget_of(3));
+    EXPECT_TRUE(in_view(3)) << "and back";
+
+    press(engine::KeyCode::Tab);
+    EXPECT_EQ(focused(), widget_of(40)) << "Tab goes on in the rows' order";
+    press(engine::KeyCode::Tab);
+    EXPECT_EQ(focused(), node->buttons.front()) << "and round to the screen's first widget";
+
+    press(engine::KeyCode::BackTab);
+    ASSERT_EQ(focused(), widget_of(40));
+    press(engine::KeyCode::Enter);
+    EXPECT_EQ(node->scores.watch_request, replays + "/" + kKept);
+    EXPECT_EQ(node->state(), STATE_SCORES);
 }
 
 // Pressing the tag at the end of a run watches that replay in the game's own window, leaves

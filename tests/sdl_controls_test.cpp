@@ -19,6 +19,7 @@
 #include "ships/Ship.h"
 #include "ships/Weapon.h"
 #include "support/SdlGame.h"
+#include "support/VirtualPad.h"
 
 using namespace sdltest;
 using Kind = engine::headless::RecordingAudio::Call::Kind;
@@ -323,43 +324,6 @@ TEST_F(SdlControls, LeavingTheWindowPausesPlayAndItsSound) {
     EXPECT_EQ(last_audio_call(), Kind::ResumeAll);
 }
 
-// A virtual controller: SDL maps its buttons and axes one to one onto the game controller's.
-class VirtualPad {
-public:
-    VirtualPad() {
-        // the offscreen window never has the keyboard focus, and SDL drops pad input without it
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        desc.name = "Virtual pad";
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
-    }
-    ~VirtualPad() { unplug(); }
-    bool ready() const { return joystick_ != nullptr; }
-    void set(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? SDL_PRESSED : SDL_RELEASED);
-    }
-    void axis(SDL_GameControllerAxis axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
-    void unplug() {
-        if (!joystick_) return;
-        SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-        SDL_JoystickClose(joystick_);
-        joystick_ = nullptr;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
 TEST_F(SdlControls, AGamepadPluggedInLaterWalksTheMenuSteersByHowFarTheStickIsPushedAndPauses) {
     EXPECT_EQ(platform_->input().gamepads().connected(), 0);
     VirtualPad pad;
@@ -413,4 +377,48 @@ TEST_F(SdlControls, AGamepadPluggedInLaterWalksTheMenuSteersByHowFarTheStickIsPu
     frames(2);
     EXPECT_EQ(platform_->input().gamepads().connected(), 0);
     EXPECT_EQ(node().input.stick, Vec2f(0, 0)) << "an unplugged pad stops steering";
+}
+
+// Whole-number scaling is a row of the settings screen like the sound levels: the mouse, the
+// keys and the pad each switch it, the picture follows at once and the settings file keeps it.
+TEST_F(SdlControls, TheSettingsScreenSwitchesIntegerScalingByMouseKeysAndPad) {
+    const Vec2f kOff{300, 192}, kOn{400, 192};
+    auto stored = [&] { return platform_->settings()->getInt(engine::sdl::SdlPlatform::kIntegerScaleKey, -1); };
+    auto shown = [&] { return node().overlays.scale_label->getString(); };
+    click(kSettings.x, kSettings.y);
+    ASSERT_EQ(state(), STATE_CONFIG);
+    ASSERT_TRUE(node().overlays.scale_label);
+    EXPECT_EQ(shown(), "OFF");
+    shot("settings-integer-scale.png");
+
+    click(kOn.x, kOn.y);
+    EXPECT_EQ(shown(), "ON");
+    EXPECT_TRUE(engine::Director::instance().integerScale());
+    EXPECT_EQ(stored(), 1);
+
+    for (int i = 0; i < 12 && focused() != widget_at(kOff); ++i) press(SDLK_TAB);
+    ASSERT_EQ(focused(), widget_at(kOff));
+    press(SDLK_RETURN);
+    EXPECT_EQ(shown(), "OFF");
+    EXPECT_EQ(stored(), 0);
+
+    VirtualPad pad;
+    ASSERT_TRUE(pad.ready()) << SDL_GetError();
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    frames(2);
+    ASSERT_EQ(focused(), widget_at(kOn)) << "the pad moves the cursor along the row";
+    pad.set(SDL_CONTROLLER_BUTTON_A, true);
+    frames(2);
+    pad.set(SDL_CONTROLLER_BUTTON_A, false);
+    frames(2);
+    EXPECT_EQ(shown(), "ON");
+    EXPECT_EQ(stored(), 1);
+
+    press(SDLK_ESCAPE);  // closing the screen keeps the choice
+    ASSERT_EQ(state(), STATE_MENU);
+    click(kSettings.x, kSettings.y);
+    EXPECT_EQ(shown(), "ON");
 }

@@ -156,3 +156,12 @@ TEST(WindowFitTest, TheDesignAspectAtTheLargestSizeTheScreenHolds) {
     }
     EXPECT_EQ(engine::sdl::holdToScreen({3000, 500}, 1920, 1080), (WindowSize{1904, 500}));
 }
+
+TEST(WindowFitTest, TheSmallestWindowIsTheLegibleOneUnlessTheScreenHoldsLess) {
+    using engine::sdl::smallestWindow;
+    using engine::sdl::WindowSize;
+    EXPECT_EQ(smallestWindow(0.75f, 480, 800, 1920, 1080), (WindowSize{360, 600}));
+    EXPECT_EQ(smallestWindow(0.7f, 480, 800, 1920, 1080), (WindowSize{336, 560}));
+    EXPECT_EQ(smallestWindow(0.75f, 480, 800, 1024, 600), (WindowSize{331, 552})) << "a netbook: what fits";
+    EXPECT_EQ(smallestWindow(0.75f, 480, 800, 300, 1080), (WindowSize{284, 473})) << "a narrow screen";
+}

@@ -354,7 +354,7 @@ std::shared_ptr<Texture> stripes() {
 }  // namespace
 
 TEST_F(SdlRender, PixelArtStaysCrispEnlargedAndBlendsInAWindowSmallerThanTheDesign) {
-    for (auto [width, height, blended] : {std::tuple{240, 400, true}, std::tuple{720, 1000, false}}) {
+    for (auto [width, height, blended] : {std::tuple{360, 600, true}, std::tuple{720, 1000, false}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         sdl::SdlPlatform platform(testOptions(dir_.path(), width, height), {dir_.path()});
         ASSERT_TRUE(platform.init());

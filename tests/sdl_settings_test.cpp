@@ -123,7 +123,7 @@ TEST_F(SdlSettings, TheWindowComesBackAtTheSizeAndFullscreenThePlayerLeftIt) {
         int w = 0, h = 0;
         SDL_GetWindowSize(first.window(), &w, &h);
         EXPECT_EQ((sdl::WindowSize{w, h}), sdl::fitWindow(0, 480, 800, usable.w, usable.h));
-        SDL_SetWindowSize(first.window(), 300, 500);  // the player drags the window's corner
+        SDL_SetWindowSize(first.window(), 400, 660);  // the player drags the window's corner
         TestApp app;
         ASSERT_TRUE(first.frame(app));
         first.toggleFullscreen();
@@ -136,14 +136,14 @@ TEST_F(SdlSettings, TheWindowComesBackAtTheSizeAndFullscreenThePlayerLeftIt) {
         second.toggleFullscreen();  // F11 back to the window it had
         int w = 0, h = 0;
         SDL_GetWindowSize(second.window(), &w, &h);
-        EXPECT_EQ(w, 300);
-        EXPECT_EQ(h, 500);
+        EXPECT_EQ(w, 400);
+        EXPECT_EQ(h, 660);
     }
     sdl::SdlPlatform third(options, {dir_.path()});
     ASSERT_TRUE(third.init());
     EXPECT_FALSE(third.fullscreen());
     int w = 0, h = 0;
     SDL_GetWindowSize(third.window(), &w, &h);
-    EXPECT_EQ(w, 300);
-    EXPECT_EQ(h, 500);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 660);
 }

@@ -118,6 +118,8 @@ public:
     void show_config(bool name_only);
     void draw_config(bool name_only);
     void draw_mix_row(const char* caption, float y, bool music, std::shared_ptr<engine::Label>* value);
+    void draw_arrow_row(const char* caption, float y, std::shared_ptr<engine::Label>* value,
+                        std::shared_ptr<Button> lower, std::shared_ptr<Button> higher);
     void hide_config();
     void store_name();  // the name typed into the open field, if any, becomes the player's
     bool at_name_prompt() const { return state_ == STATE_CONFIG && overlays.previous_state == STATE_GAME_OVER; }
@@ -125,6 +127,8 @@ public:
     // Moves the music or the effects level by `step`, held to 0..kMixSteps; applied and stored.
     void change_mix(bool music, int step);
     void apply_mix();
+    // Whole-number scaling of the picture on or off: applied at once, kept by the platform.
+    void set_integer_scale(bool on);
     void hide();
     void show();
     // A help page ("help", "quickhelp") with the controls of the device in use.
@@ -151,6 +155,13 @@ public:
     void draw_scores();
     // A touch on a local row's REPLAY tag: asks for the watch, or says why it cannot be.
     bool press_replay_tag(Vec2f point);
+    void hover_replay_tags(Vec2f point);  // the tag under the pointer lights as a button does
+    // Asks for the watch of a tag's replay, or says on the screen why it cannot be watched.
+    void watch_replay_tag(const std::string& file);
+    // What the keyboard and gamepad cursor reaches: the screen's widgets, then the REPLAY tags
+    // of the local table on show.
+    std::vector<std::shared_ptr<Button>> focus_targets() const;
+    void place_replay_tags();  // the tags' stops follow the table as it scrolls
     void retrieve_scores(bool submit);
     void onScoresReceived(engine::HttpClient* client, const std::shared_ptr<engine::HttpResponse>& response);
 
@@ -211,7 +222,9 @@ private:
     void go_back();
     void toggle_pause();
     void navigate(FocusRing::Direction direction);
+    void step_focus(int delta);  // Tab, Shift+Tab and the pad's shoulders
     void activate_focused();
+    void scroll_to_focused_tag();  // the local table scrolls to the REPLAY tag the cursor is on
     void click_widget(const std::shared_ptr<Button>& button);
     void follow_device();
     void poll_replay_uploads();

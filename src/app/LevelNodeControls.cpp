@@ -88,7 +88,15 @@ void LevelNode::toggle_pause() {
 }
 
 void LevelNode::navigate(FocusRing::Direction direction) {
-    if (state() != STATE_PLAYING) input.focus.move(buttons, direction);
+    if (state() == STATE_PLAYING) return;
+    input.focus.move(focus_targets(), direction);
+    scroll_to_focused_tag();
+}
+
+void LevelNode::step_focus(int delta) {
+    if (state() == STATE_PLAYING) return;
+    input.focus.step(focus_targets(), delta);
+    scroll_to_focused_tag();
 }
 
 void LevelNode::activate_focused() {
@@ -99,7 +107,7 @@ void LevelNode::activate_focused() {
 void LevelNode::click_widget(const std::shared_ptr<Button>& button) {
     if (audio && button->action) audio->play(button->click_sound, 1.0f);
     button->click();
-    input.focus.refresh(buttons);
+    input.focus.refresh(focus_targets());
 }
 
 void LevelNode::onGamepadPressed(engine::GamepadButton button) {
@@ -121,7 +129,7 @@ void LevelNode::onGamepadPressed(engine::GamepadButton button) {
         break;
     case GamepadButton::LeftShoulder:
     case GamepadButton::RightShoulder:
-        if (state() != STATE_PLAYING) input.focus.step(buttons, button == GamepadButton::RightShoulder ? 1 : -1);
+        step_focus(button == GamepadButton::RightShoulder ? 1 : -1);
         break;
     case GamepadButton::A:
         activate_focused();
@@ -165,10 +173,11 @@ void LevelNode::follow_device() {
         show_controls(overlays.help_page);
     bool keys = device == engine::InputDevice::Keyboard || device == engine::InputDevice::Gamepad;
     if (!keys && input.focus.visible()) input.focus.hide();
+    place_replay_tags();  // the table may have scrolled
     if (keys && !input.focus.visible())
-        input.focus.show(buttons);
+        input.focus.show(focus_targets());
     else
-        input.focus.refresh(buttons);
+        input.focus.refresh(focus_targets());
 }
 
 void LevelNode::window_lost_focus() {

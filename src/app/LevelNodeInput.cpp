@@ -106,6 +106,7 @@ void LevelNode::onMouseMoved(Vec2f p) {
             button->unhover();
         }
     }
+    hover_replay_tags(p);
 }
 
 void LevelNode::onKeyPressed(engine::KeyCode code) {
@@ -126,7 +127,7 @@ void LevelNode::onKeyPressed(engine::KeyCode code) {
         break;
     case KeyCode::Tab:
     case KeyCode::BackTab:
-        if (state() != STATE_PLAYING) input.focus.step(buttons, code == KeyCode::Tab ? 1 : -1);
+        step_focus(code == KeyCode::Tab ? 1 : -1);
         break;
     case KeyCode::Enter:
     case KeyCode::Space:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -134,8 +135,9 @@ void LevelNode::show_settings() {
     show_config(false);
 }
 
-// A caption, a lower and a higher arrow and the level between them.
-void LevelNode::draw_mix_row(const char* caption, float y, bool music, std::shared_ptr<engine::Label>* value) {
+// A caption, a lower and a higher arrow and the value between them.
+void LevelNode::draw_arrow_row(const char* caption, float y, std::shared_ptr<engine::Label>* value,
+                               std::shared_ptr<Button> lower, std::shared_ptr<Button> higher) {
     auto name = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", caption);
     name->setAnchorPoint({0, 0.5f});
     name->setPosition(70, y);
@@ -145,8 +147,13 @@ void LevelNode::draw_mix_row(const char* caption, float y, bool music, std::shar
     (*value)->setPosition(350, y);
     addChild(*value, draw_order::kOverlayText);
     screen_nodes.push_back(*value);
-    buttons.push_back(button_manager->mix_button(music, -1, {300, y}));
-    buttons.push_back(button_manager->mix_button(music, +1, {400, y}));
+    buttons.push_back(std::move(lower));
+    buttons.push_back(std::move(higher));
+}
+
+void LevelNode::draw_mix_row(const char* caption, float y, bool music, std::shared_ptr<engine::Label>* value) {
+    draw_arrow_row(caption, y, value, button_manager->mix_button(music, -1, {300, y}),
+                   button_manager->mix_button(music, +1, {400, y}));
 }
 
 void LevelNode::show_config(bool name_only) {
@@ -161,11 +168,18 @@ void LevelNode::draw_config(bool name_only) {
     buttons.push_back(button_manager->continue_button(128));
     overlays.music_label.reset();
     overlays.effects_label.reset();
+    overlays.scale_label.reset();
     if (!name_only) {
         buttons.push_back(button_manager->ads_button());
         draw_mix_row("MUSIC", 462, true, &overlays.music_label);
         draw_mix_row("EFFECTS", 402, false, &overlays.effects_label);
         apply_mix();
+        // under the advertisements' switch, clear of the text the picture holds above it
+        constexpr float scale_row = 192;
+        draw_arrow_row("INTEGER SCALE", scale_row, &overlays.scale_label,
+                       button_manager->integer_scale_button(false, {300, scale_row}),
+                       button_manager->integer_scale_button(true, {400, scale_row}));
+        set_integer_scale(engine::Director::instance().integerScale());
     }
     if (overlays.name_field) overlays.name_field->removeFromParent();
     overlays.name_field = engine::TextField::create(overlays.name, "fonts/PressStart2P.ttf", 18);
@@ -199,6 +213,7 @@ void LevelNode::hide_config() {
     clear(false);
     overlays.music_label.reset();
     overlays.effects_label.reset();
+    overlays.scale_label.reset();
     hud.panel->setTexture("empty.png");
     if (state() == STATE_MENU)
         show_menu();
@@ -237,6 +252,11 @@ void LevelNode::apply_mix() {
     if (audio) audio->mix(overlays.music_level / steps, overlays.effects_level / steps);
     if (overlays.music_label) overlays.music_label->setString(std::to_string(overlays.music_level));
     if (overlays.effects_label) overlays.effects_label->setString(std::to_string(overlays.effects_level));
+}
+
+void LevelNode::set_integer_scale(bool on) {
+    engine::Director::instance().setIntegerScale(on);
+    if (overlays.scale_label) overlays.scale_label->setString(on ? "ON" : "OFF");
 }
 
 void LevelNode::hide() {

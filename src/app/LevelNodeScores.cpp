@@ -16,6 +16,7 @@
 #include "meta/ScoreRows.h"
 #include "replay/ReplayCodec.h"
 #include "replay/Verifier.h"
+#include "ui/Button.h"
 #include "ui/ButtonManager.h"
 #include "world/Level.h"
 
@@ -26,6 +27,17 @@ static void remove_replay_tags(LevelNode& node) {
     }
     if (node.scores.tag_message) node.scores.tag_message->removeFromParent();
     node.scores.tag_message.reset();
+}
+
+// A stop for the keyboard and gamepad cursor: no picture of its own (the tag's letters are
+// its face), placed over the tag every frame.
+static std::shared_ptr<Button> make_tag_widget(LevelNode& node, const ScoresState::ReplayTag& tag) {
+    auto widget = std::make_shared<Button>();
+    auto box = tag.label->getBoundingBox();
+    widget->size = {box.width, box.height};
+    widget->sprite = engine::Sprite::create();
+    widget->action = [&node, file = tag.file] { node.watch_replay_tag(file); };
+    return widget;
 }
 
 // The tags stand right of their rows, on the rows' own lines.
@@ -39,9 +51,11 @@ static void show_replay_tags(LevelNode& node) {
             engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "REPLAY", engine::TextHAlignment::Left);
         tag.label->setAnchorPoint({0.0f, 1.0f});
         tag.label->setPosition(258, 2400 - line / 2 - 2 * line * static_cast<float>(tag.row));
-        tag.label->setColor({255, 220, 40});
+        tag.label->setColor(ScoresState::kTagColour);
         node.scores.table_view->addContent(tag.label, 3);
+        if (!tag.widget) tag.widget = make_tag_widget(node, tag);
     }
+    node.place_replay_tags();
 }
 
 void LevelNode::handle_local_scores(bool submit) {
@@ -66,7 +80,7 @@ void LevelNode::handle_local_scores(bool submit) {
             std::string path = scores.replay_dir + "/" + shown.replay;
             std::error_code error;
             if (std::filesystem::is_regular_file(path, error))
-                scores.local_tags.push_back({static_cast<int>(j), path, nullptr});
+                scores.local_tags.push_back({static_cast<int>(j), path, nullptr, nullptr});
         }
         if (j == 99 && tail) {
             text += score_rows::row(score_rows::kMarked, entry);
@@ -177,35 +191,23 @@ static void add_day_title(LevelNode& node) {
     node.screen_nodes.push_back(title);
 }
 
-bool LevelNode::press_replay_tag(Vec2f point) {
-    if ((state() != STATE_GAME_OVER && state() != STATE_SCORES) || scores.scores_mode == 0) return false;
-    if (!scores.table_view || !scores.table_view->getBoundingBox().contains(point)) return false;
-    for (auto& tag : scores.local_tags) {
-        if (!tag.label || !tag.label->getParent()) continue;
-        Vec2f at = tag.label->getParent()->convertToNodeSpace(point);
-        auto box = tag.label->getBoundingBox();
-        // the row's band around the letters, so a finger need not hit them exactly
-        if (at.x < box.x - 8 || at.x > box.x + box.width + 8 || at.y < box.y - 6 || at.y > box.y + box.height + 6)
-            continue;
-        std::string bytes, error;
-        std::optional<replay::Replay> recorded;
-        if (engine::readFile(tag.file, &bytes)) recorded = replay::decode(bytes, &error);
-        if (recorded) error = replay::why_refused(*recorded, UINT64_MAX);
-        if (recorded && error.empty()) {
-            scores.watch_request = tag.file;
-            return true;
-        }
-        engine::out() << "Cannot watch " << tag.file << ": " << (recorded ? error : "unreadable") << std::endl;
-        if (!scores.tag_message) {
-            scores.tag_message = engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "",
-                                                                 engine::TextHAlignment::Center, 400);
-            scores.tag_message->setPosition(240, 280);
-            addChild(scores.tag_message, 11);
-        }
-        scores.tag_message->setString("THIS REPLAY CANNOT BE PLAYED");
-        return true;
+void LevelNode::watch_replay_tag(const std::string& file) {
+    std::string bytes, error;
+    std::optional<replay::Replay> recorded;
+    if (engine::readFile(file, &bytes)) recorded = replay::decode(bytes, &error);
+    if (recorded) error = replay::why_refused(*recorded, UINT64_MAX);
+    if (recorded && error.empty()) {
+        scores.watch_request = file;
+        return;
     }
-    return false;
+    engine::out() << "Cannot watch " << file << ": " << (recorded ? error : "unreadable") << std::endl;
+    if (!scores.tag_message) {
+        scores.tag_message =
+            engine::Label::createWithBMFont("fonts/pressstart2p-small.fnt", "", engine::TextHAlignment::Center, 400);
+        scores.tag_message->setPosition(240, 280);
+        addChild(scores.tag_message, 11);
+    }
+    scores.tag_message->setString("THIS REPLAY CANNOT BE PLAYED");
 }
 
 void LevelNode::draw_scores() {

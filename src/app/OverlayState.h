@@ -24,7 +24,7 @@ struct OverlayState {
     static constexpr int kMixSteps = 10;
     int music_level = kMixSteps;
     int effects_level = kMixSteps;
-    std::shared_ptr<engine::Label> music_label, effects_label;  // on the settings screen
+    std::shared_ptr<engine::Label> music_label, effects_label, scale_label;  // on the settings screen
     bool show_ads = true;
     // the help page on screen ("help", "quickhelp", or none) and the device its picture shows
     std::string help_page;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace engine {
 class Label;
 class ScrollView;
@@ -12,6 +14,7 @@ class ScrollView;
 namespace replay {
 struct Replay;
 }
+class Button;
 class ReplayUpload;
 
 struct ScoresState {
@@ -31,10 +34,12 @@ struct ScoresState {
 
     // The local rows whose replay is still kept show a REPLAY tag that watches it.
     std::string replay_dir;  // the kept replays' folder; "" keeps no tags
+    static constexpr engine::Color3B kTagColour{255, 220, 40}, kTagLit{255, 255, 255};  // lit: under the pointer
     struct ReplayTag {
         int row;  // 0-based row of the local table
         std::string file;  // its path in replay_dir
         std::shared_ptr<engine::Label> label;  // while the local table is on show
+        std::shared_ptr<Button> widget;  // the cursor's stop on the tag; Enter or A watches
     };
     std::vector<ReplayTag> local_tags;
     std::string watch_request;  // a pressed tag's replay, taken by whoever watches replays

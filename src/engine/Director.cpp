@@ -95,6 +95,7 @@ void Director::reset() {
     scene_.reset();
     scheduled_.clear();
     design_ = {480, 800};
+    integer_scale_ = false;
     interval_ = 1.0 / 60.0;
     animating_ = true;
     ended_ = false;

@@ -29,6 +29,10 @@ public:
     // Window pixel → design units (origin bottom-left); false when the point is in a bar.
     bool windowToDesign(Vec2f window, int window_width, int window_height, Vec2f* design,
                         bool integer_scale = false) const;
+    // The player's choice of whole-number scaling (crisp pixels, wider bars); the desktop
+    // backend letterboxes by it and remembers it.
+    void setIntegerScale(bool on) { integer_scale_ = on; }
+    bool integerScale() const { return integer_scale_; }
 
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
@@ -78,6 +82,7 @@ private:
     void runPosted();
 
     Size design_{480, 800};
+    bool integer_scale_ = false;
     double interval_ = 1.0 / 60.0;
     std::shared_ptr<Scene> scene_;
     bool animating_ = true;

@@ -132,6 +132,12 @@ std::shared_ptr<Button> ButtonManager::mix_button(bool music, int step, Vec2f po
     return make(position, frame, ARROW, SET_MIX, [s, music, step] { s->change_mix(music, step); });
 }
 
+std::shared_ptr<Button> ButtonManager::integer_scale_button(bool on, Vec2f position) {
+    LevelNode* s = scene;
+    Vec2f frame = on ? Vec2f{408, 264} : Vec2f{440, 264};
+    return make(position, frame, ARROW, SET_MIX, [s, on] { s->set_integer_scale(on); });
+}
+
 // overlays, score screens, advertisements
 
 std::shared_ptr<Button> ButtonManager::watch_ad_button(int enabled) {

@@ -75,6 +75,8 @@ public:
     std::shared_ptr<Button> volume_button();
     // An arrow of the settings screen that lowers (step -1) or raises the music or effects level.
     std::shared_ptr<Button> mix_button(bool music, int step, Vec2f position);
+    // The settings screen's arrow that turns whole-number scaling off (the left one) or on.
+    std::shared_ptr<Button> integer_scale_button(bool on, Vec2f position);
     // overlays, score screens, advertisements
     std::shared_ptr<Button> watch_ad_button(int enabled);
     std::shared_ptr<Button> ads_button();

@@ -123,6 +123,7 @@ std::string desktopUsage(const std::string& program) {
            "  --scale N          window size as N times 480 x 800, held to the screen\n"
            "                     (default: the last window, or the largest that fits)\n"
            "  --size WxH         window size in pixels (overrides --scale)\n"
+           "                     (never below 360 x 600, where the text stops being legible)\n"
            "  --integer-scale    scale the picture by whole numbers only, for crisp pixels\n"
            "  --no-sound         play no sound\n"
            "  --verbose          print the whole log on the terminal too (it is always kept\n"

@@ -21,6 +21,10 @@ struct DesktopOptions {
     int frames = 0;  // without a screenshot: exit after this many frames (0: run on)
     // Window size in pixels when set (--size WxH); overrides `scale`.
     int window_width = 0, window_height = 0;
+    // The window is never smaller than the design at this scale (unless the screen is): the
+    // game's smallest text, 7 units tall with 1-unit strokes, stays over 5 pixels tall, each of
+    // its strokes at least three quarters of a pixel wide; smaller, letters run together.
+    float legible_scale = 0.75f;
     bool software_renderer = false;
     // Where the host program's static methods ("showAd", "hideAd") live.
     std::string activity_class = "org/halcyra/app/AppActivity";

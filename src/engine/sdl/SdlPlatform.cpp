@@ -25,6 +25,7 @@
 #include "engine/sdl/OpeningAudio.h"
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/TtfLibrary.h"
+#include "engine/sdl/WindowManager.h"
 
 namespace engine::sdl {
 
@@ -103,6 +104,9 @@ bool SdlPlatform::init(const std::vector<std::string>& first_pictures, const std
 void SdlPlatform::openSettings() {
     settings_ = std::make_shared<FileSettings>(settings_dir_ + "/settings.json");
     if (folder_lock_) settings_->removeLeftovers();
+    // --integer-scale turns it on for this run; the settings screen's choice is the one kept
+    integer_scale_ = options_.integer_scale || settings_->getInt(kIntegerScaleKey, 0) != 0;
+    Director::instance().setIntegerScale(integer_scale_);
 }
 
 void SdlPlatform::createWindow() {
@@ -118,21 +122,26 @@ void SdlPlatform::createWindow() {
         fullscreen = settings_->getInt(kFullscreenKey, 0) != 0;
     }
     if (size.width <= 0 || size.height <= 0) size = fitWindow(options_.scale, 480, 800, usable.w, usable.h);
-    int width = size.width, height = size.height;
+    const WindowSize least = smallestWindow(options_.legible_scale, 480, 800, usable.w, usable.h);
+    if (size.width < least.width || size.height < least.height)
+        log("sdl: a %dx%d window is too small to read, the smallest is %dx%d", size.width, size.height, least.width,
+            least.height);
+    int width = std::max(size.width, least.width), height = std::max(size.height, least.height);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("HALCYRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         notice("sdl: cannot open a window: %s", SDL_GetError());
         return;
     }
-    SDL_SetWindowMinimumSize(window_, 120, 200);
-    if (fullscreen) setFullscreen(true);
+    SDL_SetWindowMinimumSize(window_, least.width, least.height);  // the player cannot shrink it further
     if (!options_.software_renderer) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         notice("sdl: cannot create a renderer: %s", SDL_GetError());
         return;
     }
+    // after the renderer: creating one may show the window anew at its first place
+    if (fullscreen) setFullscreen(true);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0)
         notice("sdl: %dx%d window, %s renderer, video driver %s", width, height, info.name,
@@ -371,9 +380,15 @@ void SdlPlatform::setFullscreen(bool on) {
     if (on) {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return;
-        // no window manager to ask: a borderless window over the whole screen does the same
-        log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        if (!windowManagerDoesFullscreen(window_)) {
+            // SDL would say yes and nothing would change: a borderless window over the whole
+            // screen does the same
+            log("sdl: no window manager makes windows fullscreen, covering the screen instead");
+        } else if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            return;
+        } else {
+            log("sdl: desktop fullscreen refused (%s), covering the screen instead", SDL_GetError());
+        }
         SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
         SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen);
         SDL_SetWindowBordered(window_, SDL_FALSE);
@@ -411,9 +426,13 @@ void SdlPlatform::updateGeometry() {
         ow = ww;
         oh = wh;
     }
-    input_.setGeometry(ww, wh, ow, oh, options_.integer_scale);
     Director& director = Director::instance();
-    drawer_->setLetterbox(director.letterbox(ow, oh, options_.integer_scale), director.getDesignResolution());
+    if (director.integerScale() != integer_scale_) {
+        integer_scale_ = director.integerScale();
+        settings_->setInt(kIntegerScaleKey, integer_scale_ ? 1 : 0);
+    }
+    input_.setGeometry(ww, wh, ow, oh, integer_scale_);
+    drawer_->setLetterbox(director.letterbox(ow, oh, integer_scale_), director.getDesignResolution());
 }
 
 void SdlPlatform::draw() {

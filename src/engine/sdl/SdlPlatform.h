@@ -75,6 +75,7 @@ public:
     static constexpr const char* kWidthKey = "window_width";
     static constexpr const char* kHeightKey = "window_height";
     static constexpr const char* kFullscreenKey = "window_fullscreen";
+    static constexpr const char* kIntegerScaleKey = "window_integer_scale";
 
 private:
     bool lockSettingsFolder();
@@ -117,6 +118,7 @@ private:
     bool banner_visible_ = false;
     bool quitting_ = false;
     bool borderless_full_ = false;  // fullscreen without a window manager
+    bool integer_scale_ = false;  // as last letterboxed; a change the game makes is remembered
     SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before it went fullscreen
     bool close_refused_ = false;  // a close was refused once already: the next one ends the game
     std::chrono::steady_clock::time_point next_frame_{};  // when the next frame is due

@@ -23,4 +23,11 @@ WindowSize holdToScreen(WindowSize asked, int usable_w, int usable_h) {
             std::clamp(asked.height, 1, std::max(usable_h - kDecorationHeight, 1))};
 }
 
+WindowSize smallestWindow(float legible, int design_w, int design_h, int usable_w, int usable_h) {
+    WindowSize fits = fitWindow(0, design_w, design_h, usable_w, usable_h);
+    WindowSize least{static_cast<int>(std::ceil(static_cast<float>(design_w) * legible)),
+                     static_cast<int>(std::ceil(static_cast<float>(design_h) * legible))};
+    return least.height > fits.height || least.width > fits.width ? fits : least;
+}
+
 }  // namespace engine::sdl

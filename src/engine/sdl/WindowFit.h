@@ -19,4 +19,8 @@ WindowSize fitWindow(float scale, int design_w, int design_h, int usable_w, int 
 // A size asked for in pixels (or remembered from the last run), each side held to the usable area.
 WindowSize holdToScreen(WindowSize asked, int usable_w, int usable_h);
 
+// The smallest window: the design at `legible` times its size (where its smallest text can
+// still be read), or the largest window the usable area holds when that is smaller still.
+WindowSize smallestWindow(float legible, int design_w, int design_h, int usable_w, int usable_h);
+
 }  // namespace engine::sdl

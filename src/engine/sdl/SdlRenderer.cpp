@@ -169,6 +169,18 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     return gpu->texture;
 }
 
+size_t SdlRenderer::heldTextures() const {
+    return static_cast<size_t>(
+        std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) { return !weak.expired(); }));
+}
+
+uint64_t SdlRenderer::heldBytes() const {
+    uint64_t bytes = 0;
+    for (const auto& weak : uploads_)
+        if (auto gpu = weak.lock(); gpu && gpu->texture) bytes += uint64_t(gpu->width) * uint64_t(gpu->height) * 4;
+    return bytes;
+}
+
 void SdlRenderer::warmUp() {
     const uint8_t pixels[2 * 2 * 4] = {255, 255, 255, 255, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
     SDL_Texture* texture =

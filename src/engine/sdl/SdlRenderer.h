@@ -49,6 +49,9 @@ public:
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
+    // The pictures this renderer holds now and their pixels' bytes (what the driver keeps for them).
+    size_t heldTextures() const;
+    uint64_t heldBytes() const;
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;

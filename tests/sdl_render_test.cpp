@@ -266,6 +266,70 @@ TEST_F(SdlRender, AnUploadedPictureLetsItsPixelsGoAndAnotherWindowDecodesThemAga
     EXPECT_EQ(textures().get("red.png"), picture);  // the same cached texture both times
 }
 
+// A screen's picture left undrawn is let go of (the driver's copy is megabytes), the frames that
+// follow do not upload it again ahead of time, and shown again it draws exactly as before, from
+// its packed pixels even when its file has changed meanwhile. A picture uploaded ahead and never
+// drawn yet stays: its first showing must not wait for an upload.
+TEST_F(SdlRender, APictureLeftUndrawnIsLetGoOfAndDrawsTheSameWhenItComesBack) {
+    constexpr int kW = 480, kH = 400;  // 750 KB as RGBA, a screen picture's size class
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &rgba[(y * kW + x) * 4];
+            p[0] = static_cast<uint8_t>(x / 2);
+            p[1] = static_cast<uint8_t>(y / 2);
+            p[2] = (x / 8 + y / 8) % 2 ? 200 : 40;
+            p[3] = x < 240 ? 255 : 180;
+        }
+    ASSERT_TRUE(writePNG(dir_ / "screen.png", rgba.data(), kW, kH));
+    ASSERT_TRUE(writePNG(dir_ / "later.png", rgba.data(), kW, kH));
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> shown;
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        shown = add(scene, textures().get("screen.png"), 240, 400);
+        shown->setScale(0.9f);  // between pixels: smooth sampling has to come out the same too
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto later = textures().get("later.png");  // decoded, not on the scene
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(platform.frame(app));
+    sdl::SdlRenderer& renderer = platform.renderer();
+    auto picture = textures().get("screen.png");
+    ASSERT_TRUE(renderer.holds(*picture));
+    ASSERT_TRUE(renderer.holds(*later)) << "uploaded ahead";
+    ASSERT_TRUE(platform.screenshot(dir_ / "before.png"));
+
+    shown->setVisible(false);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    const uint64_t held = renderer.heldBytes();
+    EXPECT_EQ(renderer.evictIdle(2, 512 * 1024), 1u);
+    EXPECT_FALSE(renderer.holds(*picture));
+    EXPECT_TRUE(renderer.evicted(*picture));
+    EXPECT_TRUE(renderer.holds(*later));
+    EXPECT_EQ(renderer.heldBytes(), held - uint64_t(kW) * kH * 4);
+    EXPECT_EQ(renderer.evictIdle(2, 512 * 1024), 0u);
+    const uint64_t uploads = renderer.uploadCount();
+    ASSERT_TRUE(writePNG(dir_ / "third.png", rgba.data(), 8, 8));
+    auto third = textures().get("third.png");  // a new picture: the frames look for ones to upload ahead
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*third));
+    EXPECT_FALSE(renderer.holds(*picture)) << "a picture let go of is not uploaded ahead again";
+    EXPECT_EQ(renderer.uploadCount(), uploads + 1);
+
+    std::vector<uint8_t> other(rgba.size(), 90);
+    ASSERT_TRUE(writePNG(dir_ / "screen.png", other.data(), kW, kH));
+    shown->setVisible(true);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*picture));
+    EXPECT_FALSE(renderer.evicted(*picture));
+    ASSERT_TRUE(platform.screenshot(dir_ / "after.png"));
+    auto before = readPNG(dir_ / "before.png"), after = readPNG(dir_ / "after.png");
+    ASSERT_FALSE(before->empty());
+    EXPECT_EQ(after->pixels(), before->pixels());
+}
+
 // The window's renderer is the platform's while the window lives, and draws through its
 // interface alone what the scene holds.
 TEST_F(SdlRender, TheWindowsRendererServesThePlatformWhileItLives) {

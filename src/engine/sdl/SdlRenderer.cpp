@@ -20,6 +20,9 @@ struct GpuTexture {
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
     bool nearest = false;  // the picture asks for crisp pixels
+    bool restorable = false;  // its pixels can be had again after an eviction (a picture from a file)
+    uint64_t drawn = 0;  // the frame it was last drawn in; 0: not drawn yet
+    bool evicted = false;  // let go of after it was left undrawn (evictIdle)
     ~GpuTexture() {
         if (texture && !owner.expired()) SDL_DestroyTexture(texture);
     }
@@ -64,7 +67,7 @@ const TtfLibrary* SdlRenderer::text() {
 
 SdlRenderer::~SdlRenderer() {
     for (auto& weak : uploads_) {
-        if (auto gpu = weak.lock()) {
+        if (auto gpu = weak.lock(); gpu && gpu->texture) {
             SDL_DestroyTexture(gpu->texture);
             gpu->texture = nullptr;
         }
@@ -152,6 +155,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         gpu->owner = token_;
         gpu->width = texture.width();
         gpu->height = texture.height();
+        gpu->restorable = texture.fromFile();
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
                        uploads_.end());
         uploads_.push_back(gpu);
@@ -167,6 +171,25 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;
+}
+
+bool SdlRenderer::evicted(const Texture& texture) const {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    return gpu && gpu->evicted && gpu->owner.lock() == token_;
+}
+
+size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
+    size_t evicted = 0;
+    for (auto& weak : uploads_) {
+        auto gpu = weak.lock();
+        if (!gpu || !gpu->texture || !gpu->restorable || gpu->drawn == 0 || frame_ - gpu->drawn <= idle_frames) continue;
+        if (uint64_t(gpu->width) * uint64_t(gpu->height) * 4 < min_bytes) continue;
+        SDL_DestroyTexture(gpu->texture);
+        gpu->texture = nullptr;
+        gpu->evicted = true;
+        ++evicted;
+    }
+    return evicted;
 }
 
 size_t SdlRenderer::heldTextures() const {
@@ -215,6 +238,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (!command.texture || command.color.a == 0) return;
     if (!upload(*command.texture)) return;
     auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
+    gpu.drawn = frame_;
 
     const Affine& t = command.transform;
     const float w = command.src.width, h = command.src.height;

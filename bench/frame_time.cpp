@@ -175,6 +175,18 @@ int main(int argc, char** argv) {
         }
         previous = c.state;
     }
+    // frames that uploaded a picture: ahead of its first show, or one let go of and drawn again
+    long uploading = 0;
+    const Frame* slowest_upload = nullptr;
+    for (const Frame& c : costs) {
+        if (c.uploads == 0) continue;
+        ++uploading;
+        if (!slowest_upload || c.ms > slowest_upload->ms) slowest_upload = &c;
+    }
+    if (slowest_upload)
+        std::printf("  %ld frames uploaded; the slowest, frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n",
+                    uploading, slowest_upload->index, slowest_upload->ms, slowest_upload->present_ms,
+                    slowest_upload->state, static_cast<unsigned long long>(slowest_upload->uploads));
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
         std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,

@@ -330,6 +330,63 @@ TEST_F(SdlRender, APictureLeftUndrawnIsLetGoOfAndDrawsTheSameWhenItComesBack) {
     EXPECT_EQ(after->pixels(), before->pixels());
 }
 
+// A picture of one colour (a full-screen veil) goes to the driver as a single pixel and still
+// draws whole, in part, turned and skewed, smooth and crisp.
+TEST_F(SdlRender, AOneColourPictureIsUploadedAsOnePixelAndDrawsAnyPartOfIt) {
+    auto veil = solid({255, 0, 0, 255}, 480, 800);
+    auto crisp = solid({0, 255, 0, 255}, 480, 800);
+    crisp->setAliasTexParameters();
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> texture;
+        Rect part;
+        float x, y, rotation, scale_x, scale_y;
+        bool skewed;  // turned inside a stretched parent: drawn as geometry
+        Color4B colour;
+    };
+    const Case cases[] = {
+        {"whole", veil, {0, 0, 480, 800}, 120, 600, 0, 0.1f, 0.1f, false, {255, 0, 0, 255}},
+        {"a part away from the corner", veil, {300, 500, 40, 40}, 360, 600, 0, 1, 1, false, {255, 0, 0, 255}},
+        {"a part turned", veil, {400, 700, 40, 40}, 120, 300, 45, 1, 1, false, {255, 0, 0, 255}},
+        {"a part skewed", veil, {10, 10, 20, 20}, 360, 300, 30, 1, 1, true, {255, 0, 0, 255}},
+        {"crisp, in part, enlarged", crisp, {200, 300, 10, 10}, 240, 150, 0, 4, 4, false, {0, 255, 0, 255}},
+    };
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        for (const Case& c : cases) {
+            auto sprite = Sprite::createWithTexture(c.texture, c.part);
+            sprite->setRotation(c.rotation);
+            if (c.skewed) {
+                auto stretched = Node::create();
+                stretched->setPosition(c.x, c.y);
+                stretched->setScale(2, 1);
+                stretched->addChild(sprite);
+                scene.addChild(stretched);
+            } else {
+                sprite->setPosition(c.x, c.y);
+                sprite->setScale(c.scale_x, c.scale_y);
+                scene.addChild(sprite);
+            }
+        }
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const uint64_t before = platform.renderer().uploadedPixels();
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_LT(platform.renderer().uploadedPixels() - before, 100u) << "two pictures of 384,000 pixels each";
+    EXPECT_LT(platform.renderer().heldBytes(), 1000u);
+    ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+    auto shot = readPNG(dir_ / "shot.png");
+    for (const Case& c : cases) {
+        Point centre = toWindow(c.x, c.y);
+        EXPECT_TRUE(near(pixel(*shot, centre.x, centre.y), c.colour, 0)) << c.what;
+    }
+    Point outside = toWindow(120, 650);  // just above the whole one's 80 units
+    EXPECT_TRUE(near(pixel(*shot, outside.x, outside.y), kBackground)) << "drawn no larger than it is";
+}
+
 // The window's renderer is the platform's while the window lives, and draws through its
 // interface alone what the scene holds.
 TEST_F(SdlRender, TheWindowsRendererServesThePlatformWhileItLives) {

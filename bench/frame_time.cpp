@@ -69,8 +69,8 @@ double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 void print_memory_parts(const engine::sdl::SdlRenderer& renderer) {
     struct mallinfo2 heap = mallinfo2();
     std::printf("  malloc: %.1f MB in use, %.1f MB more held free, %.1f MB of it in big blocks of their own\n",
-                megabytes(static_cast<double>(heap.uordblks + heap.hblkhd)), megabytes(static_cast<double>(heap.fordblks)),
-                megabytes(static_cast<double>(heap.hblkhd)));
+                megabytes(static_cast<double>(heap.uordblks + heap.hblkhd)),
+                megabytes(static_cast<double>(heap.fordblks)), megabytes(static_cast<double>(heap.hblkhd)));
     uint64_t decoded = 0;
     for (const auto& texture : engine::textures().decoded()) decoded += texture->pixels().capacity();
     std::printf("  pictures: %zu held by the driver, %.1f MB of pixels; %.1f MB decoded pixels kept by the game\n",
@@ -184,9 +184,10 @@ int main(int argc, char** argv) {
         if (!slowest_upload || c.ms > slowest_upload->ms) slowest_upload = &c;
     }
     if (slowest_upload)
-        std::printf("  %ld frames uploaded; the slowest, frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n",
-                    uploading, slowest_upload->index, slowest_upload->ms, slowest_upload->present_ms,
-                    slowest_upload->state, static_cast<unsigned long long>(slowest_upload->uploads));
+        std::printf(
+            "  %ld frames uploaded; the slowest, frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n",
+            uploading, slowest_upload->index, slowest_upload->ms, slowest_upload->present_ms, slowest_upload->state,
+            static_cast<unsigned long long>(slowest_upload->uploads));
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
         std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,

@@ -177,7 +177,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     }
     if (!held) {
         SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
-        uploaded_pixels_ += uniform ? 1 : static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
+        uploaded_pixels_ +=
+            uniform ? 1 : static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
         texture.dropPixels();  // the copy drawn is this renderer's
     }
     gpu->nearest = texture.nearest();
@@ -196,7 +197,8 @@ size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
     size_t evicted = 0;
     for (auto& weak : uploads_) {
         auto gpu = weak.lock();
-        if (!gpu || !gpu->texture || !gpu->restorable || gpu->drawn == 0 || frame_ - gpu->drawn <= idle_frames) continue;
+        if (!gpu || !gpu->texture || !gpu->restorable || gpu->drawn == 0 || frame_ - gpu->drawn <= idle_frames)
+            continue;
         if (gpu->uniform || uint64_t(gpu->width) * uint64_t(gpu->height) * 4 < min_bytes) continue;
         SDL_DestroyTexture(gpu->texture);
         gpu->texture = nullptr;

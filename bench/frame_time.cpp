@@ -4,6 +4,7 @@
 // 16.7 ms, texture uploads, the slowest frames with the screen they were on, and the memory.
 //   halcyra_frametime [--seconds N] [--seed S] [desktop options, e.g. --size 480x800 --no-sound]
 // The software renderer: SDL_RENDER_DRIVER=software. Without a sound card: SDL_AUDIODRIVER=dummy.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "app/LevelNode.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Texture.h"
 #include "engine/sdl/DesktopOptions.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "main/SimBot.h"
@@ -57,6 +60,22 @@ void print_memory() {
     }
     std::printf("memory: resident %.1f MB, private %.1f MB\n", static_cast<double>(rss) / 1024.0,
                 static_cast<double>(private_kb) / 1024.0);
+}
+
+double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Where the private memory goes: the allocator's books (every thread's arena), the pictures the
+// driver holds for the renderer and the decoded pixels the game still keeps.
+void print_memory_parts(const engine::sdl::SdlRenderer& renderer) {
+    struct mallinfo2 heap = mallinfo2();
+    std::printf("  malloc: %.1f MB in use, %.1f MB more held free, %.1f MB of it in big blocks of their own\n",
+                megabytes(static_cast<double>(heap.uordblks + heap.hblkhd)),
+                megabytes(static_cast<double>(heap.fordblks)), megabytes(static_cast<double>(heap.hblkhd)));
+    uint64_t decoded = 0;
+    for (const auto& texture : engine::textures().decoded()) decoded += texture->pixels().capacity();
+    std::printf("  pictures: %zu held by the driver, %.1f MB of pixels; %.1f MB decoded pixels kept by the game\n",
+                renderer.heldTextures(), megabytes(static_cast<double>(renderer.heldBytes())),
+                megabytes(static_cast<double>(decoded)));
 }
 
 // Swallows the game's debug lines, so the figures stand alone on standard output.
@@ -116,6 +135,7 @@ int main(int argc, char** argv) {
         }
         bot.release();
         print_memory();
+        print_memory_parts(platform.renderer());
     }
     engine::setOutStream(nullptr);
     std::filesystem::remove_all(save_dir);
@@ -155,6 +175,19 @@ int main(int argc, char** argv) {
         }
         previous = c.state;
     }
+    // frames that uploaded a picture: ahead of its first show, or one let go of and drawn again
+    long uploading = 0;
+    const Frame* slowest_upload = nullptr;
+    for (const Frame& c : costs) {
+        if (c.uploads == 0) continue;
+        ++uploading;
+        if (!slowest_upload || c.ms > slowest_upload->ms) slowest_upload = &c;
+    }
+    if (slowest_upload)
+        std::printf(
+            "  %ld frames uploaded; the slowest, frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n",
+            uploading, slowest_upload->index, slowest_upload->ms, slowest_upload->present_ms, slowest_upload->state,
+            static_cast<unsigned long long>(slowest_upload->uploads));
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
         std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,

@@ -122,6 +122,47 @@ TEST_F(AssetsTest, PreloadedPicturesAreInTheCacheBeforeTheirFirstUse) {
     EXPECT_EQ(textures().get("menu.png")->width(), 6);
 }
 
+// A picture whose pixels a backend let go of gets them back from its packed copy, the same to
+// the byte, even once its file is gone; one made in memory has nothing to pack and keeps its own.
+TEST_F(AssetsTest, DroppedPixelsComeBackFromThePackedCopyWithoutTheFile) {
+    constexpr int kWidth = 480, kHeight = 200;  // a screen's band: flat colour with some detail
+    std::vector<uint8_t> screen(kWidth * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = &screen[(y * kWidth + x) * 4];
+            bool star = (x * 31 + y * 17) % 97 == 0;
+            p[0] = star ? 250 : 16;
+            p[1] = static_cast<uint8_t>(star ? 240 : 20 + y / 8);
+            p[2] = static_cast<uint8_t>(49 + x % 3);
+            p[3] = x < 40 ? 0 : (x < 440 ? 253 : 222);
+        }
+    ASSERT_TRUE(writePNG(first.file("screen.png"), screen.data(), kWidth, kHeight));
+    auto texture = textures().get("screen.png");
+    ASSERT_EQ(texture->pixels(), screen);
+
+    texture->dropPixels();
+    EXPECT_TRUE(texture->pixelsDropped());
+    EXPECT_EQ(texture->pixels().capacity(), 0u);
+    EXPECT_GT(texture->packedBytes(), 0u);
+    EXPECT_LT(texture->packedBytes(), screen.size() / 10);
+    std::filesystem::remove(first.file("screen.png"));
+    ASSERT_TRUE(texture->restorePixels());
+    EXPECT_EQ(texture->pixels(), screen);
+    EXPECT_FALSE(logged("screen.png"));
+
+    auto generated = Texture::fromRGBA(screen.data(), kWidth, kHeight);
+    generated->dropPixels();
+    EXPECT_FALSE(generated->pixelsDropped());
+    EXPECT_EQ(generated->packedBytes(), 0u);
+    EXPECT_EQ(generated->pixels(), screen);
+
+    // the worker packs what it preloads, so the frame that uploads a picture does not
+    writeImage(first, "shop.png", 64, 64);
+    textures().preload({"shop.png"});
+    textures().waitForPreload();
+    EXPECT_GT(textures().get("shop.png")->packedBytes(), 0u);
+}
+
 // Asked for while the worker still has it queued: the picture comes out whole, and stays the one
 // texture for its name once the worker is done (the sanitizer build checks the hand-over's locking).
 TEST_F(AssetsTest, APictureAskedForDuringItsPreloadComesOutWhole) {

@@ -266,6 +266,127 @@ TEST_F(SdlRender, AnUploadedPictureLetsItsPixelsGoAndAnotherWindowDecodesThemAga
     EXPECT_EQ(textures().get("red.png"), picture);  // the same cached texture both times
 }
 
+// A screen's picture left undrawn is let go of (the driver's copy is megabytes), the frames that
+// follow do not upload it again ahead of time, and shown again it draws exactly as before, from
+// its packed pixels even when its file has changed meanwhile. A picture uploaded ahead and never
+// drawn yet stays: its first showing must not wait for an upload.
+TEST_F(SdlRender, APictureLeftUndrawnIsLetGoOfAndDrawsTheSameWhenItComesBack) {
+    constexpr int kW = 480, kH = 400;  // 750 KB as RGBA, a screen picture's size class
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = &rgba[(y * kW + x) * 4];
+            p[0] = static_cast<uint8_t>(x / 2);
+            p[1] = static_cast<uint8_t>(y / 2);
+            p[2] = (x / 8 + y / 8) % 2 ? 200 : 40;
+            p[3] = x < 240 ? 255 : 180;
+        }
+    ASSERT_TRUE(writePNG(dir_ / "screen.png", rgba.data(), kW, kH));
+    ASSERT_TRUE(writePNG(dir_ / "later.png", rgba.data(), kW, kH));
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> shown;
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        shown = add(scene, textures().get("screen.png"), 240, 400);
+        shown->setScale(0.9f);  // between pixels: smooth sampling has to come out the same too
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto later = textures().get("later.png");  // decoded, not on the scene
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(platform.frame(app));
+    sdl::SdlRenderer& renderer = platform.renderer();
+    auto picture = textures().get("screen.png");
+    ASSERT_TRUE(renderer.holds(*picture));
+    ASSERT_TRUE(renderer.holds(*later)) << "uploaded ahead";
+    ASSERT_TRUE(platform.screenshot(dir_ / "before.png"));
+
+    shown->setVisible(false);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    const uint64_t held = renderer.heldBytes();
+    EXPECT_EQ(renderer.evictIdle(2, 512 * 1024), 1u);
+    EXPECT_FALSE(renderer.holds(*picture));
+    EXPECT_TRUE(renderer.evicted(*picture));
+    EXPECT_TRUE(renderer.holds(*later));
+    EXPECT_EQ(renderer.heldBytes(), held - uint64_t(kW) * kH * 4);
+    EXPECT_EQ(renderer.evictIdle(2, 512 * 1024), 0u);
+    const uint64_t uploads = renderer.uploadCount();
+    ASSERT_TRUE(writePNG(dir_ / "third.png", rgba.data(), 8, 8));
+    auto third = textures().get("third.png");  // a new picture: the frames look for ones to upload ahead
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*third));
+    EXPECT_FALSE(renderer.holds(*picture)) << "a picture let go of is not uploaded ahead again";
+    EXPECT_EQ(renderer.uploadCount(), uploads + 1);
+
+    std::vector<uint8_t> other(rgba.size(), 90);
+    ASSERT_TRUE(writePNG(dir_ / "screen.png", other.data(), kW, kH));
+    shown->setVisible(true);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*picture));
+    EXPECT_FALSE(renderer.evicted(*picture));
+    ASSERT_TRUE(platform.screenshot(dir_ / "after.png"));
+    auto before = readPNG(dir_ / "before.png"), after = readPNG(dir_ / "after.png");
+    ASSERT_FALSE(before->empty());
+    EXPECT_EQ(after->pixels(), before->pixels());
+}
+
+// A picture of one colour (a full-screen veil) goes to the driver as a single pixel and still
+// draws whole, in part, turned and skewed, smooth and crisp.
+TEST_F(SdlRender, AOneColourPictureIsUploadedAsOnePixelAndDrawsAnyPartOfIt) {
+    auto veil = solid({255, 0, 0, 255}, 480, 800);
+    auto crisp = solid({0, 255, 0, 255}, 480, 800);
+    crisp->setAliasTexParameters();
+    struct Case {
+        const char* what;
+        std::shared_ptr<Texture> texture;
+        Rect part;
+        float x, y, rotation, scale_x, scale_y;
+        bool skewed;  // turned inside a stretched parent: drawn as geometry
+        Color4B colour;
+    };
+    const Case cases[] = {
+        {"whole", veil, {0, 0, 480, 800}, 120, 600, 0, 0.1f, 0.1f, false, {255, 0, 0, 255}},
+        {"a part away from the corner", veil, {300, 500, 40, 40}, 360, 600, 0, 1, 1, false, {255, 0, 0, 255}},
+        {"a part turned", veil, {400, 700, 40, 40}, 120, 300, 45, 1, 1, false, {255, 0, 0, 255}},
+        {"a part skewed", veil, {10, 10, 20, 20}, 360, 300, 30, 1, 1, true, {255, 0, 0, 255}},
+        {"crisp, in part, enlarged", crisp, {200, 300, 10, 10}, 240, 150, 0, 4, 4, false, {0, 255, 0, 255}},
+    };
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        for (const Case& c : cases) {
+            auto sprite = Sprite::createWithTexture(c.texture, c.part);
+            sprite->setRotation(c.rotation);
+            if (c.skewed) {
+                auto stretched = Node::create();
+                stretched->setPosition(c.x, c.y);
+                stretched->setScale(2, 1);
+                stretched->addChild(sprite);
+                scene.addChild(stretched);
+            } else {
+                sprite->setPosition(c.x, c.y);
+                sprite->setScale(c.scale_x, c.scale_y);
+                scene.addChild(sprite);
+            }
+        }
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const uint64_t before = platform.renderer().uploadedPixels();
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_LT(platform.renderer().uploadedPixels() - before, 100u) << "two pictures of 384,000 pixels each";
+    EXPECT_LT(platform.renderer().heldBytes(), 1000u);
+    ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+    auto shot = readPNG(dir_ / "shot.png");
+    for (const Case& c : cases) {
+        Point centre = toWindow(c.x, c.y);
+        EXPECT_TRUE(near(pixel(*shot, centre.x, centre.y), c.colour, 0)) << c.what;
+    }
+    Point outside = toWindow(120, 650);  // just above the whole one's 80 units
+    EXPECT_TRUE(near(pixel(*shot, outside.x, outside.y), kBackground)) << "drawn no larger than it is";
+}
+
 // The window's renderer is the platform's while the window lives, and draws through its
 // interface alone what the scene holds.
 TEST_F(SdlRender, TheWindowsRendererServesThePlatformWhileItLives) {

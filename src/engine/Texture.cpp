@@ -1,6 +1,7 @@
 #include "engine/Texture.h"
 
 #include <png.h>
+#include <zstd.h>
 
 #include <atomic>
 #include <cstring>
@@ -89,12 +90,35 @@ std::shared_ptr<Texture> Texture::sizeFromPNG(const std::vector<uint8_t>& bytes,
     return texture;
 }
 
+void Texture::packPixels() {
+    if (!from_file_ || pixels_.empty() || !packed_.empty()) return;
+    // the fastest standard level: packing is done once per picture, unpacking on the main thread
+    std::vector<uint8_t> packed(ZSTD_compressBound(pixels_.size()));
+    size_t size = ZSTD_compress(packed.data(), packed.size(), pixels_.data(), pixels_.size(), 1);
+    if (ZSTD_isError(size)) return;  // restorePixels() decodes the file instead
+    packed.resize(size);
+    packed.shrink_to_fit();
+    packed_ = std::move(packed);
+}
+
 void Texture::dropPixels() {
-    if (from_file_) std::vector<uint8_t>().swap(pixels_);  // the memory goes, not just the size
+    if (!from_file_) return;
+    packPixels();
+    std::vector<uint8_t>().swap(pixels_);  // the memory goes, not just the size
 }
 
 bool Texture::restorePixels() {
     if (!pixelsDropped()) return !empty();
+    if (!packed_.empty()) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+        size_t size = ZSTD_decompress(pixels.data(), pixels.size(), packed_.data(), packed_.size());
+        if (!ZSTD_isError(size) && size == pixels.size()) {
+            pixels_ = std::move(pixels);
+            return true;
+        }
+        log("Texture: %s cannot be unpacked; decoding its file again", name_.c_str());
+        std::vector<uint8_t>().swap(packed_);
+    }
     auto again = fromPNG(files().getDataFromFile(name_), name_);
     if (again->width_ != width_ || again->height_ != height_) {
         log("Texture: %s cannot be decoded again as %d x %d", name_.c_str(), width_, height_);
@@ -158,8 +182,10 @@ void TextureCache::preload(const std::vector<std::string>& files_wanted) {
         for (const auto& [name, path] : wanted) {
             std::string bytes;
             std::shared_ptr<Texture> texture;
-            if (readFile(path, &bytes))
+            if (readFile(path, &bytes)) {
                 texture = Texture::fromPNG(std::vector<uint8_t>(bytes.begin(), bytes.end()), name);
+                texture->packPixels();  // here, not in the frame that uploads it and lets its pixels go
+            }
             std::lock_guard<std::mutex> lock(preload_mutex_);
             // a bad picture is left for get() to find out again, and log
             if (texture && !texture->empty()) {

@@ -40,12 +40,17 @@ public:
     const std::string& name() const { return name_; }
 
     // A backend that holds its own copy of a picture decoded from a file lets the texture's go
-    // (megabytes each); restorePixels() decodes the file again should another copy be wanted.
-    // Generated textures keep theirs. Pixels never change once made, so nothing else is lost.
+    // (megabytes each) and keeps them packed instead: the pictures are mostly flat colour, so a
+    // full screen packs into tens of kilobytes, and restorePixels() unpacks it in well under a
+    // millisecond where decoding the file again takes several (a backend that dropped its copy
+    // may want it back in the middle of play). Generated textures keep theirs. Pixels never
+    // change once made, so nothing else is lost.
     bool fromFile() const { return from_file_; }
-    void dropPixels();
+    void packPixels();  // the packed copy now (the preloading worker makes it, off the main thread)
+    void dropPixels();  // packs first, unless already packed
     bool pixelsDropped() const { return !empty() && pixels_.empty(); }
-    bool restorePixels();  // false when the file no longer decodes to the same size
+    size_t packedBytes() const { return packed_.size(); }
+    bool restorePixels();  // false when neither the packed copy nor the file gives the same size
 
     // Nearest-neighbour sampling (crisp pixels) instead of linear filtering. Asking for the
     // sampling a texture already has changes nothing, so nothing is uploaded again.
@@ -71,6 +76,7 @@ private:
 
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> packed_;  // zstd frame of pixels_, once packPixels() has run
     std::string name_;
     bool nearest_ = false;
     bool from_file_ = false;

@@ -74,6 +74,10 @@ bool SdlPlatform::lockSettingsFolder() {
 bool SdlPlatform::init(const std::vector<std::string>& first_pictures, const std::function<void()>& beside_window) {
     // before any window: a second copy of the game says so and goes, touching nothing
     if (!lockSettingsFolder()) return false;
+    // Blocks of a picture's size (decoded pixels, the driver's copies) get pages of their own and
+    // give them back when freed. Left to itself the allocator raises this bar to the largest block
+    // freed so far, and the freed megabytes of pictures then stay in the heap between small ones.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (options_.software_renderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
@@ -239,6 +243,7 @@ bool SdlPlatform::frame(Application& app) {
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
     if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
+    if (frames_run_ % 60 == 0) evictIdle();
     last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
     if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
@@ -270,7 +275,8 @@ void SdlPlatform::uploadAhead() {
     if (ahead_done_at_ == textures().additions()) return;  // nothing new since every one was uploaded
     uint64_t additions = textures().additions();
     for (const auto& texture : textures().decoded()) {
-        if (drawer_->holds(*texture)) continue;
+        // one let go of after it was shown comes back when it is drawn again, not ahead
+        if (drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
         drawer_->upload(*texture);
         trim_pending_ = true;
         return;
@@ -280,6 +286,15 @@ void SdlPlatform::uploadAhead() {
     if (trim_pending_) malloc_trim(0);
     trim_pending_ = false;
     ahead_done_at_ = additions;
+}
+
+// A screen's picture left undrawn for ten seconds gives its driver memory back (a full screen
+// is 1.5 MB there); drawn again, it is uploaded from its packed pixels in about a millisecond.
+// The sprite sheet and the fonts are drawn every frame, so they stay.
+void SdlPlatform::evictIdle() {
+    constexpr uint64_t kIdleFrames = 600;
+    constexpr uint64_t kSmallestBytes = 256 * 1024;  // smaller ones cost more uploads than they free
+    if (drawer_->evictIdle(kIdleFrames, kSmallestBytes) > 0) malloc_trim(0);
 }
 
 void SdlPlatform::takeOpenedAudio() {

@@ -97,6 +97,8 @@ private:
     void afterFirstFrame();
     // Uploads one decoded picture that no frame has drawn yet.
     void uploadAhead();
+    // Lets go of the pictures of screens left a while ago (SdlRenderer::evictIdle).
+    void evictIdle();
     // The sound, once its device is open, takes over from the stand-in.
     void takeOpenedAudio();
 

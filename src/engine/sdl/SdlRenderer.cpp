@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "engine/Director.h"
@@ -20,6 +21,10 @@ struct GpuTexture {
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
     bool nearest = false;  // the picture asks for crisp pixels
+    bool restorable = false;  // its pixels can be had again after an eviction (a picture from a file)
+    bool uniform = false;  // one colour throughout: uploaded as a single pixel (width and height stay the picture's)
+    uint64_t drawn = 0;  // the frame it was last drawn in; 0: not drawn yet
+    bool evicted = false;  // let go of after it was left undrawn (evictIdle)
     ~GpuTexture() {
         if (texture && !owner.expired()) SDL_DestroyTexture(texture);
     }
@@ -28,6 +33,14 @@ struct GpuTexture {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// Every pixel the same (a flat veil or flash layer): any sampling of it gives that colour.
+bool oneColour(const std::vector<uint8_t>& rgba) {
+    if (rgba.size() < 4) return false;
+    for (size_t i = 4; i < rgba.size(); i += 4)
+        if (std::memcmp(&rgba[i], rgba.data(), 4) != 0) return false;
+    return true;
+}
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out;
@@ -64,7 +77,7 @@ const TtfLibrary* SdlRenderer::text() {
 
 SdlRenderer::~SdlRenderer() {
     for (auto& weak : uploads_) {
-        if (auto gpu = weak.lock()) {
+        if (auto gpu = weak.lock(); gpu && gpu->texture) {
             SDL_DestroyTexture(gpu->texture);
             gpu->texture = nullptr;
         }
@@ -138,9 +151,12 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     // A texture's pixels never change: one this renderer already holds only changes its sampling.
     bool held = ours && gpu->width == texture.width() && gpu->height == texture.height();
     if (!held && texture.pixelsDropped() && !texture.restorePixels()) return nullptr;
+    // A one-colour picture the size of the screen costs the driver a pixel instead of 1.5 MB, and
+    // draws the same: every sample of it, smooth or crisp, is that colour.
+    const bool uniform = !held && oneColour(texture.pixels());
     if (!held) {
         SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                                 texture.width(), texture.height());
+                                                 uniform ? 1 : texture.width(), uniform ? 1 : texture.height());
         if (!created) {
             log("sdl: cannot create a %dx%d texture for '%s': %s", texture.width(), texture.height(),
                 texture.name().c_str(), SDL_GetError());
@@ -152,6 +168,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         gpu->owner = token_;
         gpu->width = texture.width();
         gpu->height = texture.height();
+        gpu->restorable = texture.fromFile();
+        gpu->uniform = uniform;
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
                        uploads_.end());
         uploads_.push_back(gpu);
@@ -159,7 +177,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     }
     if (!held) {
         SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
-        uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
+        uploaded_pixels_ +=
+            uniform ? 1 : static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
         texture.dropPixels();  // the copy drawn is this renderer's
     }
     gpu->nearest = texture.nearest();
@@ -167,6 +186,39 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;
+}
+
+bool SdlRenderer::evicted(const Texture& texture) const {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    return gpu && gpu->evicted && gpu->owner.lock() == token_;
+}
+
+size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
+    size_t evicted = 0;
+    for (auto& weak : uploads_) {
+        auto gpu = weak.lock();
+        if (!gpu || !gpu->texture || !gpu->restorable || gpu->drawn == 0 || frame_ - gpu->drawn <= idle_frames)
+            continue;
+        if (gpu->uniform || uint64_t(gpu->width) * uint64_t(gpu->height) * 4 < min_bytes) continue;
+        SDL_DestroyTexture(gpu->texture);
+        gpu->texture = nullptr;
+        gpu->evicted = true;
+        ++evicted;
+    }
+    return evicted;
+}
+
+size_t SdlRenderer::heldTextures() const {
+    return static_cast<size_t>(
+        std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) { return !weak.expired(); }));
+}
+
+uint64_t SdlRenderer::heldBytes() const {
+    uint64_t bytes = 0;
+    for (const auto& weak : uploads_)
+        if (auto gpu = weak.lock(); gpu && gpu->texture)
+            bytes += gpu->uniform ? 4 : uint64_t(gpu->width) * uint64_t(gpu->height) * 4;
+    return bytes;
 }
 
 void SdlRenderer::warmUp() {
@@ -203,6 +255,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (!command.texture || command.color.a == 0) return;
     if (!upload(*command.texture)) return;
     auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
+    gpu.drawn = frame_;
 
     const Affine& t = command.transform;
     const float w = command.src.width, h = command.src.height;
@@ -218,6 +271,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
     SDL_Rect src{static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
                  static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    if (gpu.uniform) src = {0, 0, 1, 1};  // its one pixel stands for any part of it
     // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
     double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
     SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;

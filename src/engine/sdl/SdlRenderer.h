@@ -49,6 +49,16 @@ public:
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
+    // Lets go of the pictures drawn before but not in the last `idle_frames` frames, of at least
+    // `min_bytes`, whose pixels can be had again (those from files; see Texture::dropPixels): a
+    // screen left behind gives its driver memory back, and should it come back it is uploaded
+    // again from its packed pixels. Pictures never drawn (uploaded ahead for their first show)
+    // are kept. Returns how many went.
+    size_t evictIdle(uint64_t idle_frames, uint64_t min_bytes);
+    bool evicted(const Texture& texture) const;  // let go of by evictIdle, not uploaded again since
+    // The pictures this renderer holds now and their pixels' bytes (what the driver keeps for them).
+    size_t heldTextures() const;
+    uint64_t heldBytes() const;
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;

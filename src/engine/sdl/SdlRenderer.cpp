@@ -96,6 +96,26 @@ void SdlRenderer::clear() {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    stats_ = {};
+    last_texture_ = nullptr;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    stats_.draws = 1;
+    stats_.pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+}
+
+void SdlRenderer::count(const SDL_FRect& bounds, const void* texture, bool blended) {
+    ++stats_.draws;
+    if (texture && texture != last_texture_) ++stats_.texture_switches;
+    if (texture) last_texture_ = texture;
+    const SDL_Rect& clip = clips_.empty() ? SDL_Rect{0, 0, 0, 0} : clips_.back();
+    float x0 = std::max(bounds.x, static_cast<float>(clip.x)), y0 = std::max(bounds.y, static_cast<float>(clip.y));
+    float x1 = std::min(bounds.x + bounds.w, static_cast<float>(clip.x + clip.w));
+    float y1 = std::min(bounds.y + bounds.h, static_cast<float>(clip.y + clip.h));
+    if (x1 <= x0 || y1 <= y0) return;
+    auto area = static_cast<uint64_t>(std::lround((x1 - x0) * (y1 - y0)));
+    stats_.pixels += area;
+    if (blended) stats_.blended_pixels += area;
 }
 
 void SdlRenderer::draw(const DrawList& list) {
@@ -200,7 +220,11 @@ void SdlRenderer::warmUp() {
 }
 
 void SdlRenderer::drawQuad(const DrawCommand& command) {
-    if (!command.texture || command.color.a == 0) return;
+    if (!command.texture) return;
+    if (command.color.a == 0) {
+        ++stats_.skipped;
+        return;
+    }
     if (!upload(*command.texture)) return;
     auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
 
@@ -231,6 +255,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     } else {
         SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
     }
+    count(dst, gpu.texture, true);
 }
 
 void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
@@ -249,6 +274,12 @@ void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint
     SDL_RenderGeometry(renderer_, gpu.texture, vertices, 4, indices, 6);
+    float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : vertices) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    count({x0, y0, x1 - x0, y1 - y0}, gpu.texture, true);
 }
 
 void SdlRenderer::pushClip(Rect r) {
@@ -288,6 +319,7 @@ void SdlRenderer::drawTextField(const DrawCommand& command) {
         Color4B c = field->getTextColor();
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, static_cast<uint8_t>(c.a * command.color.a / 255));
         SDL_RenderFillRectF(renderer_, &caret);
+        count(caret, nullptr, true);
     }
 }
 
@@ -327,6 +359,7 @@ float SdlRenderer::drawText(const std::string& font_file, float pixel_size, cons
     SDL_FRect dst{centre.x - image.width / 2.0f, centre.y - image.height / 2.0f, static_cast<float>(image.width),
                   static_cast<float>(image.height)};
     SDL_RenderCopyF(renderer_, image.texture, nullptr, &dst);
+    count(dst, image.texture, true);
     return static_cast<float>(image.width);
 }
 

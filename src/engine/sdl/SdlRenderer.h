@@ -22,6 +22,15 @@ struct GpuTexture;
 
 class SdlRenderer : public Renderer {
 public:
+    // What the last frame asked of the rasteriser, for the frame-time tool: a software GL driver
+    // pays for every pixel a draw covers, so these are what a frame's present costs.
+    struct FrameStats {
+        uint64_t draws = 0;            // copies, geometry, fills and texts sent
+        uint64_t pixels = 0;           // output pixels they cover (inside the clip)
+        uint64_t blended_pixels = 0;   // of those, drawn with blending
+        uint64_t texture_switches = 0; // a draw with another texture than the draw before
+        uint64_t skipped = 0;          // quads not sent: fully transparent or outside the clip
+    };
     explicit SdlRenderer(SDL_Renderer* renderer);  // does not take ownership
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -49,6 +58,7 @@ public:
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
+    const FrameStats& lastFrame() const { return stats_; }  // since the last clear()
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
@@ -82,6 +92,8 @@ private:
     // SDL_ttf, loaded and started the first time; null (logged once) when it cannot be.
     const TtfLibrary* text();
     void dropUnusedText();
+    // Counts a draw covering `bounds` (output pixels) with `texture` (null for a fill).
+    void count(const SDL_FRect& bounds, const void* texture, bool blended);
     SDL_FPoint toOutput(Vec2f design) const {
         return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
     }
@@ -99,6 +111,8 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;
+    FrameStats stats_;
+    const void* last_texture_ = nullptr;
     const TtfLibrary* ttf_ = nullptr;
     bool ttf_tried_ = false;
 };

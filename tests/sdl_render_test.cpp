@@ -235,6 +235,58 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
 }
 
+// Quads that cover no pixel are not sent, while one whose turned corner reaches into the window
+// is; an opaque picture at full alpha replaces what is under it unblended, and anything with
+// alpha below 255 is still blended.
+TEST_F(SdlRender, WhatCoversNoPixelIsNotSentAndOnlyWhatShowsThroughIsBlended) {
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    const Color4B yellow{255, 255, 0, 255};
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        add(scene, solid({255, 255, 255, 255}), 48, 48)->setScale(0.05f);  // a fifth of a pixel
+        add(scene, solid({255, 255, 255, 255}), -10000, 400);               // parked off the screen
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 240, 2000)->setRotation(45);
+        // its upright box ends left of the design area, its right corner reaches 6 units into it
+        add(scene, solid(yellow, 40, 40), -22, 400)->setRotation(45);
+        add(scene, solid({255, 0, 0, 255}, 20, 20), 475, 700);  // half outside
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 400, 400)->setOpacity(128);
+        add(scene, solid({255, 255, 255, 128}, 20, 20), 300, 600);
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 200, 600)->setColor({255, 128, 0});
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));
+
+    const auto& drawn = platform.renderer().lastFrame();
+    EXPECT_EQ(drawn.skipped, 3u);
+    EXPECT_EQ(drawn.draws, 7u) << "the clear and six quads";
+    EXPECT_EQ(drawn.blended_pixels, 2u * 25 * 25) << "the faded and the translucent square alone";
+
+    ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+    auto shot = readPNG(dir_ / "shot.png");
+    ASSERT_TRUE(shot && !shot->empty());
+    const Color4B half_white{137, 142, 172, 255};
+    struct Case {
+        const char* what;
+        float x, y;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        {"turned corner inside the design area", 3, 400, yellow},
+        {"beside the turned corner", 3, 425, kBackground},
+        {"half-outside square, its inside half", 478, 700, {255, 0, 0, 255}},
+        {"opaque square at half opacity", 400, 400, half_white},
+        {"translucent square at full opacity", 300, 600, half_white},
+        {"opaque tinted square", 200, 600, {255, 128, 0, 255}},
+        {"where the shrunk square is", 48, 48, kBackground},
+    };
+    for (const Case& c : cases) {
+        Point p = toWindow(c.x, c.y);
+        EXPECT_TRUE(near(pixel(*shot, p.x, p.y), c.expected)) << c.what;
+    }
+}
+
 // Once uploaded, a picture from a file keeps no copy of its pixels beside the renderer's; a
 // second window decodes them again and draws the same picture.
 TEST_F(SdlRender, AnUploadedPictureLetsItsPixelsGoAndAnotherWindowDecodesThemAgain) {

@@ -20,6 +20,8 @@ struct GpuTexture {
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
     bool nearest = false;  // the picture asks for crisp pixels
+    bool opaque = false;   // every pixel's alpha is 255
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     ~GpuTexture() {
         if (texture && !owner.expired()) SDL_DestroyTexture(texture);
     }
@@ -40,6 +42,27 @@ void setModulation(GpuTexture& gpu, Color4B color) {
         SDL_SetTextureColorMod(gpu.texture, color.r, color.g, color.b);
     if (gpu.mod.a != color.a) SDL_SetTextureAlphaMod(gpu.texture, color.a);
     gpu.mod = color;
+}
+
+// An opaque picture drawn at full alpha replaces what is under it, blended or not: without
+// blending the rasteriser does not read the pixels under it (a software one pays for each).
+bool setBlending(GpuTexture& gpu, uint8_t alpha) {
+    SDL_BlendMode blend = gpu.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (gpu.blend != blend) SDL_SetTextureBlendMode(gpu.texture, blend);
+    gpu.blend = blend;
+    return blend == SDL_BLENDMODE_BLEND;
+}
+
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return !rgba.empty();
+}
+
+// Whether a draw whose output bounds are `bounds` can touch a pixel inside `clip`.
+bool touches(const SDL_FRect& bounds, const SDL_Rect& clip) {
+    return bounds.w > 0 && bounds.h > 0 && bounds.x < clip.x + clip.w && bounds.x + bounds.w > clip.x &&
+           bounds.y < clip.y + clip.h && bounds.y + bounds.h > clip.y;
 }
 
 }  // namespace
@@ -179,6 +202,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     }
     if (!held) {
         SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        gpu->opaque = allOpaque(texture.pixels());
         uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
         texture.dropPixels();  // the copy drawn is this renderer's
     }
@@ -212,6 +236,12 @@ void SdlRenderer::warmUp() {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_RenderGeometry(renderer_, texture, vertices, 3, nullptr, 0);
+        // opaque pictures are drawn without blending: another pixel program
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 30, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderGeometry(renderer_, texture, vertices, 3, nullptr, 0);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
     SDL_RenderFillRectF(renderer_, &dst);
@@ -245,17 +275,27 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
     double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
     SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-    setModulation(gpu, command.color);
-    if (angle == 0 && flip == SDL_FLIP_NONE) {
+    const bool upright = angle == 0 && flip == SDL_FLIP_NONE;
+    if (upright) {
         // Upright quads land on whole pixels: at half-pixel positions (odd sizes centred on whole
         // units) nearest sampling would drop or double a row of the picture, depending on the GPU.
         float x0 = std::floor(dst.x + 0.5f), y0 = std::floor(dst.y + 0.5f);
         dst = {x0, y0, std::floor(dst.x + dst.w + 0.5f) - x0, std::floor(dst.y + dst.h + 0.5f) - y0};
-        SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
-    } else {
-        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
     }
-    count(dst, gpu.texture, true);
+    // A turned quad stays inside the circle through its corners (a pixel more for rounding).
+    const float reach = upright ? 0 : std::hypot(dw, dh) / 2 - std::min(dw, dh) / 2 + 1;
+    const SDL_FRect bounds{dst.x - reach, dst.y - reach, dst.w + 2 * reach, dst.h + 2 * reach};
+    if (dst.w <= 0 || dst.h <= 0 || !touches(bounds, clips_.back())) {
+        ++stats_.skipped;  // a star shrunk below a pixel, a sprite parked off the screen
+        return;
+    }
+    setModulation(gpu, command.color);
+    const bool blended = setBlending(gpu, command.color.a);
+    if (upright)
+        SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
+    count(dst, gpu.texture, blended);
 }
 
 void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
@@ -271,15 +311,21 @@ void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
                               {s.x / tw, s.y / th}};
     SDL_Vertex vertices[4];
     for (int i = 0; i < 4; ++i) vertices[i] = {toOutput(t.apply(local[i])), color, uv[i]};
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint
-    SDL_RenderGeometry(renderer_, gpu.texture, vertices, 4, indices, 6);
     float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
     for (const SDL_Vertex& v : vertices) {
         x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
         y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
     }
-    count({x0, y0, x1 - x0, y1 - y0}, gpu.texture, true);
+    const SDL_FRect bounds{x0, y0, x1 - x0, y1 - y0};
+    if (!touches({x0 - 1, y0 - 1, bounds.w + 2, bounds.h + 2}, clips_.back())) {
+        ++stats_.skipped;
+        return;
+    }
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint
+    const bool blended = setBlending(gpu, command.color.a);
+    SDL_RenderGeometry(renderer_, gpu.texture, vertices, 4, indices, 6);
+    count(bounds, gpu.texture, blended);
 }
 
 void SdlRenderer::pushClip(Rect r) {

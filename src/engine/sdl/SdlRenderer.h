@@ -2,7 +2,8 @@
 // Draws a frame's DrawList with an SDL_Renderer into the letterbox of the output: textures
 // uploaded once per version, tint and alpha through texture modulation (set only when they
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
-// text fields through SDL2_ttf (opened when the first text is drawn).
+// text fields through SDL2_ttf (opened when the first text is drawn). Opaque pictures at full
+// alpha are drawn without blending, and quads that cover no pixel of the clip are not sent.
 #include <SDL.h>
 
 #include <map>
@@ -48,7 +49,7 @@ public:
     void drawBanner(const std::string& font_file);
 
     // Draws one pixel in every way the game draws (plain, rotated, as geometry; smooth and nearest
-    // sampling; tinted), so that a driver which builds its pixel programs on first use (Mesa's
+    // sampling; tinted; blended and not), so that a driver which builds its pixel programs on first use (Mesa's
     // software GL takes tens of milliseconds for each) builds them now, not in the first frame of
     // play. The next clear() paints over it. The platform runs it once the first frame is shown.
     void warmUp();

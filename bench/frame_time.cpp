@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -87,6 +88,26 @@ void print_draw_stats(const std::vector<Frame>& costs) {
                 static_cast<double>(most.blended_pixels) / 1e6, mean(sum.texture_switches),
                 static_cast<unsigned long long>(most.texture_switches), mean(sum.skipped),
                 static_cast<unsigned long long>(most.skipped));
+}
+
+// Per screen: how many frames it had, what they cost and what they drew.
+void print_states(const std::vector<Frame>& costs) {
+    std::map<int, std::vector<const Frame*>> by_state;
+    for (const Frame& c : costs) by_state[c.state].push_back(&c);
+    for (auto& [state, frames] : by_state) {
+        std::vector<double> ms;
+        double pixels = 0, draws = 0;
+        for (const Frame* f : frames) {
+            ms.push_back(f->ms);
+            pixels += static_cast<double>(f->drawn.pixels);
+            draws += static_cast<double>(f->drawn.draws);
+        }
+        std::sort(ms.begin(), ms.end());
+        const double n = static_cast<double>(frames.size());
+        std::printf("  state %d: %zu frames, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %.0f draws, %.2f Mpixels a frame\n",
+                    state, frames.size(), percentile(ms, 50), percentile(ms, 99), ms.back(), draws / n,
+                    pixels / n / 1e6);
+    }
 }
 
 // The clear and the present with nothing drawn, timed like a game frame's work.
@@ -201,6 +222,7 @@ int main(int argc, char** argv) {
                     percentile(empty_frames, 50), percentile(empty_frames, 99), percentile(empty_frames, 99.9),
                     empty_frames.back());
     }
+    print_states(costs);
     // the frame each screen first showed in: a picture not uploaded ahead costs its upload there
     std::vector<int> seen;
     int previous = costs.empty() ? -1 : costs.front().state;

@@ -435,3 +435,36 @@ TEST_F(SdlRender, PixelArtStaysCrispEnlargedAndBlendsInAWindowSmallerThanTheDesi
             EXPECT_LT(grey, samples / 10) << "enlarged, every texel keeps its hard edge";
     }
 }
+
+// A screen's picture (as large as the design area) is sampled as it comes while drawn pixel for
+// pixel; once drawn scaled, it is filtered like any smooth picture, in that frame and after.
+TEST_F(SdlRender, AScreensPictureDrawnScaledIsFilteredAsBefore) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 480; ++x) {
+            uint8_t v = x % 2 ? 0 : 255;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    auto picture = Texture::fromRGBA(std::move(rgba), 480, 800);
+    sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> screen;
+    TestApp app;
+    app.build = [&](Scene& scene) { screen = add(scene, picture, 240, 400); };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto greys = [&] {
+        EXPECT_TRUE(platform.screenshot(dir_ / "screen.png"));
+        auto shot = readPNG(dir_ / "screen.png");
+        int grey = 0;
+        for (int x = 200; x < 280; ++x) {
+            int v = pixel(*shot, x, 400).r;
+            grey += v > 40 && v < 215 ? 1 : 0;
+        }
+        return grey;
+    };
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(greys(), 0) << "pixel for pixel, every column is black or white";
+    screen->setScale(0.75f);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_GT(greys(), 40) << "shrunk, neighbouring columns blend";
+}

@@ -22,6 +22,9 @@ struct GpuTexture {
     bool nearest = false;  // the picture asks for crisp pixels
     bool opaque = false;   // every pixel's alpha is 255
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    bool screen_sized = false;  // as large as the design area: a screen's picture
+    bool drawn_scaled = false;  // a screen's picture once drawn other than pixel for pixel
+    SDL_ScaleMode sampling = SDL_ScaleModeBest;  // none set yet (the game never asks for this one)
     ~GpuTexture() {
         if (texture && !owner.expired()) SDL_DestroyTexture(texture);
     }
@@ -93,6 +96,7 @@ SdlRenderer::~SdlRenderer() {
         }
     }
     for (auto& [key, image] : texts_) SDL_DestroyTexture(image.texture);
+    if (rebind_) SDL_DestroyTexture(rebind_);
     for (auto& [key, f] : fonts_)
         if (f) ttf_->CloseFont(f);
     if (ttf_) ttf_->Quit();
@@ -105,14 +109,33 @@ void SdlRenderer::setLetterbox(Rect output_rect, Size design) {
     // Pixel art stays crisp when it is enlarged; shrunk, nearest sampling drops whole strokes
     // of the text, so a window smaller than the design size blends instead.
     bool shrinking = scale_ < 1;
-    if (shrinking == shrinking_) return;
+    bool unit = scale_ == 1 && output_rect.x == std::floor(output_rect.x) && output_rect.y == std::floor(output_rect.y);
+    if (shrinking == shrinking_ && unit == unit_scale_) return;
     shrinking_ = shrinking;
+    unit_scale_ = unit;
     for (auto& weak : uploads_)
-        if (auto gpu = weak.lock(); gpu && gpu->texture) SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
+        if (auto gpu = weak.lock(); gpu && gpu->texture) applySampling(*gpu);
 }
 
-SDL_ScaleMode SdlRenderer::scaleMode(bool nearest) const {
-    return nearest && !shrinking_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+SDL_ScaleMode SdlRenderer::scaleMode(const GpuTexture& gpu) const {
+    if (gpu.nearest) return shrinking_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    // Drawn pixel for pixel, linear sampling reads each texel at its centre: nearest gives the
+    // same pixels, and a software rasteriser fills a full-screen picture much faster with it.
+    if (gpu.screen_sized && !gpu.drawn_scaled && unit_scale_) return SDL_ScaleModeNearest;
+    return SDL_ScaleModeLinear;
+}
+
+void SdlRenderer::applySampling(GpuTexture& gpu) {
+    SDL_ScaleMode mode = scaleMode(gpu);
+    if (mode == gpu.sampling) return;
+    // SDL changes the sampling at once, not in turn with the draws it has queued, and binds the
+    // texture behind its own back: what is queued is carried out first, and SDL binds afresh after.
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(gpu.texture, mode);
+    gpu.sampling = mode;
+    if (!rebind_) rebind_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint8_t pixel[4] = {0, 0, 0, 0};
+    if (rebind_) SDL_UpdateTexture(rebind_, nullptr, pixel, 4);  // an update forgets the bound texture
 }
 
 void SdlRenderer::clear() {
@@ -195,6 +218,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         gpu->owner = token_;
         gpu->width = texture.width();
         gpu->height = texture.height();
+        gpu->screen_sized = gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
                        uploads_.end());
         uploads_.push_back(gpu);
@@ -207,7 +231,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         texture.dropPixels();  // the copy drawn is this renderer's
     }
     gpu->nearest = texture.nearest();
-    SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
+    applySampling(*gpu);
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;
@@ -289,6 +313,10 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
         ++stats_.skipped;  // a star shrunk below a pixel, a sprite parked off the screen
         return;
     }
+    if (gpu.screen_sized && !gpu.drawn_scaled && (!upright || dst.w != src.w || dst.h != src.h)) {
+        gpu.drawn_scaled = true;
+        applySampling(gpu);
+    }
     setModulation(gpu, command.color);
     const bool blended = setBlending(gpu, command.color.a);
     if (upright)
@@ -320,6 +348,10 @@ void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
     if (!touches({x0 - 1, y0 - 1, bounds.w + 2, bounds.h + 2}, clips_.back())) {
         ++stats_.skipped;
         return;
+    }
+    if (gpu.screen_sized && !gpu.drawn_scaled) {
+        gpu.drawn_scaled = true;
+        applySampling(gpu);
     }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint

@@ -3,7 +3,8 @@
 // uploaded once per version, tint and alpha through texture modulation (set only when they
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
 // text fields through SDL2_ttf (opened when the first text is drawn). Opaque pictures at full
-// alpha are drawn without blending, and quads that cover no pixel of the clip are not sent.
+// alpha are drawn without blending, a screen's picture drawn pixel for pixel is sampled without
+// filtering (the same pixels, cheaper), and quads that cover no pixel of the clip are not sent.
 #include <SDL.h>
 
 #include <map>
@@ -39,8 +40,6 @@ public:
 
     // Where the design area lands, in output pixels (top-left origin). Drawing is clipped to it.
     void setLetterbox(Rect output_rect, Size design);
-    // How a texture that asks for crisp pixels (or not) is sampled at the present scale.
-    SDL_ScaleMode scaleMode(bool nearest) const;
     Rect letterbox() const { return letterbox_; }
 
     void clear() override;  // whole output black, bars included
@@ -80,6 +79,9 @@ private:
         uint64_t used = 0;
     };
 
+    // How a texture is sampled at the present scale, and setting it where it changed.
+    SDL_ScaleMode scaleMode(const GpuTexture& gpu) const;
+    void applySampling(GpuTexture& gpu);
     void drawQuad(const DrawCommand& command);
     void drawGeometry(const DrawCommand& command, GpuTexture& gpu);
     void pushClip(Rect design_rect);
@@ -108,6 +110,8 @@ private:
     Size design_{480, 800};
     float scale_ = 1;
     bool shrinking_ = false;  // the window is smaller than the design size
+    bool unit_scale_ = false;  // one design unit is one output pixel, on whole pixels
+    SDL_Texture* rebind_ = nullptr;  // updated to make SDL forget which texture it has bound
     std::vector<SDL_Rect> clips_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;

@@ -468,3 +468,63 @@ TEST_F(SdlRender, AScreensPictureDrawnScaledIsFilteredAsBefore) {
     ASSERT_TRUE(platform.frame(app));
     EXPECT_GT(greys(), 40) << "shrunk, neighbouring columns blend";
 }
+
+// An opaque picture over the whole output hides what was drawn before it, and the clear too when
+// there are no bars; one inside a clip, or faded, hides nothing.
+TEST_F(SdlRender, AnOpaqueScreenHidesWhatIsUnderItButNotTheBars) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool in_clip, faded;
+        uint64_t draws, skipped;
+        Color4B under;   // where the sprite drawn before the screen is
+        Color4B corner;  // the top-left output pixel, where the warm-up drew after the first frame
+    };
+    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    const Case cases[] = {
+        {"no bars: neither the clear nor the red sprite", 480, 800, false, false, 2, 1, blue, blue},
+        {"bars: the clear paints them", 720, 1000, false, false, 3, 1, blue, black},
+        {"inside a scroll view it covers the view alone", 480, 800, true, false, 4, 0, red, black},
+        {"faded, it shows what is under it", 480, 800, false, true, 4, 0, {127, 0, 128, 255}, {0, 0, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdl::SdlPlatform platform(testOptions(dir_.path(), c.width, c.height), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            add(scene, solid(red, 20, 20), 100, 700);
+            auto screen = Sprite::createWithTexture(solid(blue));
+            screen->setPosition(240, 400);
+            screen->setScale(120, 200);
+            if (c.faded) screen->setOpacity(128);
+            if (c.in_clip) {
+                auto view = ScrollView::create({100, 100});
+                view->setPosition(0, 0);  // the screen inside lies over the whole letterbox, clipped to the view
+                view->setInnerContainerSize({100, 100});
+                view->addContent(screen, 1);
+                scene.addChild(view);
+            } else {
+                scene.addChild(screen);
+            }
+            add(scene, solid({0, 255, 0, 255}, 20, 20), 200, 200);
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));  // the second after the warm-up's pixel
+        const auto& drawn = platform.renderer().lastFrame();
+        EXPECT_EQ(drawn.draws, c.draws);
+        EXPECT_EQ(drawn.skipped, c.skipped);
+
+        ASSERT_TRUE(platform.screenshot(dir_ / "cover.png"));
+        auto shot = readPNG(dir_ / "cover.png");
+        ASSERT_TRUE(shot && !shot->empty());
+        const float scale = static_cast<float>(c.height) / 800;
+        const int bar = static_cast<int>((static_cast<float>(c.width) - 480 * scale) / 2);
+        auto at = [&](float x, float y) {
+            return pixel(*shot, static_cast<int>(bar + x * scale), static_cast<int>((800 - y) * scale));
+        };
+        EXPECT_TRUE(near(at(100, 700), c.under)) << "under the screen";
+        EXPECT_TRUE(near(at(200, 200), {0, 255, 0, 255})) << "drawn after the screen";
+        EXPECT_TRUE(near(pixel(*shot, 0, 0), c.corner, 1)) << "the warm-up's pixel is painted over";
+    }
+}

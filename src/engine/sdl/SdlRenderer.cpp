@@ -139,15 +139,20 @@ void SdlRenderer::applySampling(GpuTexture& gpu) {
 }
 
 void SdlRenderer::clear() {
+    stats_ = {};
+    last_texture_ = nullptr;
+    clear_pending_ = true;  // carried out by the first draw, unless a picture covers the whole output
+}
+
+void SdlRenderer::clearNow() const {
+    clear_pending_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    stats_ = {};
-    last_texture_ = nullptr;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    stats_.draws = 1;
-    stats_.pixels = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    ++stats_.draws;
+    stats_.pixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
 }
 
 void SdlRenderer::count(const SDL_FRect& bounds, const void* texture, bool blended) {
@@ -170,8 +175,27 @@ void SdlRenderer::draw(const DrawList& list) {
     clips_.push_back({static_cast<int>(std::lround(letterbox_.x)), static_cast<int>(std::lround(letterbox_.y)),
                       static_cast<int>(std::lround(letterbox_.width)),
                       static_cast<int>(std::lround(letterbox_.height))});
+    // What an opaque picture over the whole letterbox (a screen's background) hides is not drawn,
+    // nor is the clear under it when there are no bars to paint black.
+    const auto& commands = list.commands();
+    size_t first = lastCover(commands);
+    if (first == commands.size()) {
+        first = 0;
+    } else {
+        for (size_t i = 0; i < first; ++i) {
+            if (commands[i].kind != DrawCommand::Kind::Quad) continue;
+            ++stats_.skipped;
+            if (commands[i].texture) upload(*commands[i].texture);  // uploaded as if drawn, ready when it shows
+        }
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const SDL_Rect& box = clips_.front();
+        if (box.x == 0 && box.y == 0 && box.w == w && box.h == h) clear_pending_ = false;
+    }
+    if (clear_pending_) clearNow();
     applyClip();
-    for (const DrawCommand& command : list.commands()) {
+    for (size_t i = first; i < commands.size(); ++i) {
+        const DrawCommand& command = commands[i];
         switch (command.kind) {
         case DrawCommand::Kind::Quad:
             if (clips_.back().w > 0 && clips_.back().h > 0) drawQuad(command);
@@ -238,6 +262,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
 }
 
 void SdlRenderer::warmUp() {
+    if (clear_pending_) clearNow();
     const uint8_t pixels[2 * 2 * 4] = {255, 255, 255, 255, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 2, 2);
@@ -273,6 +298,59 @@ void SdlRenderer::warmUp() {
     SDL_DestroyTexture(texture);
 }
 
+SdlRenderer::Placement SdlRenderer::place(const DrawCommand& command) const {
+    Placement p;
+    const Affine& t = command.transform;
+    const float w = command.src.width, h = command.src.height;
+    const float sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
+    if (w <= 0 || h <= 0 || sx == 0 || sy == 0) return p;
+    if (std::fabs(t.a * t.c + t.b * t.d) > 1e-4f * sx * sy) {
+        p.kind = Placement::Kind::Skewed;
+        return p;
+    }
+    // Rotation (and a mirror, if any) without skew: one rotated copy about the quad's centre.
+    SDL_FPoint centre = toOutput(t.apply({w / 2, h / 2}));
+    const float dw = w * sx * scale_, dh = h * sy * scale_;
+    p.dst = {centre.x - dw / 2, centre.y - dh / 2, dw, dh};
+    p.src = {static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
+             static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+    // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
+    p.angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
+    p.flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    p.kind = p.angle == 0 && p.flip == SDL_FLIP_NONE ? Placement::Kind::Upright : Placement::Kind::Turned;
+    if (p.kind == Placement::Kind::Upright) {
+        // Upright quads land on whole pixels: at half-pixel positions (odd sizes centred on whole
+        // units) nearest sampling would drop or double a row of the picture, depending on the GPU.
+        const SDL_FRect& d = p.dst;
+        float x0 = std::floor(d.x + 0.5f), y0 = std::floor(d.y + 0.5f);
+        p.dst = {x0, y0, std::floor(d.x + d.w + 0.5f) - x0, std::floor(d.y + d.h + 0.5f) - y0};
+    }
+    // A turned quad stays inside the circle through its corners (a pixel more for rounding).
+    const float reach = p.kind == Placement::Kind::Upright ? 0 : std::hypot(dw, dh) / 2 - std::min(dw, dh) / 2 + 1;
+    p.bounds = {p.dst.x - reach, p.dst.y - reach, p.dst.w + 2 * reach, p.dst.h + 2 * reach};
+    return p;
+}
+
+size_t SdlRenderer::lastCover(const std::vector<DrawCommand>& commands) const {
+    const SDL_Rect& box = clips_.front();  // the letterbox, where everything is drawn
+    size_t found = commands.size();
+    int depth = 0;  // clips pushed: a picture inside one covers only the clip
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
+        if (c.kind == DrawCommand::Kind::PushClip) ++depth;
+        if (c.kind == DrawCommand::Kind::PopClip && depth > 0) --depth;
+        if (c.kind != DrawCommand::Kind::Quad || depth > 0 || !c.texture || c.color.a != 255) continue;
+        if (!holds(*c.texture)) continue;  // its opacity is known once it is uploaded
+        auto gpu = std::static_pointer_cast<GpuTexture>(c.texture->backend_handle);
+        if (!gpu->opaque) continue;
+        Placement p = place(c);
+        if (p.kind == Placement::Kind::Upright && p.dst.x <= box.x && p.dst.y <= box.y &&
+            p.dst.x + p.dst.w >= box.x + box.w && p.dst.y + p.dst.h >= box.y + box.h)
+            found = i;
+    }
+    return found;
+}
+
 void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (!command.texture) return;
     if (command.color.a == 0) {
@@ -282,34 +360,16 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (!upload(*command.texture)) return;
     auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
 
-    const Affine& t = command.transform;
-    const float w = command.src.width, h = command.src.height;
-    const float sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
-    if (w <= 0 || h <= 0 || sx == 0 || sy == 0) return;
-    if (std::fabs(t.a * t.c + t.b * t.d) > 1e-4f * sx * sy) {
+    const Placement p = place(command);
+    if (p.kind == Placement::Kind::None) return;
+    if (p.kind == Placement::Kind::Skewed) {
         drawGeometry(command, gpu);
         return;
     }
-    // Rotation (and a mirror, if any) without skew: one rotated copy about the quad's centre.
-    SDL_FPoint centre = toOutput(t.apply({w / 2, h / 2}));
-    const float dw = w * sx * scale_, dh = h * sy * scale_;
-    SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
-    SDL_Rect src{static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
-                 static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
-    // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
-    double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
-    SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-    const bool upright = angle == 0 && flip == SDL_FLIP_NONE;
-    if (upright) {
-        // Upright quads land on whole pixels: at half-pixel positions (odd sizes centred on whole
-        // units) nearest sampling would drop or double a row of the picture, depending on the GPU.
-        float x0 = std::floor(dst.x + 0.5f), y0 = std::floor(dst.y + 0.5f);
-        dst = {x0, y0, std::floor(dst.x + dst.w + 0.5f) - x0, std::floor(dst.y + dst.h + 0.5f) - y0};
-    }
-    // A turned quad stays inside the circle through its corners (a pixel more for rounding).
-    const float reach = upright ? 0 : std::hypot(dw, dh) / 2 - std::min(dw, dh) / 2 + 1;
-    const SDL_FRect bounds{dst.x - reach, dst.y - reach, dst.w + 2 * reach, dst.h + 2 * reach};
-    if (dst.w <= 0 || dst.h <= 0 || !touches(bounds, clips_.back())) {
+    const bool upright = p.kind == Placement::Kind::Upright;
+    const SDL_FRect& dst = p.dst;
+    const SDL_Rect& src = p.src;
+    if (dst.w <= 0 || dst.h <= 0 || !touches(p.bounds, clips_.back())) {
         ++stats_.skipped;  // a star shrunk below a pixel, a sprite parked off the screen
         return;
     }
@@ -322,7 +382,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     if (upright)
         SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
     else
-        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
+        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, p.angle, nullptr, p.flip);
     count(dst, gpu.texture, blended);
 }
 
@@ -402,6 +462,7 @@ void SdlRenderer::drawTextField(const DrawCommand& command) {
 }
 
 void SdlRenderer::drawBanner(const std::string& font_file) {
+    if (clear_pending_) clearNow();
     const float height = 60;
     SDL_FPoint top_left = toOutput({0, height});
     SDL_FRect box{top_left.x, top_left.y, design_.width * scale_, height * scale_};
@@ -469,6 +530,7 @@ void SdlRenderer::dropUnusedText() {
 }
 
 bool SdlRenderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const {
+    if (clear_pending_) clearNow();
     if (SDL_GetRendererOutputSize(renderer_, width, height) != 0) return false;
     rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -82,6 +82,22 @@ private:
     // How a texture is sampled at the present scale, and setting it where it changed.
     SDL_ScaleMode scaleMode(const GpuTexture& gpu) const;
     void applySampling(GpuTexture& gpu);
+    // Where a quad lands in output pixels: upright (on whole pixels) or turned about its centre;
+    // a skewed one is drawn as geometry instead, a degenerate one not at all.
+    struct Placement {
+        enum class Kind { None, Upright, Turned, Skewed };
+        Kind kind = Kind::None;
+        SDL_Rect src{};
+        SDL_FRect dst{};
+        SDL_FRect bounds{};  // what it can touch, turned or not
+        double angle = 0;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+    };
+    Placement place(const DrawCommand& command) const;
+    // The last quad that paints over the whole letterbox with an opaque picture, outside any
+    // clip of the scene (commands.size() when none does).
+    size_t lastCover(const std::vector<DrawCommand>& commands) const;
+    void clearNow() const;
     void drawQuad(const DrawCommand& command);
     void drawGeometry(const DrawCommand& command, GpuTexture& gpu);
     void pushClip(Rect design_rect);
@@ -116,7 +132,8 @@ private:
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;
-    FrameStats stats_;
+    mutable FrameStats stats_;  // a clear carried out by readPixels counts too
+    mutable bool clear_pending_ = false;
     const void* last_texture_ = nullptr;
     const TtfLibrary* ttf_ = nullptr;
     bool ttf_tried_ = false;

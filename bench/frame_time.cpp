@@ -81,13 +81,14 @@ void print_draw_stats(const std::vector<Frame>& costs) {
     }
     const double n = static_cast<double>(costs.size());
     auto mean = [n](uint64_t v) { return static_cast<double>(v) / n; };
-    std::printf("drawn per frame (mean / most): %.0f / %llu draws, %.2f / %.2f Mpixels (blended %.2f / %.2f), "
-                "%.0f / %llu texture switches, %.0f / %llu quads skipped\n",
-                mean(sum.draws), static_cast<unsigned long long>(most.draws), mean(sum.pixels) / 1e6,
-                static_cast<double>(most.pixels) / 1e6, mean(sum.blended_pixels) / 1e6,
-                static_cast<double>(most.blended_pixels) / 1e6, mean(sum.texture_switches),
-                static_cast<unsigned long long>(most.texture_switches), mean(sum.skipped),
-                static_cast<unsigned long long>(most.skipped));
+    std::printf(
+        "drawn per frame (mean / most): %.0f / %llu draws, %.2f / %.2f Mpixels (blended %.2f / %.2f), "
+        "%.0f / %llu texture switches, %.0f / %llu quads skipped\n",
+        mean(sum.draws), static_cast<unsigned long long>(most.draws), mean(sum.pixels) / 1e6,
+        static_cast<double>(most.pixels) / 1e6, mean(sum.blended_pixels) / 1e6,
+        static_cast<double>(most.blended_pixels) / 1e6, mean(sum.texture_switches),
+        static_cast<unsigned long long>(most.texture_switches), mean(sum.skipped),
+        static_cast<unsigned long long>(most.skipped));
 }
 
 // Per screen: how many frames it had, what they cost and what they drew.
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     engine::sdl::DesktopOptions options;
     std::string error;
     if (seconds <= 0 || !engine::sdl::parseDesktopOptions(desktop_args, &options, &error)) {
-        std::fprintf(stderr, "halcyra_frametime: %s\nusage: halcyra_frametime [--seconds N] [--seed S] [--floor] [options]\n",
+        std::fprintf(stderr,
+                     "halcyra_frametime: %s\nusage: halcyra_frametime [--seconds N] [--seed S] [--floor] [options]\n",
                      error.empty() ? "--seconds needs a number above 0" : error.c_str());
         return 2;
     }
@@ -174,8 +176,8 @@ int main(int argc, char** argv) {
             uint64_t uploads = platform.renderer().uploadCount();
             if (!platform.frame(app)) break;
             costs.push_back({platform.lastFrameWorkSeconds() * 1000, platform.lastPresentSeconds() * 1000, frame,
-                             app.node()->state(),
-                             platform.renderer().uploadCount() - uploads, platform.renderer().lastFrame()});
+                             app.node()->state(), platform.renderer().uploadCount() - uploads,
+                             platform.renderer().lastFrame()});
             if (with_floor && frame > 0) empty_frames.push_back(empty_frame(platform));
         }
         bot.release();
@@ -217,10 +219,11 @@ int main(int argc, char** argv) {
     print_draw_stats(costs);
     if (!empty_frames.empty()) {
         std::sort(empty_frames.begin(), empty_frames.end());
-        std::printf("floor (clear and present alone, between the frames): p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, "
-                    "max %.2f ms\n",
-                    percentile(empty_frames, 50), percentile(empty_frames, 99), percentile(empty_frames, 99.9),
-                    empty_frames.back());
+        std::printf(
+            "floor (clear and present alone, between the frames): p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, "
+            "max %.2f ms\n",
+            percentile(empty_frames, 50), percentile(empty_frames, 99), percentile(empty_frames, 99.9),
+            empty_frames.back());
     }
     print_states(costs);
     // the frame each screen first showed in: a picture not uploaded ahead costs its upload there

@@ -246,7 +246,7 @@ TEST_F(SdlRender, WhatCoversNoPixelIsNotSentAndOnlyWhatShowsThroughIsBlended) {
     app.build = [&](Scene& scene) {
         add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
         add(scene, solid({255, 255, 255, 255}), 48, 48)->setScale(0.05f);  // a fifth of a pixel
-        add(scene, solid({255, 255, 255, 255}), -10000, 400);               // parked off the screen
+        add(scene, solid({255, 255, 255, 255}), -10000, 400);  // parked off the screen
         add(scene, solid({255, 255, 255, 255}, 20, 20), 240, 2000)->setRotation(45);
         // its upright box ends left of the design area, its right corner reaches 6 units into it
         add(scene, solid(yellow, 40, 40), -22, 400)->setRotation(45);
@@ -477,7 +477,7 @@ TEST_F(SdlRender, AnOpaqueScreenHidesWhatIsUnderItButNotTheBars) {
         int width, height;
         bool in_clip, faded;
         uint64_t draws, skipped;
-        Color4B under;   // where the sprite drawn before the screen is
+        Color4B under;  // where the sprite drawn before the screen is
         Color4B corner;  // the top-left output pixel, where the warm-up drew after the first frame
     };
     const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, black{0, 0, 0, 255};

@@ -20,7 +20,7 @@ struct GpuTexture {
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
     bool nearest = false;  // the picture asks for crisp pixels
-    bool opaque = false;   // every pixel's alpha is 255
+    bool opaque = false;  // every pixel's alpha is 255
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     bool screen_sized = false;  // as large as the design area: a screen's picture
     bool drawn_scaled = false;  // a screen's picture once drawn other than pixel for pixel
@@ -242,7 +242,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         gpu->owner = token_;
         gpu->width = texture.width();
         gpu->height = texture.height();
-        gpu->screen_sized = gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
+        gpu->screen_sized =
+            gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
                        uploads_.end());
         uploads_.push_back(gpu);

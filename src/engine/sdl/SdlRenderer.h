@@ -27,11 +27,11 @@ public:
     // What the last frame asked of the rasteriser, for the frame-time tool: a software GL driver
     // pays for every pixel a draw covers, so these are what a frame's present costs.
     struct FrameStats {
-        uint64_t draws = 0;            // copies, geometry, fills and texts sent
-        uint64_t pixels = 0;           // output pixels they cover (inside the clip)
-        uint64_t blended_pixels = 0;   // of those, drawn with blending
-        uint64_t texture_switches = 0; // a draw with another texture than the draw before
-        uint64_t skipped = 0;          // quads not sent: fully transparent or outside the clip
+        uint64_t draws = 0;  // copies, geometry, fills and texts sent
+        uint64_t pixels = 0;  // output pixels they cover (inside the clip)
+        uint64_t blended_pixels = 0;  // of those, drawn with blending
+        uint64_t texture_switches = 0;  // a draw with another texture than the draw before
+        uint64_t skipped = 0;  // quads not sent: fully transparent or outside the clip
     };
     explicit SdlRenderer(SDL_Renderer* renderer);  // does not take ownership
     ~SdlRenderer() override;

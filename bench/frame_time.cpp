@@ -115,6 +115,7 @@ void print_states(const std::vector<Frame>& costs) {
 double empty_frame(engine::sdl::SdlPlatform& platform) {
     const auto begun = std::chrono::steady_clock::now();
     platform.renderer().clear();
+    platform.renderer().draw(engine::DrawList{});  // the clear is carried out by the draw that follows it
     SDL_RenderPresent(platform.sdlRenderer());
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
 }

@@ -42,7 +42,9 @@ public:
     void setLetterbox(Rect output_rect, Size design);
     Rect letterbox() const { return letterbox_; }
 
-    void clear() override;  // whole output black, bars included
+    // Whole output black, bars included: carried out by the next draw (which leaves it out when
+    // an opaque picture covers the whole output), banner, warm-up or read of the pixels.
+    void clear() override;
     void draw(const DrawList& list) override;
     // The host program's advertisement placeholder along the bottom of the design area.
     void drawBanner(const std::string& font_file);

@@ -2,16 +2,21 @@
 // frames a second, with the simulation's bot at the controls and a fixed clock (so every run
 // plays the same game), then prints what the frames cost: p50, p99, p99.9, max, frames over
 // 16.7 ms, texture uploads, the slowest frames with the screen they were on, and the memory.
-//   halcyra_frametime [--seconds N] [--seed S] [desktop options, e.g. --size 480x800 --no-sound]
+//   halcyra_frametime [--seconds N] [--seed S] [--floor] [desktop options, e.g. --size 480x800 --no-sound]
+// --floor puts an empty frame (the clear and the present alone, in the same window) between the
+// game's frames and prints its figures beside theirs: what the driver costs at that moment of
+// the machine's load, with nothing of the game in it.
 // The software renderer: SDL_RENDER_DRIVER=software. Without a sound card: SDL_AUDIODRIVER=dummy.
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -37,6 +42,7 @@ struct Frame {
     long index;
     int state;
     uint64_t uploads;  // textures uploaded during this frame
+    engine::sdl::SdlRenderer::FrameStats drawn;
 };
 
 double percentile(std::vector<double> sorted, double p) {
@@ -60,6 +66,61 @@ void print_memory() {
     }
     std::printf("memory: resident %.1f MB, private %.1f MB\n", static_cast<double>(rss) / 1024.0,
                 static_cast<double>(private_kb) / 1024.0);
+}
+
+// What the frames asked of the rasteriser: on average, and in the frame that asked the most.
+void print_draw_stats(const std::vector<Frame>& costs) {
+    if (costs.empty()) return;
+    using Stats = engine::sdl::SdlRenderer::FrameStats;
+    Stats sum, most;
+    for (const Frame& c : costs) {
+        const Stats& d = c.drawn;
+        sum.draws += d.draws, sum.pixels += d.pixels, sum.blended_pixels += d.blended_pixels;
+        sum.texture_switches += d.texture_switches, sum.skipped += d.skipped;
+        most.draws = std::max(most.draws, d.draws), most.pixels = std::max(most.pixels, d.pixels);
+        most.blended_pixels = std::max(most.blended_pixels, d.blended_pixels);
+        most.texture_switches = std::max(most.texture_switches, d.texture_switches);
+        most.skipped = std::max(most.skipped, d.skipped);
+    }
+    const double n = static_cast<double>(costs.size());
+    auto mean = [n](uint64_t v) { return static_cast<double>(v) / n; };
+    std::printf(
+        "drawn per frame (mean / most): %.0f / %llu draws, %.2f / %.2f Mpixels (blended %.2f / %.2f), "
+        "%.0f / %llu texture switches, %.0f / %llu quads skipped\n",
+        mean(sum.draws), static_cast<unsigned long long>(most.draws), mean(sum.pixels) / 1e6,
+        static_cast<double>(most.pixels) / 1e6, mean(sum.blended_pixels) / 1e6,
+        static_cast<double>(most.blended_pixels) / 1e6, mean(sum.texture_switches),
+        static_cast<unsigned long long>(most.texture_switches), mean(sum.skipped),
+        static_cast<unsigned long long>(most.skipped));
+}
+
+// Per screen: how many frames it had, what they cost and what they drew.
+void print_states(const std::vector<Frame>& costs) {
+    std::map<int, std::vector<const Frame*>> by_state;
+    for (const Frame& c : costs) by_state[c.state].push_back(&c);
+    for (auto& [state, frames] : by_state) {
+        std::vector<double> ms;
+        double pixels = 0, draws = 0;
+        for (const Frame* f : frames) {
+            ms.push_back(f->ms);
+            pixels += static_cast<double>(f->drawn.pixels);
+            draws += static_cast<double>(f->drawn.draws);
+        }
+        std::sort(ms.begin(), ms.end());
+        const double n = static_cast<double>(frames.size());
+        std::printf("  state %d: %zu frames, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %.0f draws, %.2f Mpixels a frame\n",
+                    state, frames.size(), percentile(ms, 50), percentile(ms, 99), ms.back(), draws / n,
+                    pixels / n / 1e6);
+    }
+}
+
+// The clear and the present with nothing drawn, timed like a game frame's work.
+double empty_frame(engine::sdl::SdlPlatform& platform) {
+    const auto begun = std::chrono::steady_clock::now();
+    platform.renderer().clear();
+    platform.renderer().draw(engine::DrawList{});  // the clear is carried out by the draw that follows it
+    SDL_RenderPresent(platform.sdlRenderer());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
 }
 
 double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
@@ -89,6 +150,7 @@ protected:
 int main(int argc, char** argv) {
     double seconds = 60;
     long long seed = 42;
+    bool with_floor = false;
     std::vector<std::string> desktop_args;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -96,13 +158,16 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             seed = std::atoll(argv[++i]);
+        else if (arg == "--floor")
+            with_floor = true;
         else
             desktop_args.push_back(arg);
     }
     engine::sdl::DesktopOptions options;
     std::string error;
     if (seconds <= 0 || !engine::sdl::parseDesktopOptions(desktop_args, &options, &error)) {
-        std::fprintf(stderr, "halcyra_frametime: %s\nusage: halcyra_frametime [--seconds N] [--seed S] [options]\n",
+        std::fprintf(stderr,
+                     "halcyra_frametime: %s\nusage: halcyra_frametime [--seconds N] [--seed S] [--floor] [options]\n",
                      error.empty() ? "--seconds needs a number above 0" : error.c_str());
         return 2;
     }
@@ -118,6 +183,7 @@ int main(int argc, char** argv) {
     std::ostream null_stream(&null_buffer);
     engine::setOutStream(&null_stream);
     std::vector<Frame> costs;
+    std::vector<double> empty_frames;  // --floor: ms of each clear and present alone
     {
         engine::sdl::SdlPlatform platform(options,
                                           engine::sdl::assetSearchPaths(options.data_dir, "", "", HALCYRA_SOURCE_ROOT));
@@ -130,8 +196,9 @@ int main(int argc, char** argv) {
             uint64_t uploads = platform.renderer().uploadCount();
             if (!platform.frame(app)) break;
             costs.push_back({platform.lastFrameWorkSeconds() * 1000, platform.lastPresentSeconds() * 1000, frame,
-                             app.node()->state(),
-                             platform.renderer().uploadCount() - uploads});
+                             app.node()->state(), platform.renderer().uploadCount() - uploads,
+                             platform.renderer().lastFrame()});
+            if (with_floor && frame > 0) empty_frames.push_back(empty_frame(platform));
         }
         bot.release();
         print_memory();
@@ -164,6 +231,22 @@ int main(int argc, char** argv) {
     std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(before_present, 50),
                 percentile(before_present, 99), percentile(before_present, 99.9),
                 before_present.empty() ? 0 : before_present.back());
+    // the present's own part, and whether the slow frames are slow in the game or in the present
+    std::vector<double> present;
+    for (auto& c : costs) present.push_back(c.present_ms);
+    std::sort(present.begin(), present.end());
+    std::printf("present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(present, 50),
+                percentile(present, 99), percentile(present, 99.9), present.empty() ? 0 : present.back());
+    print_draw_stats(costs);
+    if (!empty_frames.empty()) {
+        std::sort(empty_frames.begin(), empty_frames.end());
+        std::printf(
+            "floor (clear and present alone, between the frames): p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, "
+            "max %.2f ms\n",
+            percentile(empty_frames, 50), percentile(empty_frames, 99), percentile(empty_frames, 99.9),
+            empty_frames.back());
+    }
+    print_states(costs);
     // the frame each screen first showed in: a picture not uploaded ahead costs its upload there
     std::vector<int> seen;
     int previous = costs.empty() ? -1 : costs.front().state;
@@ -190,7 +273,10 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(slowest_upload->uploads));
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
-        std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n", costs[i].index, costs[i].ms,
-                    costs[i].present_ms, costs[i].state, static_cast<unsigned long long>(costs[i].uploads));
+        std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads, %llu draws, %.2f Mpixels\n",
+                    costs[i].index, costs[i].ms, costs[i].present_ms, costs[i].state,
+                    static_cast<unsigned long long>(costs[i].uploads),
+                    static_cast<unsigned long long>(costs[i].drawn.draws),
+                    static_cast<double>(costs[i].drawn.pixels) / 1e6);
     return 0;
 }

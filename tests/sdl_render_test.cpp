@@ -235,6 +235,58 @@ TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
     EXPECT_EQ(platform.renderer().uploadCount(), first + 2);
 }
 
+// Quads that cover no pixel are not sent, while one whose turned corner reaches into the window
+// is; an opaque picture at full alpha replaces what is under it unblended, and anything with
+// alpha below 255 is still blended.
+TEST_F(SdlRender, WhatCoversNoPixelIsNotSentAndOnlyWhatShowsThroughIsBlended) {
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    const Color4B yellow{255, 255, 0, 255};
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+        add(scene, solid({255, 255, 255, 255}), 48, 48)->setScale(0.05f);  // a fifth of a pixel
+        add(scene, solid({255, 255, 255, 255}), -10000, 400);  // parked off the screen
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 240, 2000)->setRotation(45);
+        // its upright box ends left of the design area, its right corner reaches 6 units into it
+        add(scene, solid(yellow, 40, 40), -22, 400)->setRotation(45);
+        add(scene, solid({255, 0, 0, 255}, 20, 20), 475, 700);  // half outside
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 400, 400)->setOpacity(128);
+        add(scene, solid({255, 255, 255, 128}, 20, 20), 300, 600);
+        add(scene, solid({255, 255, 255, 255}, 20, 20), 200, 600)->setColor({255, 128, 0});
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));
+
+    const auto& drawn = platform.renderer().lastFrame();
+    EXPECT_EQ(drawn.skipped, 3u);
+    EXPECT_EQ(drawn.draws, 7u) << "the clear and six quads";
+    EXPECT_EQ(drawn.blended_pixels, 2u * 25 * 25) << "the faded and the translucent square alone";
+
+    ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
+    auto shot = readPNG(dir_ / "shot.png");
+    ASSERT_TRUE(shot && !shot->empty());
+    const Color4B half_white{137, 142, 172, 255};
+    struct Case {
+        const char* what;
+        float x, y;
+        Color4B expected;
+    };
+    const Case cases[] = {
+        {"turned corner inside the design area", 3, 400, yellow},
+        {"beside the turned corner", 3, 425, kBackground},
+        {"half-outside square, its inside half", 478, 700, {255, 0, 0, 255}},
+        {"opaque square at half opacity", 400, 400, half_white},
+        {"translucent square at full opacity", 300, 600, half_white},
+        {"opaque tinted square", 200, 600, {255, 128, 0, 255}},
+        {"where the shrunk square is", 48, 48, kBackground},
+    };
+    for (const Case& c : cases) {
+        Point p = toWindow(c.x, c.y);
+        EXPECT_TRUE(near(pixel(*shot, p.x, p.y), c.expected)) << c.what;
+    }
+}
+
 // Once uploaded, a picture from a file keeps no copy of its pixels beside the renderer's; a
 // second window decodes them again and draws the same picture.
 TEST_F(SdlRender, AnUploadedPictureLetsItsPixelsGoAndAnotherWindowDecodesThemAgain) {
@@ -502,5 +554,98 @@ TEST_F(SdlRender, PixelArtStaysCrispEnlargedAndBlendsInAWindowSmallerThanTheDesi
             EXPECT_GT(grey, samples * 3 / 4) << "shrunk, the columns blend instead of dropping out";
         else
             EXPECT_LT(grey, samples / 10) << "enlarged, every texel keeps its hard edge";
+    }
+}
+
+// A screen's picture (as large as the design area) is sampled as it comes while drawn pixel for
+// pixel; once drawn scaled, it is filtered like any smooth picture, in that frame and after.
+TEST_F(SdlRender, AScreensPictureDrawnScaledIsFilteredAsBefore) {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 480; ++x) {
+            uint8_t v = x % 2 ? 0 : 255;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    auto picture = Texture::fromRGBA(std::move(rgba), 480, 800);
+    sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> screen;
+    TestApp app;
+    app.build = [&](Scene& scene) { screen = add(scene, picture, 240, 400); };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto greys = [&] {
+        EXPECT_TRUE(platform.screenshot(dir_ / "screen.png"));
+        auto shot = readPNG(dir_ / "screen.png");
+        int grey = 0;
+        for (int x = 200; x < 280; ++x) {
+            int v = pixel(*shot, x, 400).r;
+            grey += v > 40 && v < 215 ? 1 : 0;
+        }
+        return grey;
+    };
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(greys(), 0) << "pixel for pixel, every column is black or white";
+    screen->setScale(0.75f);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_GT(greys(), 40) << "shrunk, neighbouring columns blend";
+}
+
+// An opaque picture over the whole output hides what was drawn before it, and the clear too when
+// there are no bars; one inside a clip, or faded, hides nothing.
+TEST_F(SdlRender, AnOpaqueScreenHidesWhatIsUnderItButNotTheBars) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool in_clip, faded;
+        uint64_t draws, skipped;
+        Color4B under;  // where the sprite drawn before the screen is
+        Color4B corner;  // the top-left output pixel, where the warm-up drew after the first frame
+    };
+    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    const Case cases[] = {
+        {"no bars: neither the clear nor the red sprite", 480, 800, false, false, 2, 1, blue, blue},
+        {"bars: the clear paints them", 720, 1000, false, false, 3, 1, blue, black},
+        {"inside a scroll view it covers the view alone", 480, 800, true, false, 4, 0, red, black},
+        {"faded, it shows what is under it", 480, 800, false, true, 4, 0, {127, 0, 128, 255}, {0, 0, 128, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdl::SdlPlatform platform(testOptions(dir_.path(), c.width, c.height), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            add(scene, solid(red, 20, 20), 100, 700);
+            auto screen = Sprite::createWithTexture(solid(blue));
+            screen->setPosition(240, 400);
+            screen->setScale(120, 200);
+            if (c.faded) screen->setOpacity(128);
+            if (c.in_clip) {
+                auto view = ScrollView::create({100, 100});
+                view->setPosition(0, 0);  // the screen inside lies over the whole letterbox, clipped to the view
+                view->setInnerContainerSize({100, 100});
+                view->addContent(screen, 1);
+                scene.addChild(view);
+            } else {
+                scene.addChild(screen);
+            }
+            add(scene, solid({0, 255, 0, 255}, 20, 20), 200, 200);
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));  // the second after the warm-up's pixel
+        const auto& drawn = platform.renderer().lastFrame();
+        EXPECT_EQ(drawn.draws, c.draws);
+        EXPECT_EQ(drawn.skipped, c.skipped);
+
+        ASSERT_TRUE(platform.screenshot(dir_ / "cover.png"));
+        auto shot = readPNG(dir_ / "cover.png");
+        ASSERT_TRUE(shot && !shot->empty());
+        const float scale = static_cast<float>(c.height) / 800;
+        const int bar = static_cast<int>((static_cast<float>(c.width) - 480 * scale) / 2);
+        auto at = [&](float x, float y) {
+            return pixel(*shot, static_cast<int>(bar + x * scale), static_cast<int>((800 - y) * scale));
+        };
+        EXPECT_TRUE(near(at(100, 700), c.under)) << "under the screen";
+        EXPECT_TRUE(near(at(200, 200), {0, 255, 0, 255})) << "drawn after the screen";
+        EXPECT_TRUE(near(pixel(*shot, 0, 0), c.corner, 1)) << "the warm-up's pixel is painted over";
     }
 }

@@ -21,6 +21,11 @@ struct GpuTexture {
     int width = 0, height = 0;
     Color4B mod{255, 255, 255, 255};
     bool nearest = false;  // the picture asks for crisp pixels
+    bool opaque = false;  // every pixel's alpha is 255
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    bool screen_sized = false;  // as large as the design area: a screen's picture
+    bool drawn_scaled = false;  // a screen's picture once drawn other than pixel for pixel
+    SDL_ScaleMode sampling = SDL_ScaleModeBest;  // none set yet (the game never asks for this one)
     bool restorable = false;  // its pixels can be had again after an eviction (a picture from a file)
     bool uniform = false;  // one colour throughout: uploaded as a single pixel (width and height stay the picture's)
     uint64_t drawn = 0;  // the frame it was last drawn in; 0: not drawn yet
@@ -55,6 +60,27 @@ void setModulation(GpuTexture& gpu, Color4B color) {
     gpu.mod = color;
 }
 
+// An opaque picture drawn at full alpha replaces what is under it, blended or not: without
+// blending the rasteriser does not read the pixels under it (a software one pays for each).
+bool setBlending(GpuTexture& gpu, uint8_t alpha) {
+    SDL_BlendMode blend = gpu.opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (gpu.blend != blend) SDL_SetTextureBlendMode(gpu.texture, blend);
+    gpu.blend = blend;
+    return blend == SDL_BLENDMODE_BLEND;
+}
+
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return !rgba.empty();
+}
+
+// Whether a draw whose output bounds are `bounds` can touch a pixel inside `clip`.
+bool touches(const SDL_FRect& bounds, const SDL_Rect& clip) {
+    return bounds.w > 0 && bounds.h > 0 && bounds.x < clip.x + clip.w && bounds.x + bounds.w > clip.x &&
+           bounds.y < clip.y + clip.h && bounds.y + bounds.h > clip.y;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer), token_(std::make_shared<int>(0)) {
@@ -83,6 +109,7 @@ SdlRenderer::~SdlRenderer() {
         }
     }
     for (auto& [key, image] : texts_) SDL_DestroyTexture(image.texture);
+    if (rebind_) SDL_DestroyTexture(rebind_);
     for (auto& [key, f] : fonts_)
         if (f) ttf_->CloseFont(f);
     if (ttf_) ttf_->Quit();
@@ -95,20 +122,64 @@ void SdlRenderer::setLetterbox(Rect output_rect, Size design) {
     // Pixel art stays crisp when it is enlarged; shrunk, nearest sampling drops whole strokes
     // of the text, so a window smaller than the design size blends instead.
     bool shrinking = scale_ < 1;
-    if (shrinking == shrinking_) return;
+    bool unit = scale_ == 1 && output_rect.x == std::floor(output_rect.x) && output_rect.y == std::floor(output_rect.y);
+    if (shrinking == shrinking_ && unit == unit_scale_) return;
     shrinking_ = shrinking;
+    unit_scale_ = unit;
     for (auto& weak : uploads_)
-        if (auto gpu = weak.lock(); gpu && gpu->texture) SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
+        if (auto gpu = weak.lock(); gpu && gpu->texture) applySampling(*gpu);
 }
 
-SDL_ScaleMode SdlRenderer::scaleMode(bool nearest) const {
-    return nearest && !shrinking_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+SDL_ScaleMode SdlRenderer::scaleMode(const GpuTexture& gpu) const {
+    if (gpu.nearest) return shrinking_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    // Drawn pixel for pixel, linear sampling reads each texel at its centre: nearest gives the
+    // same pixels, and a software rasteriser fills a full-screen picture much faster with it.
+    if (gpu.screen_sized && !gpu.drawn_scaled && unit_scale_) return SDL_ScaleModeNearest;
+    return SDL_ScaleModeLinear;
+}
+
+void SdlRenderer::applySampling(GpuTexture& gpu) {
+    SDL_ScaleMode mode = scaleMode(gpu);
+    if (mode == gpu.sampling) return;
+    // SDL changes the sampling at once, not in turn with the draws it has queued, and binds the
+    // texture behind its own back: what is queued is carried out first, and SDL binds afresh after.
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(gpu.texture, mode);
+    gpu.sampling = mode;
+    if (!rebind_) rebind_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const uint8_t pixel[4] = {0, 0, 0, 0};
+    if (rebind_) SDL_UpdateTexture(rebind_, nullptr, pixel, 4);  // an update forgets the bound texture
 }
 
 void SdlRenderer::clear() {
+    stats_ = {};
+    last_texture_ = nullptr;
+    clear_pending_ = true;  // carried out by the first draw, unless a picture covers the whole output
+}
+
+void SdlRenderer::clearNow() const {
+    clear_pending_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    ++stats_.draws;
+    stats_.pixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+}
+
+void SdlRenderer::count(const SDL_FRect& bounds, const void* texture, bool blended) {
+    ++stats_.draws;
+    if (texture && texture != last_texture_) ++stats_.texture_switches;
+    if (texture) last_texture_ = texture;
+    const SDL_Rect& clip = clips_.empty() ? SDL_Rect{0, 0, 0, 0} : clips_.back();
+    float x0 = std::max(bounds.x, static_cast<float>(clip.x)), y0 = std::max(bounds.y, static_cast<float>(clip.y));
+    float x1 = std::min(bounds.x + bounds.w, static_cast<float>(clip.x + clip.w));
+    float y1 = std::min(bounds.y + bounds.h, static_cast<float>(clip.y + clip.h));
+    if (x1 <= x0 || y1 <= y0) return;
+    auto area = static_cast<uint64_t>(std::lround((x1 - x0) * (y1 - y0)));
+    stats_.pixels += area;
+    if (blended) stats_.blended_pixels += area;
 }
 
 void SdlRenderer::draw(const DrawList& list) {
@@ -117,8 +188,27 @@ void SdlRenderer::draw(const DrawList& list) {
     clips_.push_back({static_cast<int>(std::lround(letterbox_.x)), static_cast<int>(std::lround(letterbox_.y)),
                       static_cast<int>(std::lround(letterbox_.width)),
                       static_cast<int>(std::lround(letterbox_.height))});
+    // What an opaque picture over the whole letterbox (a screen's background) hides is not drawn,
+    // nor is the clear under it when there are no bars to paint black.
+    const auto& commands = list.commands();
+    size_t first = lastCover(commands);
+    if (first == commands.size()) {
+        first = 0;
+    } else {
+        for (size_t i = 0; i < first; ++i) {
+            if (commands[i].kind != DrawCommand::Kind::Quad) continue;
+            ++stats_.skipped;
+            if (commands[i].texture) upload(*commands[i].texture);  // uploaded as if drawn, ready when it shows
+        }
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const SDL_Rect& box = clips_.front();
+        if (box.x == 0 && box.y == 0 && box.w == w && box.h == h) clear_pending_ = false;
+    }
+    if (clear_pending_) clearNow();
     applyClip();
-    for (const DrawCommand& command : list.commands()) {
+    for (size_t i = first; i < commands.size(); ++i) {
+        const DrawCommand& command = commands[i];
         switch (command.kind) {
         case DrawCommand::Kind::Quad:
             if (clips_.back().w > 0 && clips_.back().h > 0) drawQuad(command);
@@ -168,6 +258,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
         gpu->owner = token_;
         gpu->width = texture.width();
         gpu->height = texture.height();
+        gpu->screen_sized =
+            gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
         gpu->restorable = texture.fromFile();
         gpu->uniform = uniform;
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
@@ -177,12 +269,13 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     }
     if (!held) {
         SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
+        gpu->opaque = allOpaque(texture.pixels());
         uploaded_pixels_ +=
             uniform ? 1 : static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
         texture.dropPixels();  // the copy drawn is this renderer's
     }
     gpu->nearest = texture.nearest();
-    SDL_SetTextureScaleMode(gpu->texture, scaleMode(gpu->nearest));
+    applySampling(*gpu);
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;
@@ -222,6 +315,7 @@ uint64_t SdlRenderer::heldBytes() const {
 }
 
 void SdlRenderer::warmUp() {
+    if (clear_pending_) clearNow();
     const uint8_t pixels[2 * 2 * 4] = {255, 255, 255, 255, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 2, 2);
@@ -244,6 +338,12 @@ void SdlRenderer::warmUp() {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_RenderGeometry(renderer_, texture, vertices, 3, nullptr, 0);
+        // opaque pictures are drawn without blending: another pixel program
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, 30, nullptr, SDL_FLIP_VERTICAL);
+        SDL_RenderGeometry(renderer_, texture, vertices, 3, nullptr, 0);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 128);
     SDL_RenderFillRectF(renderer_, &dst);
@@ -251,40 +351,94 @@ void SdlRenderer::warmUp() {
     SDL_DestroyTexture(texture);
 }
 
-void SdlRenderer::drawQuad(const DrawCommand& command) {
-    if (!command.texture || command.color.a == 0) return;
-    if (!upload(*command.texture)) return;
-    auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
-    gpu.drawn = frame_;
-
+SdlRenderer::Placement SdlRenderer::place(const DrawCommand& command) const {
+    Placement p;
     const Affine& t = command.transform;
     const float w = command.src.width, h = command.src.height;
     const float sx = std::hypot(t.a, t.b), sy = std::hypot(t.c, t.d);
-    if (w <= 0 || h <= 0 || sx == 0 || sy == 0) return;
+    if (w <= 0 || h <= 0 || sx == 0 || sy == 0) return p;
     if (std::fabs(t.a * t.c + t.b * t.d) > 1e-4f * sx * sy) {
-        drawGeometry(command, gpu);
-        return;
+        p.kind = Placement::Kind::Skewed;
+        return p;
     }
     // Rotation (and a mirror, if any) without skew: one rotated copy about the quad's centre.
     SDL_FPoint centre = toOutput(t.apply({w / 2, h / 2}));
     const float dw = w * sx * scale_, dh = h * sy * scale_;
-    SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
-    SDL_Rect src{static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
-                 static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
-    if (gpu.uniform) src = {0, 0, 1, 1};  // its one pixel stands for any part of it
+    p.dst = {centre.x - dw / 2, centre.y - dh / 2, dw, dh};
+    p.src = {static_cast<int>(std::lround(command.src.x)), static_cast<int>(std::lround(command.src.y)),
+             static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
     // Design space is y-up: its counter-clockwise angle is SDL's clockwise one negated.
-    double angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
-    SDL_RendererFlip flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-    setModulation(gpu, command.color);
-    if (angle == 0 && flip == SDL_FLIP_NONE) {
+    p.angle = -std::atan2(t.b, t.a) * kDegreesPerRadian;
+    p.flip = (t.a * t.d - t.b * t.c) < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    p.kind = p.angle == 0 && p.flip == SDL_FLIP_NONE ? Placement::Kind::Upright : Placement::Kind::Turned;
+    if (p.kind == Placement::Kind::Upright) {
         // Upright quads land on whole pixels: at half-pixel positions (odd sizes centred on whole
         // units) nearest sampling would drop or double a row of the picture, depending on the GPU.
-        float x0 = std::floor(dst.x + 0.5f), y0 = std::floor(dst.y + 0.5f);
-        dst = {x0, y0, std::floor(dst.x + dst.w + 0.5f) - x0, std::floor(dst.y + dst.h + 0.5f) - y0};
-        SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
-    } else {
-        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, angle, nullptr, flip);
+        const SDL_FRect& d = p.dst;
+        float x0 = std::floor(d.x + 0.5f), y0 = std::floor(d.y + 0.5f);
+        p.dst = {x0, y0, std::floor(d.x + d.w + 0.5f) - x0, std::floor(d.y + d.h + 0.5f) - y0};
     }
+    // A turned quad stays inside the circle through its corners (a pixel more for rounding).
+    const float reach = p.kind == Placement::Kind::Upright ? 0 : std::hypot(dw, dh) / 2 - std::min(dw, dh) / 2 + 1;
+    p.bounds = {p.dst.x - reach, p.dst.y - reach, p.dst.w + 2 * reach, p.dst.h + 2 * reach};
+    return p;
+}
+
+size_t SdlRenderer::lastCover(const std::vector<DrawCommand>& commands) const {
+    const SDL_Rect& box = clips_.front();  // the letterbox, where everything is drawn
+    size_t found = commands.size();
+    int depth = 0;  // clips pushed: a picture inside one covers only the clip
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const DrawCommand& c = commands[i];
+        if (c.kind == DrawCommand::Kind::PushClip) ++depth;
+        if (c.kind == DrawCommand::Kind::PopClip && depth > 0) --depth;
+        if (c.kind != DrawCommand::Kind::Quad || depth > 0 || !c.texture || c.color.a != 255) continue;
+        if (!holds(*c.texture)) continue;  // its opacity is known once it is uploaded
+        auto gpu = std::static_pointer_cast<GpuTexture>(c.texture->backend_handle);
+        if (!gpu->opaque) continue;
+        Placement p = place(c);
+        if (p.kind == Placement::Kind::Upright && p.dst.x <= box.x && p.dst.y <= box.y &&
+            p.dst.x + p.dst.w >= box.x + box.w && p.dst.y + p.dst.h >= box.y + box.h)
+            found = i;
+    }
+    return found;
+}
+
+void SdlRenderer::drawQuad(const DrawCommand& command) {
+    if (!command.texture) return;
+    if (command.color.a == 0) {
+        ++stats_.skipped;
+        return;
+    }
+    if (!upload(*command.texture)) return;
+    auto& gpu = *std::static_pointer_cast<GpuTexture>(command.texture->backend_handle);
+    gpu.drawn = frame_;
+
+    const Placement p = place(command);
+    if (p.kind == Placement::Kind::None) return;
+    if (p.kind == Placement::Kind::Skewed) {
+        drawGeometry(command, gpu);
+        return;
+    }
+    const bool upright = p.kind == Placement::Kind::Upright;
+    const SDL_FRect& dst = p.dst;
+    // a one-colour picture's single pixel stands for any part of it
+    const SDL_Rect src = gpu.uniform ? SDL_Rect{0, 0, 1, 1} : p.src;
+    if (dst.w <= 0 || dst.h <= 0 || !touches(p.bounds, clips_.back())) {
+        ++stats_.skipped;  // a star shrunk below a pixel, a sprite parked off the screen
+        return;
+    }
+    if (gpu.screen_sized && !gpu.drawn_scaled && (!upright || dst.w != p.src.w || dst.h != p.src.h)) {
+        gpu.drawn_scaled = true;
+        applySampling(gpu);
+    }
+    setModulation(gpu, command.color);
+    const bool blended = setBlending(gpu, command.color.a);
+    if (upright)
+        SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, p.angle, nullptr, p.flip);
+    count(dst, gpu.texture, blended);
 }
 
 void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
@@ -300,9 +454,25 @@ void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {
                               {s.x / tw, s.y / th}};
     SDL_Vertex vertices[4];
     for (int i = 0; i < 4; ++i) vertices[i] = {toOutput(t.apply(local[i])), color, uv[i]};
+    float x0 = vertices[0].position.x, x1 = x0, y0 = vertices[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : vertices) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    const SDL_FRect bounds{x0, y0, x1 - x0, y1 - y0};
+    if (!touches({x0 - 1, y0 - 1, bounds.w + 2, bounds.h + 2}, clips_.back())) {
+        ++stats_.skipped;
+        return;
+    }
+    if (gpu.screen_sized && !gpu.drawn_scaled) {
+        gpu.drawn_scaled = true;
+        applySampling(gpu);
+    }
     static const int indices[6] = {0, 1, 2, 0, 2, 3};
     setModulation(gpu, {255, 255, 255, 255});  // the vertices carry the tint
+    const bool blended = setBlending(gpu, command.color.a);
     SDL_RenderGeometry(renderer_, gpu.texture, vertices, 4, indices, 6);
+    count(bounds, gpu.texture, blended);
 }
 
 void SdlRenderer::pushClip(Rect r) {
@@ -342,10 +512,12 @@ void SdlRenderer::drawTextField(const DrawCommand& command) {
         Color4B c = field->getTextColor();
         SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, static_cast<uint8_t>(c.a * command.color.a / 255));
         SDL_RenderFillRectF(renderer_, &caret);
+        count(caret, nullptr, true);
     }
 }
 
 void SdlRenderer::drawBanner(const std::string& font_file) {
+    if (clear_pending_) clearNow();
     const float height = 60;
     SDL_FPoint top_left = toOutput({0, height});
     SDL_FRect box{top_left.x, top_left.y, design_.width * scale_, height * scale_};
@@ -381,6 +553,7 @@ float SdlRenderer::drawText(const std::string& font_file, float pixel_size, cons
     SDL_FRect dst{centre.x - image.width / 2.0f, centre.y - image.height / 2.0f, static_cast<float>(image.width),
                   static_cast<float>(image.height)};
     SDL_RenderCopyF(renderer_, image.texture, nullptr, &dst);
+    count(dst, image.texture, true);
     return static_cast<float>(image.width);
 }
 
@@ -412,6 +585,7 @@ void SdlRenderer::dropUnusedText() {
 }
 
 bool SdlRenderer::readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const {
+    if (clear_pending_) clearNow();
     if (SDL_GetRendererOutputSize(renderer_, width, height) != 0) return false;
     rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -2,7 +2,9 @@
 // Draws a frame's DrawList with an SDL_Renderer into the letterbox of the output: textures
 // uploaded once per version, tint and alpha through texture modulation (set only when they
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
-// text fields through SDL2_ttf (opened when the first text is drawn).
+// text fields through SDL2_ttf (opened when the first text is drawn). Opaque pictures at full
+// alpha are drawn without blending, a screen's picture drawn pixel for pixel is sampled without
+// filtering (the same pixels, cheaper), and quads that cover no pixel of the clip are not sent.
 #include <SDL.h>
 
 #include <map>
@@ -22,6 +24,15 @@ struct GpuTexture;
 
 class SdlRenderer : public Renderer {
 public:
+    // What the last frame asked of the rasteriser, for the frame-time tool: a software GL driver
+    // pays for every pixel a draw covers, so these are what a frame's present costs.
+    struct FrameStats {
+        uint64_t draws = 0;  // copies, geometry, fills and texts sent
+        uint64_t pixels = 0;  // output pixels they cover (inside the clip)
+        uint64_t blended_pixels = 0;  // of those, drawn with blending
+        uint64_t texture_switches = 0;  // a draw with another texture than the draw before
+        uint64_t skipped = 0;  // quads not sent: fully transparent or outside the clip
+    };
     explicit SdlRenderer(SDL_Renderer* renderer);  // does not take ownership
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
@@ -29,17 +40,17 @@ public:
 
     // Where the design area lands, in output pixels (top-left origin). Drawing is clipped to it.
     void setLetterbox(Rect output_rect, Size design);
-    // How a texture that asks for crisp pixels (or not) is sampled at the present scale.
-    SDL_ScaleMode scaleMode(bool nearest) const;
     Rect letterbox() const { return letterbox_; }
 
-    void clear() override;  // whole output black, bars included
+    // Whole output black, bars included: carried out by the next draw (which leaves it out when
+    // an opaque picture covers the whole output), banner, warm-up or read of the pixels.
+    void clear() override;
     void draw(const DrawList& list) override;
     // The host program's advertisement placeholder along the bottom of the design area.
     void drawBanner(const std::string& font_file);
 
     // Draws one pixel in every way the game draws (plain, rotated, as geometry; smooth and nearest
-    // sampling; tinted), so that a driver which builds its pixel programs on first use (Mesa's
+    // sampling; tinted; blended and not), so that a driver which builds its pixel programs on first use (Mesa's
     // software GL takes tens of milliseconds for each) builds them now, not in the first frame of
     // play. The next clear() paints over it. The platform runs it once the first frame is shown.
     void warmUp();
@@ -49,6 +60,7 @@ public:
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
+    const FrameStats& lastFrame() const { return stats_; }  // since the last clear()
     // Lets go of the pictures drawn before but not in the last `idle_frames` frames, of at least
     // `min_bytes`, whose pixels can be had again (those from files; see Texture::dropPixels): a
     // screen left behind gives its driver memory back, and should it come back it is uploaded
@@ -79,6 +91,25 @@ private:
         uint64_t used = 0;
     };
 
+    // How a texture is sampled at the present scale, and setting it where it changed.
+    SDL_ScaleMode scaleMode(const GpuTexture& gpu) const;
+    void applySampling(GpuTexture& gpu);
+    // Where a quad lands in output pixels: upright (on whole pixels) or turned about its centre;
+    // a skewed one is drawn as geometry instead, a degenerate one not at all.
+    struct Placement {
+        enum class Kind { None, Upright, Turned, Skewed };
+        Kind kind = Kind::None;
+        SDL_Rect src{};
+        SDL_FRect dst{};
+        SDL_FRect bounds{};  // what it can touch, turned or not
+        double angle = 0;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+    };
+    Placement place(const DrawCommand& command) const;
+    // The last quad that paints over the whole letterbox with an opaque picture, outside any
+    // clip of the scene (commands.size() when none does).
+    size_t lastCover(const std::vector<DrawCommand>& commands) const;
+    void clearNow() const;
     void drawQuad(const DrawCommand& command);
     void drawGeometry(const DrawCommand& command, GpuTexture& gpu);
     void pushClip(Rect design_rect);
@@ -92,6 +123,8 @@ private:
     // SDL_ttf, loaded and started the first time; null (logged once) when it cannot be.
     const TtfLibrary* text();
     void dropUnusedText();
+    // Counts a draw covering `bounds` (output pixels) with `texture` (null for a fill).
+    void count(const SDL_FRect& bounds, const void* texture, bool blended);
     SDL_FPoint toOutput(Vec2f design) const {
         return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
     }
@@ -105,10 +138,15 @@ private:
     Size design_{480, 800};
     float scale_ = 1;
     bool shrinking_ = false;  // the window is smaller than the design size
+    bool unit_scale_ = false;  // one design unit is one output pixel, on whole pixels
+    SDL_Texture* rebind_ = nullptr;  // updated to make SDL forget which texture it has bound
     std::vector<SDL_Rect> clips_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;
+    mutable FrameStats stats_;  // a clear carried out by readPixels counts too
+    mutable bool clear_pending_ = false;
+    const void* last_texture_ = nullptr;
     const TtfLibrary* ttf_ = nullptr;
     bool ttf_tried_ = false;
 };

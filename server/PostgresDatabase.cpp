@@ -98,14 +98,45 @@ std::vector<SqlRow> PostgresDatabase::query(const std::string& sql, const std::v
     return rowsOf(once.exec_prepared(name, pqxx::prepare::make_dynamic_params(values)));
 }
 
-void PostgresDatabase::begin() { work_ = std::make_unique<pqxx::work>(connection_); }
-
-void PostgresDatabase::commit() {
-    auto work = std::move(work_);
-    if (work) work->commit();
+void PostgresDatabase::begin() {
+    work_ = std::make_unique<pqxx::nontransaction>(connection_);
+    try {
+        work_->exec("BEGIN");
+    } catch (...) {
+        work_.reset();
+        throw;
+    }
 }
 
-void PostgresDatabase::rollback() { work_.reset(); }  // an uncommitted pqxx::work aborts when destroyed
+void PostgresDatabase::commit() { commitWith(""); }
+
+std::vector<SqlRow> PostgresDatabase::commitWith(const std::string& sql) {
+    auto work = std::move(work_);
+    if (!work) throw std::logic_error("commit without a transaction");
+    if (sql.empty()) {
+        work->exec("COMMIT");
+        return {};
+    }
+    // One message with both statements; a failing `sql` leaves COMMIT unrun and the
+    // transaction open, for rollback() to end.
+    try {
+        pqxx::pipeline both(*work);
+        both.retain(2);  // sent together when the first result is asked for
+        auto last = both.insert(sql);
+        auto commit = both.insert("COMMIT");
+        auto rows = rowsOf(both.retrieve(last));
+        both.retrieve(commit);
+        return rows;
+    } catch (...) {
+        work_ = std::move(work);
+        throw;
+    }
+}
+
+void PostgresDatabase::rollback() {
+    auto work = std::move(work_);
+    if (work && connection_.is_open()) work->exec("ROLLBACK");
+}
 
 void PostgresDatabase::lockKeys(std::vector<std::int64_t> keys) {
     if (keys.empty()) return;

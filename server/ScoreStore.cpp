@@ -22,6 +22,22 @@ const char* const kDailyRank =
     "SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = $1 AND daily IS NOT NULL"
     " AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2";
 
+// The revision, then the weekly ($1: its first second), all-time ($4: the earliest second) and
+// daily ($3: the day) tables, told apart by the first column; $2 rows each.
+std::string tablesQuery(bool verified_only) {
+    auto normal = [&](const char* since) {
+        return std::string("SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily IS NULL") +
+               " AND hidden = 0 AND submitted_at >= " + since + (verified_only ? " AND verified = 1" : "") +
+               " ORDER BY score DESC, id LIMIT $2";
+    };
+    return "SELECT 0, CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), value,"
+           " CAST(NULL AS INTEGER) FROM meta WHERE key = 'revision'"
+           " UNION ALL SELECT 1, * FROM (" + normal("$1") + ") AS weekly"
+           " UNION ALL SELECT 2, * FROM (" + normal("$4") + ") AS alltime"
+           " UNION ALL SELECT 3, * FROM (SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = $3"
+           " AND daily IS NOT NULL AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2) AS daily";
+}
+
 const char* const kClaimColumns = "id, name, level, score, time_played, daily, verified";
 
 ReplayClaim claimOf(const SqlRow& row) {
@@ -60,14 +76,40 @@ private:
     std::unique_ptr<Database> db_;
 };
 
-std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error) {
+// A writer's slot, held for one transaction; the next transaction waits for a free one.
+class ScoreStore::WriterLease {
+public:
+    explicit WriterLease(ScoreStore& store) : store_(store) {
+        std::unique_lock<std::mutex> lock(store_.write_mutex_);
+        store_.writer_free_.wait(lock, [this] { return !store_.free_writers_.empty(); });
+        slot_ = store_.free_writers_.back();
+        store_.free_writers_.pop_back();
+    }
+    ~WriterLease() {
+        {
+            std::lock_guard<std::mutex> lock(store_.write_mutex_);
+            store_.free_writers_.push_back(slot_);
+        }
+        store_.writer_free_.notify_one();
+    }
+    WriterLease(const WriterLease&) = delete;
+    WriterLease& operator=(const WriterLease&) = delete;
+    Database& db() { return store_.writer(slot_); }
+
+private:
+    ScoreStore& store_;
+    size_t slot_ = 0;
+};
+
+std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error, size_t writers) {
     auto first = connectDatabase(target, error);
     if (!first) return nullptr;
-    auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
-    // The writer's connection is opened now, with the schema as found, not at the first write.
+    // SQLite lets one transaction write at a time (BEGIN IMMEDIATE): more writers would only wait there.
+    writers = std::string(first->kind()) == "sqlite" ? 1 : std::clamp<size_t>(writers, 1, kMaxWriters);
+    auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first), writers));
+    // The writers' connections are opened now, with the schema as found, not at the first write.
     try {
-        std::lock_guard<std::mutex> hold(store->write_mutex_);
-        store->writer();
+        for (size_t slot = 0; slot < writers; ++slot) store->writer(slot);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;
@@ -75,8 +117,10 @@ std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::str
     return store;
 }
 
-ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first) : target_(std::move(target)) {
+ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first, size_t writers)
+    : target_(std::move(target)), writers_(writers) {
     idle_.push_back(std::move(first));
+    for (size_t slot = writers; slot-- > 0;) free_writers_.push_back(slot);
 }
 
 ScoreStore::Lease ScoreStore::lease() {
@@ -105,25 +149,27 @@ void ScoreStore::release(std::unique_ptr<Database> db) {
 // system's cache serves well enough.
 constexpr const char* kWriterCache = "PRAGMA cache_size = -2048";
 
-Database& ScoreStore::writer() {
-    if (!writer_ || writer_->broken()) {
+Database& ScoreStore::writer(size_t slot) {
+    std::unique_ptr<Database>& db = writers_.at(slot);
+    if (!db || db->broken()) {
         std::string error;
-        writer_ = connectDatabase(target_, &error);
-        if (!writer_) throw std::runtime_error("database: " + error);
-        if (std::string(writer_->kind()) == "sqlite") writer_->query(kWriterCache, {});
+        db = connectDatabase(target_, &error);
+        if (!db) throw std::runtime_error("database: " + error);
+        if (std::string(db->kind()) == "sqlite") db->query(kWriterCache, {});
     }
-    return *writer_;
+    return *db;
 }
 
 template <typename Change>
 auto ScoreStore::write(Change change, std::int64_t* revision) {
-    std::lock_guard<std::mutex> hold(write_mutex_);
-    Database* db = &writer();
+    WriterLease lease(*this);
+    Database* db = &lease.db();
     db->begin();
     try {
         auto result = change(*db);
-        auto bumped = db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value", {});
-        db->commit();
+        // The revision's row lock makes writers of every instance commit one after another, in
+        // the order of their revisions; with the commit in the same exchange it is held briefly.
+        auto bumped = db->commitWith("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value");
         std::int64_t made = asInt(bumped.at(0).at(0)), seen = committed_;
         while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
         if (revision) *revision = made;
@@ -146,6 +192,32 @@ std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit, bool ver
 
 std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit) {
     return entries(lease()->query(kDailyRank, {day, std::int64_t{limit}}));
+}
+
+TableRows ScoreStore::tables(std::int64_t week_since, const std::string& day, int limit, bool verified_only) {
+    static const std::string kAll = tablesQuery(false), kVerified = tablesQuery(true);
+    TableRows out;
+    std::vector<SqlRow> rows =
+        lease()->query(verified_only ? kVerified : kAll, {week_since, std::int64_t{limit}, day, std::int64_t{INT64_MIN}});
+    bool revision = false;
+    for (SqlRow& row : rows) {
+        std::int64_t table = asInt(row[0]);
+        if (table == 0) {
+            out.revision = asInt(row[5]);
+            revision = true;
+            continue;
+        }
+        row.erase(row.begin());
+        std::vector<ScoreEntry>& to = table == 1 ? out.weekly : table == 2 ? out.alltime : out.daily;
+        to.push_back(entries({row}).at(0));
+    }
+    if (!revision) throw std::runtime_error("database: no revision row");
+    // A compound statement need not keep its parts' order.
+    for (auto* table : {&out.weekly, &out.alltime, &out.daily})
+        std::stable_sort(table->begin(), table->end(), [](const ScoreEntry& a, const ScoreEntry& b) {
+            return a.score != b.score ? a.score > b.score : a.id < b.id;
+        });
+    return out;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // change bumps the revision in the same transaction, so any instance can tell with one cheap
 // read whether its cached tables are still current. A failing database throws.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,12 @@ struct RunFilter {
     int limit = 50;
 };
 
+// The three tables and the revision they are as of, read at one moment.
+struct TableRows {
+    std::int64_t revision = 0;
+    std::vector<ScoreEntry> weekly, alltime, daily;
+};
+
 struct Ban {
     std::string kind;  // "name" or "address"
     std::string value;
@@ -83,7 +90,15 @@ struct Ban {
 class ScoreStore {
 public:
     // `target`: a SQLite file or a postgresql:// URL. Nothing, with `error` set, when it cannot be opened.
-    static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error);
+    // `writers`: connections that write at once; a SQLite file always gets one.
+    static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error,
+                                            size_t writers = kDefaultWriters);
+
+    // A PostgreSQL writer waits on round trips, not on the database's CPU: a few at once keep it busy.
+    static constexpr size_t kDefaultWriters = 4;
+    static constexpr size_t kMaxWriters = 32;
+    // Transactions that can be written at the same time (SubmitQueue runs one batch on each).
+    size_t writers() const { return writers_.size(); }
 
     std::int64_t revision();
     // The newest revision a change through this store committed, with no database read.
@@ -94,6 +109,9 @@ public:
     std::vector<ScoreEntry> best(std::int64_t since, int limit, bool verified_only = false);
     // Visible daily-challenge runs of the day `day` whose replay was verified, ordered the same way.
     std::vector<ScoreEntry> bestOfDay(const std::string& day, int limit);
+    // best(week_since), best(all time) and bestOfDay(day) with the revision, in one statement:
+    // one round trip, and one snapshot, so the tables hold exactly the changes up to `revision`.
+    TableRows tables(std::int64_t week_since, const std::string& day, int limit, bool verified_only = false);
 
     // Keeps `replay` (base64, with its SHA-256 `digest`) for run `id` when `key_hash` is the run's
     // and it has none yet; the run is then Checking and `claim` holds what it claims.
@@ -140,10 +158,12 @@ public:
 
 private:
     class Lease;
-    explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
+    class WriterLease;
+    ScoreStore(std::string target, std::unique_ptr<Database> first, size_t writers);
     Lease lease();
     void release(std::unique_ptr<Database> db);
-    Database& writer();  // with write_mutex_ held
+    // The writer's connection in slot `slot` (taken by a WriterLease), opened again when lost.
+    Database& writer(size_t slot);
     // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
     auto write(Change change, std::int64_t* revision = nullptr);
@@ -152,10 +172,12 @@ private:
     std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
-    // Writes go through one connection of their own, so that its page cache is sized for writing
-    // and readers' caches are not handed to it.
+    // Writes go through connections of their own, so that their page cache is sized for writing
+    // and readers' caches are not handed to them. Each slot is used by one transaction at a time.
     std::mutex write_mutex_;
-    std::unique_ptr<Database> writer_;
+    std::condition_variable writer_free_;
+    std::vector<size_t> free_writers_;
+    std::vector<std::unique_ptr<Database>> writers_;
 };
 
 }  // namespace server

@@ -5,21 +5,19 @@
 namespace server {
 
 SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
-                         std::int64_t duplicate_window, Post post)
-    : store_(store),
-      tables_(tables),
-      clock_(std::move(clock)),
-      duplicate_window_(duplicate_window),
-      post_(std::move(post)),
-      writer_([this] { loop(); }) {}
+                         std::int64_t duplicate_window, Post post, size_t writers)
+    : store_(store), tables_(tables), clock_(std::move(clock)), duplicate_window_(duplicate_window), post_(std::move(post)) {
+    size_t count = writers == 0 ? store.writers() : std::min(writers, store.writers());
+    for (size_t i = 0; i < count; ++i) writers_.emplace_back([this] { loop(); });
+}
 
 SubmitQueue::~SubmitQueue() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    writer_.join();
+    wake_.notify_all();
+    for (std::thread& writer : writers_) writer.join();
 }
 
 void SubmitQueue::submit(NewRun run, Done done) {

@@ -83,11 +83,14 @@ std::shared_ptr<const Tables> TableCache::cachedFrom(std::int64_t revision, std:
 
 std::shared_ptr<const Tables> TableCache::atLeast(std::int64_t revision, std::int64_t now) {
     if (auto tables = cachedFrom(revision, now)) return tables;
-    return get(now);
+    std::lock_guard<std::mutex> one_rebuild(rebuild_);
+    // The rebuild this one waited for may have been new enough.
+    if (auto tables = cachedFrom(revision, now)) return tables;
+    return publish(build(now));
 }
 
 std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
-    // Read before the tables, so tables built now are never older than the revision they carry.
+    // Read before the tables: nothing to build when they are the cached ones.
     std::int64_t revision = store_.revision();
     std::string day = dayKey(now);
     {
@@ -99,19 +102,23 @@ std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fresh(revision, day, now)) return current_.tables;
     }
-    Entry entry = build(revision, now);
+    return publish(build(now));
+}
+
+std::shared_ptr<const Tables> TableCache::publish(Entry entry) {
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = entry;
     return entry.tables;
 }
 
-TableCache::Entry TableCache::build(std::int64_t revision, std::int64_t now) {
+TableCache::Entry TableCache::build(std::int64_t now) {
     auto tables = std::make_shared<Tables>();
     tables->day = dayKey(now);
-    tables->weekly = rankedTable(store_.best(now - kWeekSeconds, table_size_, verified_only_));
-    tables->alltime = rankedTable(store_.best(INT64_MIN, table_size_, verified_only_));
-    tables->daily = rankedTable(store_.bestOfDay(tables->day, table_size_));
-    return entryOf(std::move(tables), revision, now);
+    TableRows rows = store_.tables(now - kWeekSeconds, tables->day, table_size_, verified_only_);
+    tables->weekly = rankedTable(std::move(rows.weekly));
+    tables->alltime = rankedTable(std::move(rows.alltime));
+    tables->daily = rankedTable(std::move(rows.daily));
+    return entryOf(std::move(tables), rows.revision, now);
 }
 
 TableCache::Entry TableCache::entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now) {

@@ -67,7 +67,9 @@ private:
     bool current(std::int64_t now) const;
     // The cached tables when they hold `revision` and are current at `now`, else null.
     std::shared_ptr<const Tables> cachedFrom(std::int64_t revision, std::int64_t now);
-    Entry build(std::int64_t revision, std::int64_t now);
+    // The tables as the database holds them now, with the revision they are as of; with rebuild_ held.
+    Entry build(std::int64_t now);
+    std::shared_ptr<const Tables> publish(Entry entry);
     RankedTable ranked(const RankedTable& table, const std::vector<ScoreEntry>& added) const;
     static Entry entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now);
 

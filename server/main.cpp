@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     }
-    auto store = server::ScoreStore::open(db, &error);
+    // An operator command writes one transaction at a time.
+    size_t writers = options.command.empty() ? static_cast<size_t>(options.writers) : 1;
+    auto store = server::ScoreStore::open(db, &error, writers);
     if (!store) {
         // A URL may carry a password: name only the kind of database.
         std::fprintf(stderr, "cannot open the score database %s: %s\n",

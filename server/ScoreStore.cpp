@@ -314,9 +314,78 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
                     stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
                 }
             }
+            // Just before the revision's own notification, from the same connection: RevisionWatch pairs them.
+            if (std::string(db.kind()) == "postgresql")
+                if (auto text = announcement(addedEntries(runs, stored, now)))
+                    db.query("SELECT pg_notify($1, $2)", {std::string(kRunsChannel), *text});
             return stored;
         },
         revision);
+}
+
+std::vector<ScoreEntry> addedEntries(const std::vector<NewRun>& runs, const std::vector<StoredRun>& stored,
+                                     std::int64_t now) {
+    std::vector<ScoreEntry> added;
+    for (size_t i = 0; i < runs.size() && i < stored.size(); ++i) {
+        const StoredRun& s = stored[i];
+        const Submission& run = runs[i].run;
+        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
+            added.push_back({s.id, run.name, run.level, run.score, now, false});
+    }
+    return added;
+}
+
+namespace {
+
+constexpr size_t kMaxAnnouncement = 7900;  // PostgreSQL takes payloads below 8000 bytes
+
+}  // namespace
+
+// "NOW ID,LEVEL,SCORE,NAME-IN-HEX ID,..."
+std::optional<std::string> announcement(const std::vector<ScoreEntry>& added) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text = std::to_string(added.empty() ? 0 : added.front().submitted_at);
+    for (const ScoreEntry& e : added) {
+        text += ' ' + std::to_string(e.id) + ',' + std::to_string(e.level) + ',' + std::to_string(e.score) + ',';
+        for (unsigned char c : e.name) {
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+        if (text.size() > kMaxAnnouncement) return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::vector<ScoreEntry>> announced(const std::string& text) {
+    std::vector<ScoreEntry> out;
+    const char* at = text.c_str();
+    char* end = nullptr;
+    long long now = std::strtoll(at, &end, 10);
+    if (end == at) return std::nullopt;
+    at = end;
+    while (*at == ' ') {
+        ScoreEntry e;
+        long long fields[3];
+        for (long long& field : fields) {
+            field = std::strtoll(at + 1, &end, 10);
+            if (end == at + 1 || *end != ',') return std::nullopt;
+            at = end;
+        }
+        ++at;
+        auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+        while (nibble(at[0]) >= 0 && nibble(at[1]) >= 0) {
+            e.name += static_cast<char>(nibble(at[0]) * 16 + nibble(at[1]));
+            at += 2;
+        }
+        if (*at != ' ' && *at != '\0') return std::nullopt;
+        e.id = fields[0];
+        e.level = static_cast<int>(fields[1]);
+        e.score = static_cast<int>(fields[2]);
+        e.submitted_at = now;
+        out.push_back(std::move(e));
+    }
+    if (*at != '\0') return std::nullopt;
+    return out;
 }
 
 std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {

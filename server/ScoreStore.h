@@ -82,6 +82,16 @@ struct TableRows {
     std::vector<ScoreEntry> weekly, alltime, daily;
 };
 
+// What a commit of submissions adds to the tables: the runs it stored, without duplicates,
+// banned runs or daily entries (those count only once verified), at `now`.
+std::vector<ScoreEntry> addedEntries(const std::vector<NewRun>& runs, const std::vector<StoredRun>& stored,
+                                     std::int64_t now);
+// Those entries as the text of a PostgreSQL notification (names in hex, so any name fits),
+// or nothing when they would not fit in one.
+std::optional<std::string> announcement(const std::vector<ScoreEntry>& added);
+// The entries back from announcement()'s text; nothing when it is not one.
+std::optional<std::vector<ScoreEntry>> announced(const std::string& text);
+
 struct Ban {
     std::string kind;  // "name" or "address"
     std::string value;
@@ -130,8 +140,11 @@ public:
     // Stores the runs in one transaction; a run whose digest was stored at or after
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
     // or address is banned. `revision`, when given, gets the revision that transaction committed.
+    // On PostgreSQL the transaction also announces what it adds to the tables (kRunsChannel),
+    // so that other instances can rank it in as this one does.
     std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
                                   std::int64_t* revision = nullptr);
+    static constexpr const char* kRunsChannel = "halcyra_runs";
     static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
     std::int64_t add(const Submission& run, std::int64_t now);
 

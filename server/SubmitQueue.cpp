@@ -66,15 +66,7 @@ void SubmitQueue::store(std::deque<Pending>& pending) {
     } catch (const std::exception& e) {
         return answer(batch, nullptr, e.what());
     }
-    // What the commit adds to the tables: the runs stored now, not duplicates, bans or daily entries.
-    std::vector<ScoreEntry> added;
-    for (size_t i = 0; i < batch->runs.size(); ++i) {
-        const StoredRun& s = batch->stored[i];
-        const Submission& run = batch->runs[i].run;
-        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
-            added.push_back({s.id, run.name, run.level, run.score, now, false});
-    }
-    tables_.after(revision, now, added, [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+    tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now), [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
         answer(batch, std::move(tables), error);
     });
 }

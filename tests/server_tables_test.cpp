@@ -76,7 +76,7 @@ protected:
     }
 
     // What a cache that has never seen these runs reads from the database.
-    std::string rebuilt() { return TableCache(*store, kSize, verified_only).get(now)->json; }
+    std::string rebuilt() { return TableCache(*store, kSize, verified_only).get(now)->json(); }
 
     static constexpr int kSize = 5;  // small, so a few runs already push rows off the end
     support::TempDir dir;
@@ -115,7 +115,7 @@ TEST_P(ServerTables, RankedInRunsAreWhatARebuildReads) {
             SCOPED_TRACE(step.what);
             auto answers = send(step.runs);
             EXPECT_EQ(refresher->checks(), 1) << "ranked in without a database read";
-            EXPECT_EQ(answers.back().tables->json, rebuilt());
+            EXPECT_EQ(answers.back().tables->json(), rebuilt());
         }
         EXPECT_TRUE(send({{"CHEAT", 1, "n"}})[0].stored.banned);
         EXPECT_TRUE(send({{"JON", 950, "j"}})[0].stored.duplicate);
@@ -135,7 +135,7 @@ TEST_P(ServerTables, WritesBesideTheBatchAndTimeMakeItARebuild) {
     ASSERT_TRUE(other->setHidden(other->list({"ANN", "", 1}).at(0).id, true));
     auto answers = send({{"CAT", 400, "c"}});
     EXPECT_GT(refresher->checks(), checks);
-    EXPECT_EQ(answers[0].tables->json, rebuilt());
+    EXPECT_EQ(answers[0].tables->json(), rebuilt());
     EXPECT_EQ(answers[0].tables->alltime.entries.size(), 2u) << "BOB and CAT; ANN is hidden";
 
     // Ten seconds before a week has passed the first runs are still in the week, and a batch is
@@ -150,7 +150,7 @@ TEST_P(ServerTables, WritesBesideTheBatchAndTimeMakeItARebuild) {
     // ... and eleven seconds later, on the same day, they have left it: the weekly table must lose them.
     now = kNoon + 7 * kDay + 1;
     answers = send({{"FAY", 50, "f"}});
-    EXPECT_EQ(answers[0].tables->json, rebuilt());
+    EXPECT_EQ(answers[0].tables->json(), rebuilt());
     EXPECT_EQ(answers[0].tables->weekly.entries.size(), 3u) << "DAN, EVE and FAY";
 }
 

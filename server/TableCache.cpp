@@ -110,10 +110,15 @@ std::shared_ptr<const Tables> TableCache::atLeast(std::int64_t revision, std::in
     } else if (auto tables = cached(revision, now)) {
         return tables;
     }
-    std::lock_guard<std::mutex> one_rebuild(rebuild_);
-    // The rebuild this one waited for may have been new enough.
-    if (auto tables = cached(revision, now)) return tables;
-    return publish(build(now));
+    std::shared_ptr<const Tables> tables;
+    {
+        std::lock_guard<std::mutex> one_rebuild(rebuild_);
+        // The rebuild this one waited for may have been new enough.
+        tables = cached(revision, now);
+        if (!tables) tables = publish(build(now));
+    }
+    drain();
+    return tables;
 }
 
 std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
@@ -124,12 +129,17 @@ std::shared_ptr<const Tables> TableCache::get(std::int64_t now) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fresh(revision, day, now)) return current_.tables;
     }
-    std::lock_guard<std::mutex> one_rebuild(rebuild_);
+    std::shared_ptr<const Tables> tables;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (fresh(revision, day, now)) return current_.tables;
+        std::lock_guard<std::mutex> one_rebuild(rebuild_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (fresh(revision, day, now)) tables = current_.tables;
+        }
+        if (!tables) tables = publish(build(now));
     }
-    return publish(build(now));
+    drain();
+    return tables;
 }
 
 std::shared_ptr<const Tables> TableCache::publish(Entry entry) {
@@ -143,6 +153,7 @@ std::shared_ptr<const Tables> TableCache::publish(Entry entry) {
 }
 
 TableCache::Entry TableCache::build(std::int64_t now) {
+    ++builds_;
     auto tables = std::make_shared<Tables>();
     tables->day = dayKey(now);
     TableRows rows = store_.tables(now - kWeekSeconds, tables->day, table_size_, verified_only_);
@@ -166,30 +177,33 @@ TableCache::Entry TableCache::entryOf(std::shared_ptr<Tables> tables, std::int64
 
 std::shared_ptr<const Tables> TableCache::add(std::int64_t revision, std::int64_t now,
                                               const std::vector<ScoreEntry>& added) {
-    std::unique_lock<std::mutex> one_rebuild(rebuild_, std::try_to_lock);
-    if (!one_rebuild.owns_lock()) {
-        // The rebuild under way may read the database before this commit: it ranks it in after.
-        keep(revision, {now, added});
-        return nullptr;
-    }
-    auto tables = rankIn(revision, {now, added});
-    if (!tables) keep(revision, {now, added});
-    catchUp();
-    changed_.notify_all();
-    return tables ? tables : cached(revision, now);
+    keep(revision, {now, added});
+    drain();
+    return cached(revision, now);
 }
 
 void TableCache::heard(std::int64_t revision, const std::vector<ScoreEntry>* added) {
     if (added) keep(revision, {added->empty() ? 0 : added->front().submitted_at, *added});
-    {
-        std::unique_lock<std::mutex> one_rebuild(rebuild_, std::try_to_lock);
-        if (one_rebuild.owns_lock()) catchUp();  // else the rebuild or ranking in under way does
-    }
+    drain();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         heard_ = std::max(heard_, revision);
     }
     changed_.notify_all();
+}
+
+void TableCache::drain() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> one_rebuild(rebuild_, std::try_to_lock);
+            // Whoever holds it looks again once it lets go, and finds what was kept before that.
+            if (!one_rebuild.owns_lock()) return;
+            catchUp();
+        }
+        changed_.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (waiting_.find(current_.revision + 1) == waiting_.end()) return;
+    }
 }
 
 void TableCache::keep(std::int64_t revision, Change change) {

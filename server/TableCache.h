@@ -2,6 +2,7 @@
 // The three tables, the bans and the reply built from them, kept per server instance and
 // rebuilt only when the store's revision moves (a submit, hide, delete or ban by any instance
 // or operator command), the day changes, or the oldest weekly run leaves the week.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -59,13 +60,16 @@ public:
     std::shared_ptr<const Tables> cached(std::int64_t revision, std::int64_t now);
     // The commit that made `revision` stored the runs `added` (at `now`) and changed nothing
     // else. When the cached tables are those of the revision before it, the new ones are them
-    // with `added` ranked in, without a database read. When a revision in between is still to
-    // come (another instance's commit, heard of a moment later) the change waits for it, and
-    // ranks in after it. Null while the cached tables do not hold `revision`: then get() reads them.
+    // with `added` ranked in, without a database read. A change whose revision before it is
+    // still to come (another writer's commit, told a moment later) is kept and ranked in after
+    // it. Null while the cached tables do not hold `revision`: atLeast() then reads them.
     std::shared_ptr<const Tables> add(std::int64_t revision, std::int64_t now, const std::vector<ScoreEntry>& added);
     // What the watch heard (RevisionWatch::Heard): a committed revision, with what it added
     // when that is known. Ranked in as add() does, in revision order.
     void heard(std::int64_t revision, const std::vector<ScoreEntry>* added);
+
+    // Times the tables were read from the database so far.
+    long builds() const { return builds_; }
 
 private:
     struct Entry {
@@ -91,6 +95,8 @@ private:
     void keep(std::int64_t revision, Change change);
     // With rebuild_ held: ranks in the kept changes that follow the cached tables, in order.
     void catchUp();
+    // catchUp() unless another thread holds rebuild_; that one calls drain() after letting go.
+    void drain();
     // `table` with those of `added` submitted at or after `since`.
     RankedTable ranked(const RankedTable& table, const std::vector<ScoreEntry>& added, std::int64_t since) const;
     static Entry entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now);
@@ -104,6 +110,7 @@ private:
     Entry current_;
     std::map<std::int64_t, Change> waiting_;  // changes by revision, ahead of current_
     std::int64_t heard_ = -1;  // the newest revision the watch told of
+    std::atomic<long> builds_{0};
     std::condition_variable changed_;  // current_ or heard_ moved
     static constexpr size_t kMaxWaiting = 256;
 };

@@ -97,7 +97,7 @@ TEST_P(ServerTables, RankedInRunsAreWhatARebuildReads) {
         open(only_verified);
         if (!store) return;
         send({{"ANN", 500, "a"}, {"BOB", 300, "b"}});
-        ASSERT_EQ(refresher->checks(), 1) << "the first answer reads the empty cache's tables";
+        ASSERT_EQ(cache->builds(), 1) << "the first answers read the empty cache's tables";
         struct Step {
             const char* what;
             std::vector<Sent> runs;
@@ -113,9 +113,10 @@ TEST_P(ServerTables, RankedInRunsAreWhatARebuildReads) {
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            auto answers = send(step.runs);
-            EXPECT_EQ(refresher->checks(), 1) << "ranked in without a database read";
-            EXPECT_EQ(answers.back().tables->json(), rebuilt());
+            send(step.runs);
+            // The batches may have gone to several writers: the tables of the last commit hold them all.
+            EXPECT_EQ(cache->atLeast(store->committed(), now)->json(), rebuilt());
+            EXPECT_EQ(cache->builds(), 1) << "ranked in without a database read";
         }
         EXPECT_TRUE(send({{"CHEAT", 1, "n"}})[0].stored.banned);
         EXPECT_TRUE(send({{"JON", 950, "j"}})[0].stored.duplicate);

@@ -133,9 +133,8 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
     // Other instances' commits of submissions are ranked into the cached tables as they are
     // heard of. Last, so that nothing after it can throw with the watch telling the cache.
     if (watch_)
-        watch_->onHeard([this](std::int64_t revision, const std::vector<ScoreEntry>* added) {
-            cache_.heard(revision, added);
-        });
+        watch_->onHeard(
+            [this](std::int64_t revision, const std::vector<ScoreEntry>* added) { cache_.heard(revision, added); });
 }
 
 ScoreServer::~ScoreServer() {

@@ -32,9 +32,14 @@ std::string tablesQuery(bool verified_only) {
     };
     return "SELECT 0, CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), value,"
            " CAST(NULL AS INTEGER) FROM meta WHERE key = 'revision'"
-           " UNION ALL SELECT 1, * FROM (" + normal("$1") + ") AS weekly"
-           " UNION ALL SELECT 2, * FROM (" + normal("$4") + ") AS alltime"
-           " UNION ALL SELECT 3, * FROM (SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = $3"
+           " UNION ALL SELECT 1, * FROM (" +
+           normal("$1") +
+           ") AS weekly"
+           " UNION ALL SELECT 2, * FROM (" +
+           normal("$4") +
+           ") AS alltime"
+           " UNION ALL SELECT 3, * FROM (SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = "
+           "$3"
            " AND daily IS NOT NULL AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2) AS daily";
 }
 
@@ -197,8 +202,8 @@ std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit)
 TableRows ScoreStore::tables(std::int64_t week_since, const std::string& day, int limit, bool verified_only) {
     static const std::string kAll = tablesQuery(false), kVerified = tablesQuery(true);
     TableRows out;
-    std::vector<SqlRow> rows =
-        lease()->query(verified_only ? kVerified : kAll, {week_since, std::int64_t{limit}, day, std::int64_t{INT64_MIN}});
+    std::vector<SqlRow> rows = lease()->query(verified_only ? kVerified : kAll,
+                                              {week_since, std::int64_t{limit}, day, std::int64_t{INT64_MIN}});
     bool revision = false;
     for (SqlRow& row : rows) {
         std::int64_t table = asInt(row[0]);

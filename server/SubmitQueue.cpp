@@ -6,7 +6,11 @@ namespace server {
 
 SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
                          std::int64_t duplicate_window, Post post, size_t writers)
-    : store_(store), tables_(tables), clock_(std::move(clock)), duplicate_window_(duplicate_window), post_(std::move(post)) {
+    : store_(store),
+      tables_(tables),
+      clock_(std::move(clock)),
+      duplicate_window_(duplicate_window),
+      post_(std::move(post)) {
     size_t count = writers == 0 ? store.writers() : std::min(writers, store.writers());
     for (size_t i = 0; i < count; ++i) writers_.emplace_back([this] { loop(); });
 }
@@ -66,9 +70,10 @@ void SubmitQueue::store(std::deque<Pending>& pending) {
     } catch (const std::exception& e) {
         return answer(batch, nullptr, e.what());
     }
-    tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now), [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
-        answer(batch, std::move(tables), error);
-    });
+    tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now),
+                  [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+                      answer(batch, std::move(tables), error);
+                  });
 }
 
 void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,

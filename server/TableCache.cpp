@@ -34,7 +34,9 @@ std::string rowText(const ScoreEntry& entry) {
            ",\"score\":" + std::to_string(entry.score) + ",\"v\":" + (entry.verified ? "1" : "0") + "}";
 }
 
-bool ranksBefore(const ScoreEntry& a, const ScoreEntry& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; }
+bool ranksBefore(const ScoreEntry& a, const ScoreEntry& b) {
+    return a.score != b.score ? a.score > b.score : a.id < b.id;
+}
 
 }  // namespace
 
@@ -105,7 +107,8 @@ constexpr auto kHearing = std::chrono::milliseconds(50);
 std::shared_ptr<const Tables> TableCache::atLeast(std::int64_t revision, std::int64_t now) {
     if (watch_) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, kHearing, [&] { return cachedHeld(revision, now) || heard_ >= revision || !watch_->newest(); });
+        changed_.wait_for(lock, kHearing,
+                          [&] { return cachedHeld(revision, now) || heard_ >= revision || !watch_->newest(); });
         if (auto tables = cachedHeld(revision, now)) return tables;
     } else if (auto tables = cached(revision, now)) {
         return tables;
@@ -261,7 +264,8 @@ RankedTable TableCache::ranked(const RankedTable& table, const std::vector<Score
     for (const ScoreEntry& e : added) {
         if ((verified_only_ && !e.verified) || e.submitted_at < since) continue;
         // A rebuild that read the database just after the commit may hold the run already.
-        if (std::none_of(table.entries.begin(), table.entries.end(), [&](const ScoreEntry& in) { return in.id == e.id; }))
+        if (std::none_of(table.entries.begin(), table.entries.end(),
+                         [&](const ScoreEntry& in) { return in.id == e.id; }))
             fresh.push_back(e);
     }
     std::sort(fresh.begin(), fresh.end(), ranksBefore);

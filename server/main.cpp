@@ -69,8 +69,7 @@ int serve(const server::ServerOptions& options, server::ScoreStore& store, const
 
 int main(int argc, char** argv) {
     // The server's own verifier process: one replay on standard input, its verdict on standard output.
-    if (argc > 1 && std::strcmp(argv[1], "verify-replay") == 0)
-        return server::runVerifyReplay({argv + 2, argv + argc});
+    if (argc > 1 && std::strcmp(argv[1], "verify-replay") == 0) return server::runVerifyReplay({argv + 2, argv + argc});
     // Signals are taken by one waiting thread, so stopping runs as ordinary code; the mask is
     // set before any thread exists so that every thread inherits it.
     sigset_t stop_signals;

@@ -104,8 +104,9 @@ public:
     static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error,
                                             size_t writers = kDefaultWriters);
 
-    // A PostgreSQL writer waits on round trips, not on the database's CPU: a few at once keep it busy.
-    static constexpr size_t kDefaultWriters = 4;
+    // More PostgreSQL writers overlap round trips, but split batches into more, smaller transactions:
+    // on one machine one writer stored the most (server/README.md).
+    static constexpr size_t kDefaultWriters = 1;
     static constexpr size_t kMaxWriters = 32;
     // Transactions that can be written at the same time (SubmitQueue runs one batch on each).
     size_t writers() const { return writers_.size(); }

@@ -162,7 +162,7 @@ std::string serverUsage(const std::string& program) {
            "  --ads 0|1               whether the game may show advertisements (default 0)\n"
            "  --threads N             threads serving connections (default 2)\n"
            "  --writers N             PostgreSQL only: submission batches written at once, each on a\n"
-           "                          connection of its own (default 4, at most 32; SQLite writes one)\n"
+           "                          connection of its own (default 1, at most 32; SQLite writes one)\n"
            "  --per-address N         open connections allowed from one address (default 64)\n"
            "  --submit-rate R         runs per second one address may send, after a burst (default 0.1)\n"
            "  --submit-burst N        runs one address may send at once (default 20)\n"

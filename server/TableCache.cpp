@@ -48,9 +48,11 @@ RankedTable rankedTable(std::vector<ScoreEntry> entries) {
     return table;
 }
 
-std::string tablesJson(const Tables& tables, std::int64_t own_id) { return tablesJson(tables, own_id, ""); }
+namespace {
 
-std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::string& replay_key) {
+// The reply written row by row; `weekly_at`, when given, gets where the weekly table's member begins.
+std::string writeTables(const Tables& tables, std::int64_t own_id, const std::string& replay_key,
+                        size_t* weekly_at = nullptr) {
     std::string out = "{\"alltime\":";
     out.reserve(64 * (tables.alltime.rows.size() + tables.daily.rows.size() + tables.weekly.rows.size()) + 64);
     appendRows(out, tables.alltime, own_id);
@@ -61,13 +63,36 @@ std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::str
     if (!replay_key.empty())
         out += ",\"replay\":{\"id\":" + std::to_string(own_id) +
                ",\"key\":" + Json::valueToQuotedString(replay_key.c_str()) + "}";
+    if (weekly_at) *weekly_at = out.size();
     out += ",\"weekly\":";
     appendRows(out, tables.weekly, own_id);
     return out + '}';
 }
 
+bool shows(const RankedTable& table, std::int64_t id) {
+    return std::any_of(table.entries.begin(), table.entries.end(), [&](const ScoreEntry& e) { return e.id == id; });
+}
+
+}  // namespace
+
+std::string tablesJson(const Tables& tables, std::int64_t own_id) { return tablesJson(tables, own_id, ""); }
+
+std::string tablesJson(const Tables& tables, std::int64_t own_id, const std::string& replay_key) {
+    if (shows(tables.alltime, own_id) || shows(tables.daily, own_id) || shows(tables.weekly, own_id))
+        return writeTables(tables, own_id, replay_key);
+    // Most runs make no table: their answer is the shared reply with the replay's member put in.
+    const std::string& shared = tables.json();
+    if (replay_key.empty()) return shared;
+    std::string replay = ",\"replay\":{\"id\":" + std::to_string(own_id) +
+                         ",\"key\":" + Json::valueToQuotedString(replay_key.c_str()) + "}";
+    std::string out;
+    out.reserve(shared.size() + replay.size());
+    out.append(shared, 0, tables.weekly_at_).append(replay).append(shared, tables.weekly_at_, std::string::npos);
+    return out;
+}
+
 const std::string& Tables::json() const {
-    std::call_once(json_once_, [this] { json_ = tablesJson(*this, 0); });
+    std::call_once(json_once_, [this] { json_ = writeTables(*this, 0, "", &weekly_at_); });
     return json_;
 }
 
@@ -244,16 +269,34 @@ std::shared_ptr<const Tables> TableCache::rankIn(std::int64_t revision, const Ch
         if (current_.revision != revision - 1 || !current(now) || current_.tables->day != dayKey(now)) return nullptr;
         before = current_.tables;
     }
+    Entry entry;
+    if (!enters(before->weekly, change.added, now - kWeekSeconds) &&
+        !enters(before->alltime, change.added, INT64_MIN)) {
+        // Nothing reaches a table (the usual run, once the tables are full): the same tables, now of `revision`.
+        std::lock_guard<std::mutex> lock(mutex_);
+        current_.revision = revision;
+        current_.built = now;
+        return current_.tables;
+    }
     // Submitted runs are neither verified nor daily entries yet, so the daily table stays as it is.
     auto tables = std::make_shared<Tables>();
     tables->day = before->day;
     tables->weekly = ranked(before->weekly, change.added, now - kWeekSeconds);
     tables->alltime = ranked(before->alltime, change.added, INT64_MIN);
     tables->daily = before->daily;
-    Entry entry = entryOf(std::move(tables), revision, now);
+    entry = entryOf(std::move(tables), revision, now);
     std::lock_guard<std::mutex> lock(mutex_);
     current_ = entry;
     return entry.tables;
+}
+
+bool TableCache::enters(const RankedTable& table, const std::vector<ScoreEntry>& added, std::int64_t since) const {
+    for (const ScoreEntry& e : added) {
+        if ((verified_only_ && !e.verified) || e.submitted_at < since || shows(table, e.id)) continue;
+        if (table.entries.size() < static_cast<size_t>(table_size_) || ranksBefore(e, table.entries.back()))
+            return true;
+    }
+    return false;
 }
 
 // The table as the database would rank it with `added` stored: the rows below its last one

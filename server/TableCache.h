@@ -34,8 +34,10 @@ struct Tables {
     const std::string& page() const;
 
 private:
+    friend std::string tablesJson(const Tables&, std::int64_t, const std::string&);
     mutable std::once_flag json_once_, page_once_;
     mutable std::string json_, page_;
+    mutable size_t weekly_at_ = 0;  // where json_'s weekly member begins
 };
 
 class TableCache {
@@ -97,6 +99,8 @@ private:
     void catchUp();
     // catchUp() unless another thread holds rebuild_; that one calls drain() after letting go.
     void drain();
+    // Whether any of `added` submitted at or after `since` would be one of `table`'s rows.
+    bool enters(const RankedTable& table, const std::vector<ScoreEntry>& added, std::int64_t since) const;
     // `table` with those of `added` submitted at or after `since`.
     RankedTable ranked(const RankedTable& table, const std::vector<ScoreEntry>& added, std::int64_t since) const;
     static Entry entryOf(std::shared_ptr<Tables> tables, std::int64_t revision, std::int64_t now);

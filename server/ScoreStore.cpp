@@ -4,7 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <stdexcept>
+
+#include <json/json.h>
 
 namespace server {
 
@@ -111,7 +114,9 @@ std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::str
     if (!first) return nullptr;
     // SQLite lets one transaction write at a time (BEGIN IMMEDIATE): more writers would only wait there.
     writers = std::string(first->kind()) == "sqlite" ? 1 : std::clamp<size_t>(writers, 1, kMaxWriters);
+    bool postgres = std::string(first->kind()) == "postgresql";
     auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first), writers));
+    store->postgres_ = postgres;
     // The writers' connections are opened now, with the schema as found, not at the first write.
     try {
         for (size_t slot = 0; slot < writers; ++slot) store->writer(slot);
@@ -271,8 +276,95 @@ std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64
 
 }  // namespace
 
+namespace {
+
+// The batch for halcyra_store_runs (PostgresDatabase.cpp): its runs as JSON, in order.
+std::string batchJson(const std::vector<NewRun>& runs, const std::vector<size_t>& rows) {
+    Json::Value batch(Json::arrayValue);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const NewRun& in = runs[rows[k]];
+        Json::Value row(Json::objectValue);
+        row["n"] = static_cast<Json::UInt64>(k);
+        row["name"] = in.run.name;
+        row["level"] = in.run.level;
+        row["score"] = in.run.score;
+        row["version"] = in.run.version;
+        row["time_played"] = in.run.time_played;
+        row["daily"] = in.run.daily.empty() ? Json::Value() : Json::Value(in.run.daily);
+        row["ship"] = in.run.ship;
+        row["address"] = in.address;
+        row["digest"] = in.digest;
+        row["replay_key"] = in.replay_key;
+        batch.append(std::move(row));
+    }
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, batch);
+}
+
+std::map<std::string, Json::Value> pairsOf(const std::string& text) {
+    Json::Value list;
+    Json::CharReaderBuilder reader;
+    std::string errors;
+    std::istringstream in(text);
+    if (!Json::parseFromStream(reader, in, &list, &errors) || !list.isArray())
+        throw std::runtime_error("database: unreadable batch result");
+    std::map<std::string, Json::Value> out;
+    for (const Json::Value& pair : list) out[pair[0].asString()] = pair[1];
+    return out;
+}
+
+}  // namespace
+
+std::vector<StoredRun> ScoreStore::addAllAtOnce(const std::vector<NewRun>& runs, std::int64_t now,
+                                                std::int64_t duplicate_since, std::int64_t* revision) {
+    std::vector<StoredRun> stored(runs.size());
+    std::map<std::string, size_t> first_in_batch;
+    std::vector<size_t> same_as(runs.size(), runs.size()), fresh;
+    std::string keys = "{";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        auto [it, first] = first_in_batch.emplace(runs[i].digest, i);
+        if (!first) {
+            same_as[i] = it->second;
+            continue;
+        }
+        keys += (fresh.empty() ? "" : ",") + std::to_string(digestKey(runs[i].digest));
+        fresh.push_back(i);
+    }
+    keys += "}";
+    WriterLease lease(*this);
+    // Outside a transaction: the statement is its own, committed when its answer comes.
+    auto rows = lease.db().query("SELECT stored, others, revision FROM halcyra_store_runs($1, $2, $3, $4)",
+                                 {keys, duplicate_since, now, batchJson(runs, fresh)});
+    auto ids = pairsOf(rows.at(0).at(0).value_or("[]")), others = pairsOf(rows.at(0).at(1).value_or("[]"));
+    for (size_t i : fresh) {
+        auto found = ids.find(runs[i].digest);
+        auto other = others.find(runs[i].digest);
+        if (found != ids.end())
+            stored[i] = {found->second.asInt64(), false, false};
+        else if (other != others.end() && !other->second.isNull())
+            stored[i] = {other->second.asInt64(), true, false};
+        else
+            stored[i] = {0, false, true};
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (same_as[i] < runs.size()) {
+            stored[i] = stored[same_as[i]];
+            stored[i].duplicate = !stored[i].banned;
+        }
+    std::int64_t made = asInt(rows[0].at(2)), seen = committed_;
+    while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
+    if (revision) *revision = made;
+    return stored;
+}
+
 std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
                                           std::int64_t duplicate_since, std::int64_t* revision) {
+    // On PostgreSQL a batch small enough for one statement is one round trip.
+    bool digests = std::none_of(runs.begin(), runs.end(), [](const NewRun& r) { return r.digest.empty(); });
+    if (postgres_ && digests && !runs.empty() && runs.size() <= kMaxRowsPerInsert)
+        return addAllAtOnce(runs, now, duplicate_since, revision);
     return write(
         [&](Database& db) {
             std::vector<StoredRun> stored(runs.size());

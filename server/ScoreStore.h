@@ -181,8 +181,12 @@ private:
     // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
     auto write(Change change, std::int64_t* revision = nullptr);
+    // addAll() on PostgreSQL in one statement, for runs that all have a digest.
+    std::vector<StoredRun> addAllAtOnce(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
+                                        std::int64_t* revision);
 
     std::string target_;
+    bool postgres_ = false;
     std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use

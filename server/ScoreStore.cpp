@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 #include <json/json.h>
@@ -278,41 +277,24 @@ std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64
 
 namespace {
 
-// The batch for halcyra_store_runs (PostgresDatabase.cpp): its runs as JSON, in order.
+// The batch for halcyra_store_runs (PostgresDatabase.cpp): its runs as JSON, in order. Written
+// by hand with the JSON writer's quoting: a writer's document per batch cost the writer's thread
+// more than the statement.
 std::string batchJson(const std::vector<NewRun>& runs, const std::vector<size_t>& rows) {
-    Json::Value batch(Json::arrayValue);
+    auto quoted = [](const std::string& text) { return Json::valueToQuotedString(text.c_str()); };
+    std::string out = "[";
     for (size_t k = 0; k < rows.size(); ++k) {
         const NewRun& in = runs[rows[k]];
-        Json::Value row(Json::objectValue);
-        row["n"] = static_cast<Json::UInt64>(k);
-        row["name"] = in.run.name;
-        row["level"] = in.run.level;
-        row["score"] = in.run.score;
-        row["version"] = in.run.version;
-        row["time_played"] = in.run.time_played;
-        row["daily"] = in.run.daily.empty() ? Json::Value() : Json::Value(in.run.daily);
-        row["ship"] = in.run.ship;
-        row["address"] = in.address;
-        row["digest"] = in.digest;
-        row["replay_key"] = in.replay_key;
-        batch.append(std::move(row));
+        char minutes[32];
+        std::snprintf(minutes, sizeof minutes, "%.17g", in.run.time_played);
+        out += (k ? ",{\"n\":" : "{\"n\":") + std::to_string(k) + ",\"name\":" + quoted(in.run.name) +
+               ",\"level\":" + std::to_string(in.run.level) + ",\"score\":" + std::to_string(in.run.score) +
+               ",\"version\":" + quoted(in.run.version) + ",\"time_played\":" + minutes +
+               ",\"daily\":" + (in.run.daily.empty() ? "null" : quoted(in.run.daily)) +
+               ",\"ship\":" + quoted(in.run.ship) + ",\"address\":" + quoted(in.address) +
+               ",\"digest\":" + quoted(in.digest) + ",\"replay_key\":" + quoted(in.replay_key) + "}";
     }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, batch);
-}
-
-std::map<std::string, Json::Value> pairsOf(const std::string& text) {
-    Json::Value list;
-    Json::CharReaderBuilder reader;
-    std::string errors;
-    std::istringstream in(text);
-    if (!Json::parseFromStream(reader, in, &list, &errors) || !list.isArray())
-        throw std::runtime_error("database: unreadable batch result");
-    std::map<std::string, Json::Value> out;
-    for (const Json::Value& pair : list) out[pair[0].asString()] = pair[1];
-    return out;
+    return out + "]";
 }
 
 }  // namespace
@@ -335,25 +317,32 @@ std::vector<StoredRun> ScoreStore::addAllAtOnce(const std::vector<NewRun>& runs,
     keys += "}";
     WriterLease lease(*this);
     // Outside a transaction: the statement is its own, committed when its answer comes.
-    auto rows = lease.db().query("SELECT stored, others, revision FROM halcyra_store_runs($1, $2, $3, $4)",
+    auto rows = lease.db().query("SELECT outcome, revision FROM halcyra_store_runs($1, $2, $3, $4)",
                                  {keys, duplicate_since, now, batchJson(runs, fresh)});
-    auto ids = pairsOf(rows.at(0).at(0).value_or("[]")), others = pairsOf(rows.at(0).at(1).value_or("[]"));
-    for (size_t i : fresh) {
-        auto found = ids.find(runs[i].digest);
-        auto other = others.find(runs[i].digest);
-        if (found != ids.end())
-            stored[i] = {found->second.asInt64(), false, false};
-        else if (other != others.end() && !other->second.isNull())
-            stored[i] = {other->second.asInt64(), true, false};
-        else
-            stored[i] = {0, false, true};
+    // "12,d5,b": stored as 12, a duplicate of 5, banned.
+    std::string outcome = rows.at(0).at(0).value_or("");
+    const char* at = outcome.c_str();
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        StoredRun& s = stored[fresh[k]];
+        if (*at == 'b') {
+            s = {0, false, true};
+            ++at;
+        } else {
+            bool duplicate = *at == 'd';
+            char* end = nullptr;
+            s = {std::strtoll(at + duplicate, &end, 10), duplicate, false};
+            if (end == at + duplicate || s.id <= 0) throw std::runtime_error("database: unreadable batch outcome");
+            at = end;
+        }
+        if (*at != (k + 1 < fresh.size() ? ',' : '\0')) throw std::runtime_error("database: unreadable batch outcome");
+        ++at;
     }
     for (size_t i = 0; i < runs.size(); ++i)
         if (same_as[i] < runs.size()) {
             stored[i] = stored[same_as[i]];
             stored[i].duplicate = !stored[i].banned;
         }
-    std::int64_t made = asInt(rows[0].at(2)), seen = committed_;
+    std::int64_t made = asInt(rows[0].at(1)), seen = committed_;
     while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
     if (revision) *revision = made;
     return stored;

@@ -181,6 +181,11 @@ bool isDisplayableName(const std::string& text) {
 
 bool isShipText(const std::string& text) {
     if (text.size() > kMaxShipBytes || text.empty() || text.back() != '\n') return false;
+    // The JSON reader passes any bytes inside strings; a database refuses text that is not
+    // UTF-8, and with it the whole batch the run shared.
+    char32_t cp;
+    for (size_t i = 0; i < text.size();)
+        if (!nextCodePoint(text, i, &cp)) return false;
     Json::CharReaderBuilder builder;
     builder["failIfExtra"] = true;
     builder["rejectDupKeys"] = true;

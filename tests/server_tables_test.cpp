@@ -270,6 +270,8 @@ TEST_P(ServerTables, TwoInstancesWithSeveralWritersAnswerWithEveryRunAcknowledge
     constexpr int kClients = 8, kRuns = 24, kTable = 1000;  // every run fits in the table
     Instance a(target, kTable), b(target, kTable);
     ASSERT_TRUE(a.store && b.store);
+    // BEGIN IMMEDIATE makes a SQLite file's writers take turns: it gets one whatever is asked.
+    EXPECT_EQ(a.store->writers(), std::string(GetParam()) == "sqlite" ? 1u : 4u);
     if (a.watch) {
         ASSERT_TRUE(soon([&] { return a.watch->newest() && b.watch->newest(); }));
     }

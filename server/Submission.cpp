@@ -186,11 +186,14 @@ bool isShipText(const std::string& text) {
     char32_t cp;
     for (size_t i = 0; i < text.size();)
         if (!nextCodePoint(text, i, &cp)) return false;
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    builder["rejectDupKeys"] = true;
-    builder["allowComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // One reader per thread: setting a builder up took more time than reading the ship.
+    thread_local std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["failIfExtra"] = true;
+        builder["rejectDupKeys"] = true;
+        builder["allowComments"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
     Json::Value ship;
     std::string errors;
     try {

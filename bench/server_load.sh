@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # The score server's figures, side by side in one run: SQLite with 100,000 and 1,000,000 stored
 # runs, then PostgreSQL with three instances over 100,000 runs. Rate limits are off for the
-# load (it all comes from 127.0.0.1).   bench/server_load.sh [BUILD_DIR] [SECONDS_PER_ROUTE]
+# load (it all comes from 127.0.0.1).
+#   bench/server_load.sh [BUILD_DIR] [SECONDS_PER_ROUTE] [sqlite|postgresql|all]
+# HALCYRA_COMPARE=OTHER_SERVER_EXE runs that binary beside BUILD_DIR's on the same databases,
+# the two taking turns HALCYRA_ROUNDS times (default 2), for before/after ratios in one sitting.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-5}
+backends=${3:-all}
+servers=("$build/server/halcyra-server")
+if [ -n "${HALCYRA_COMPARE:-}" ]; then servers+=("$(realpath "$HALCYRA_COMPARE")"); fi
+rounds=${HALCYRA_ROUNDS:-2}
+[ ${#servers[@]} -gt 1 ] || rounds=1
 work=$(mktemp -d /tmp/halcyra-load.XXXXXX)
 pids=()
 cleanup() {
@@ -16,15 +24,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-serve() {  # PORT DB
-  "$build/server/halcyra-server" --port "$1" --db "$2" --quiet --threads "$threads" --submit-rate 0 --read-rate 0 \
+serve() {  # EXE PORT DB
+  "$1" --port "$2" --db "$3" --quiet --threads "$threads" --submit-rate 0 --read-rate 0 \
     --per-address 100000 2>>"$work/server.log" &
   pids+=($!)
   for _ in $(seq 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null; then return 0; fi
     sleep 0.1
   done
-  echo "server on port $1 did not start" >&2
+  echo "server on port $2 did not start" >&2
   exit 1
 }
 stop_all() {
@@ -32,25 +40,38 @@ stop_all() {
   wait 2>/dev/null || true
   pids=()
 }
+# Each server binary in turn, `rounds` times: DB PORT...
+turns() {
+  local db=$1; shift
+  local targets
+  targets=$(printf '127.0.0.1:%s,' "$@")
+  for round in $(seq "$rounds"); do
+    for exe in "${servers[@]}"; do
+      [ ${#servers[@]} -eq 1 ] || echo "-- round $round: $exe"
+      for port in "$@"; do serve "$exe" "$port" "$db"; done
+      "$load" --target "${targets%,}" --connections 64 --seconds "$seconds"
+      stop_all
+    done
+  done
+}
 load="$build/bench/halcyra_server_load"
 
 threads=4
-for runs in 100000 1000000; do
-  echo "== SQLite, $runs runs, one instance"
-  "$load" --fill "$runs" --db "$work/scores-$runs.sqlite"
-  serve 18700 "$work/scores-$runs.sqlite"
-  "$load" --target 127.0.0.1:18700 --connections 64 --seconds "$seconds"
-  stop_all
-done
+if [ "$backends" = all ] || [ "$backends" = sqlite ]; then
+  for runs in 100000 1000000; do
+    echo "== SQLite, $runs runs, one instance"
+    "$load" --fill "$runs" --db "$work/scores-$runs.sqlite"
+    turns "$work/scores-$runs.sqlite" 18700
+  done
+fi
 
-echo "== PostgreSQL, 100000 runs, three instances"
-"$root/tests/postgres_fixture.sh" start "$work/pg.state"
-read -r socket user <"$work/pg.state"
-url="postgresql://$user@/postgres?host=$socket"
-"$load" --fill 100000 --db "$url"
-# What autovacuum does in time on a real server: statistics for the planner, the visibility map for index-only scans.
-psql "$url" -qc "VACUUM ANALYZE runs"
-serve 18701 "$url"
-serve 18702 "$url"
-serve 18703 "$url"
-"$load" --target 127.0.0.1:18701,127.0.0.1:18702,127.0.0.1:18703 --connections 64 --seconds "$seconds"
+if [ "$backends" = all ] || [ "$backends" = postgresql ]; then
+  echo "== PostgreSQL, 100000 runs, three instances"
+  "$root/tests/postgres_fixture.sh" start "$work/pg.state"
+  read -r socket user <"$work/pg.state"
+  url="postgresql://$user@/postgres?host=$socket"
+  "$load" --fill 100000 --db "$url"
+  # What autovacuum does in time on a real server: statistics for the planner, the visibility map for index-only scans.
+  psql "$url" -qc "VACUUM ANALYZE runs"
+  turns "$url" 18701 18702 18703
+fi

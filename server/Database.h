@@ -24,6 +24,10 @@ public:
     // A write transaction; writers of other connections wait for it.
     virtual void begin() = 0;
     virtual void commit() = 0;
+    // Runs `sql` (a constant statement, nothing bound) as the transaction's last statement and
+    // commits, in one exchange with the database when it is another server: a row lock that
+    // `sql` takes is then held for no round trip. `sql`'s rows.
+    virtual std::vector<SqlRow> commitWith(const std::string& sql) = 0;
     virtual void rollback() = 0;
     // Holds `keys` until the transaction ends, so two writers cannot both decide on one of them.
     virtual void lockKeys(std::vector<std::int64_t> keys) = 0;

@@ -39,6 +39,39 @@ const char* const kSchema =
     // Every bump of the revision tells the listening instances (RevisionWatch), at its commit.
     "CREATE OR REPLACE FUNCTION halcyra_revision_moved() RETURNS trigger LANGUAGE plpgsql AS"
     " $$ BEGIN PERFORM pg_notify('halcyra_revision', NEW.value::text); RETURN NEW; END $$;"
+    // A batch of submissions in one statement, so in one round trip and its own transaction:
+    // the digests' locks (the statements after them see what the writer they waited for
+    // committed), the runs stored unless banned or duplicates, what they add to the tables
+    // announced (ScoreStore's announcement text), and the revision bumped last, its row lock
+    // held only until the commit that follows at once. `batch`: the runs as JSON objects in
+    // their order `n`, digests all different. Returns per run, in that order, its new id, or
+    // d and the first id of a duplicate, or b for a banned run; and the new revision.
+    "CREATE OR REPLACE FUNCTION halcyra_store_runs(keys BIGINT[], since BIGINT, stamp BIGINT, batch JSONB)"
+    " RETURNS TABLE (outcome TEXT, revision BIGINT) LANGUAGE plpgsql AS $$"
+    " DECLARE added TEXT;"
+    " BEGIN"
+    " PERFORM pg_advisory_xact_lock(k) FROM unnest(keys) AS k ORDER BY k;"
+    " WITH v AS (SELECT * FROM jsonb_to_recordset(batch) AS x(n INTEGER, name TEXT, level INTEGER, score INTEGER,"
+    " version TEXT, time_played DOUBLE PRECISION, daily TEXT, ship TEXT, address TEXT, digest TEXT, replay_key TEXT)),"
+    " ins AS (INSERT INTO runs (name, level, score, version, time_played, daily, ship, submitted_at, address, digest,"
+    " replay_key) SELECT v.name, v.level, v.score, v.version, v.time_played, v.daily, v.ship, stamp, v.address,"
+    " v.digest, v.replay_key FROM v WHERE NOT EXISTS (SELECT 1 FROM bans WHERE (kind = 'name' AND value = v.name)"
+    " OR (kind = 'address' AND value = v.address))"
+    " AND NOT EXISTS (SELECT 1 FROM runs AS r WHERE r.digest = v.digest AND r.submitted_at >= since)"
+    " ORDER BY v.n RETURNING runs.id, runs.digest, runs.name, runs.level, runs.score, runs.daily),"
+    // OFFSET 0: not MIN(id) as a walk of the whole id index.
+    " other AS (SELECT v.digest, (SELECT min(f.id) FROM (SELECT r.id FROM runs AS r WHERE r.digest = v.digest"
+    " AND r.submitted_at >= since OFFSET 0) AS f) AS first FROM v WHERE v.digest NOT IN (SELECT ins.digest FROM ins))"
+    " SELECT (SELECT string_agg(coalesce(i.id::text, 'd' || o.first::text, 'b'), ',' ORDER BY v.n)"
+    " FROM v LEFT JOIN ins AS i ON i.digest = v.digest LEFT JOIN other AS o ON o.digest = v.digest),"
+    " (SELECT string_agg(ins.id || ',' || ins.level || ',' || ins.score || ',' || encode(convert_to(ins.name, 'UTF8'),"
+    " 'hex'), ' ' ORDER BY ins.id) FROM ins WHERE ins.daily IS NULL)"
+    " INTO outcome, added;"
+    " added := stamp::text || coalesce(' ' || added, '');"
+    " IF length(added) <= 7900 THEN PERFORM pg_notify('halcyra_runs', added); END IF;"
+    " UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value INTO revision;"
+    " RETURN NEXT;"
+    " END $$;"
     // Created once: creating it again would lock the revision row's table against every writer.
     "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'revision_moved'"
     " AND tgrelid = 'meta'::regclass) THEN CREATE TRIGGER revision_moved AFTER UPDATE ON meta FOR EACH ROW"
@@ -98,14 +131,45 @@ std::vector<SqlRow> PostgresDatabase::query(const std::string& sql, const std::v
     return rowsOf(once.exec_prepared(name, pqxx::prepare::make_dynamic_params(values)));
 }
 
-void PostgresDatabase::begin() { work_ = std::make_unique<pqxx::work>(connection_); }
-
-void PostgresDatabase::commit() {
-    auto work = std::move(work_);
-    if (work) work->commit();
+void PostgresDatabase::begin() {
+    work_ = std::make_unique<pqxx::nontransaction>(connection_);
+    try {
+        work_->exec("BEGIN");
+    } catch (...) {
+        work_.reset();
+        throw;
+    }
 }
 
-void PostgresDatabase::rollback() { work_.reset(); }  // an uncommitted pqxx::work aborts when destroyed
+void PostgresDatabase::commit() { commitWith(""); }
+
+std::vector<SqlRow> PostgresDatabase::commitWith(const std::string& sql) {
+    auto work = std::move(work_);
+    if (!work) throw std::logic_error("commit without a transaction");
+    if (sql.empty()) {
+        work->exec("COMMIT");
+        return {};
+    }
+    // One message with both statements; a failing `sql` leaves COMMIT unrun and the
+    // transaction open, for rollback() to end.
+    try {
+        pqxx::pipeline both(*work);
+        both.retain(2);  // sent together when the first result is asked for
+        auto last = both.insert(sql);
+        auto commit = both.insert("COMMIT");
+        auto rows = rowsOf(both.retrieve(last));
+        both.retrieve(commit);
+        return rows;
+    } catch (...) {
+        work_ = std::move(work);
+        throw;
+    }
+}
+
+void PostgresDatabase::rollback() {
+    auto work = std::move(work_);
+    if (work && connection_.is_open()) work->exec("ROLLBACK");
+}
 
 void PostgresDatabase::lockKeys(std::vector<std::int64_t> keys) {
     if (keys.empty()) return;

@@ -16,6 +16,7 @@ public:
     std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlParam>& params) override;
     void begin() override;
     void commit() override;
+    std::vector<SqlRow> commitWith(const std::string& sql) override;
     void rollback() override;
     void lockKeys(std::vector<std::int64_t> keys) override;
     std::int64_t sizeBytes() override;
@@ -28,7 +29,9 @@ private:
     const std::string& prepared(const std::string& sql);
 
     pqxx::connection connection_;
-    std::unique_ptr<pqxx::work> work_;  // the open write transaction, if any
+    // The open write transaction, if any: BEGIN and COMMIT are sent as statements, so that the
+    // last statement and COMMIT can go in one exchange (a pqxx::work sends COMMIT alone).
+    std::unique_ptr<pqxx::nontransaction> work_;
     std::map<std::string, std::string> names_;  // statement text -> prepared name
 };
 

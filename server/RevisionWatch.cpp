@@ -37,7 +37,16 @@ std::optional<std::int64_t> RevisionWatch::newest() const {
     return newest_.load();
 }
 
-void RevisionWatch::raise(std::int64_t revision) {
+void RevisionWatch::onHeard(Heard heard) {
+    std::lock_guard<std::mutex> lock(heard_mutex_);
+    heard_ = std::move(heard);
+}
+
+void RevisionWatch::raise(std::int64_t revision, const std::vector<ScoreEntry>* added) {
+    {
+        std::lock_guard<std::mutex> lock(heard_mutex_);
+        if (heard_) heard_(revision, added);
+    }
     std::int64_t seen = newest_;
     while (revision > seen && !newest_.compare_exchange_weak(seen, revision)) {}
 }
@@ -62,12 +71,15 @@ void RevisionWatch::listen() {
     Connection db(PQconnectdbParams(keys, values, 1), PQfinish);
     if (PQstatus(db.get()) != CONNECTION_OK) return;
     if (!single(db.get(), (std::string("LISTEN ") + kChannel).c_str())) return;
+    if (!single(db.get(), (std::string("LISTEN ") + ScoreStore::kRunsChannel).c_str())) return;
     // Listening from here on, so this read misses nothing committed before it.
     auto revision = single(db.get(), "SELECT value FROM meta WHERE key = 'revision'");
     if (!revision || revision->empty()) return;
     raise(std::strtoll(revision->c_str(), nullptr, 10));
     listening_ = true;
     auto next_read = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::optional<std::vector<ScoreEntry>> runs;  // announced, waiting for their revision
+    int runs_from = 0;
     while (!stopping_) {
         // A read each second proves the connection alive and bounds what a lost notification could cost.
         if (std::chrono::steady_clock::now() >= next_read) {
@@ -80,8 +92,17 @@ void RevisionWatch::listen() {
         if (poll(&wait, 1, 100) < 0) continue;  // a signal
         if (!PQconsumeInput(db.get()) || PQstatus(db.get()) != CONNECTION_OK) return;
         while (PGnotify* note = PQnotifies(db.get())) {
-            raise(std::strtoll(note->extra, nullptr, 10));
-            PQfreemem(note);
+            std::unique_ptr<PGnotify, decltype(&PQfreemem)> hold(note, PQfreemem);
+            if (std::string(note->relname) == ScoreStore::kRunsChannel) {
+                runs = announced(note->extra);
+                runs_from = note->be_pid;
+                continue;
+            }
+            // A commit's notifications arrive together, in the order it sent them: the entries
+            // just before its revision, from the same connection, are that commit's.
+            bool paired = runs && runs_from == note->be_pid;
+            raise(std::strtoll(note->extra, nullptr, 10), paired ? &*runs : nullptr);
+            runs.reset();
         }
     }
 }

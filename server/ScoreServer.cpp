@@ -124,11 +124,21 @@ ScoreServer::ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock
       refresher_(cache_),
       queue_(store_, refresher_, clock_, settings_.duplicate_window,
              [this](std::function<void()> work) { front_.post(std::move(work)); }) {
-    if (settings_.verify.program.empty()) return;
-    verifier_ = std::make_unique<ReplayVerifier>(
-        settings_.verify, std::max(1, settings_.verify_workers), settings_.verify_queue,
-        [this](const ReplayJob& job, const ReplayOutcome& outcome) { replayChecked(job, outcome); });
-    resumeChecking();
+    if (!settings_.verify.program.empty()) {
+        verifier_ = std::make_unique<ReplayVerifier>(
+            settings_.verify, std::max(1, settings_.verify_workers), settings_.verify_queue,
+            [this](const ReplayJob& job, const ReplayOutcome& outcome) { replayChecked(job, outcome); });
+        resumeChecking();
+    }
+    // Other instances' commits of submissions are ranked into the cached tables as they are
+    // heard of. Last, so that nothing after it can throw with the watch telling the cache.
+    if (watch_)
+        watch_->onHeard(
+            [this](std::int64_t revision, const std::vector<ScoreEntry>* added) { cache_.heard(revision, added); });
+}
+
+ScoreServer::~ScoreServer() {
+    if (watch_) watch_->onHeard(nullptr);  // before the cache it tells goes
 }
 
 // Replays that were waiting when the server last stopped go back into the queue.
@@ -297,7 +307,7 @@ void ScoreServer::route(const HttpRequest& req, const std::string& address,
         }
         if (!get) return not_allowed("GET, POST");
         if (limited(read_limit_)) return;
-        return withTables(answer, [](const Tables& tables) { return json(tables.json); });
+        return withTables(answer, [](const Tables& tables) { return json(tables.json()); });
     }
     if (path.rfind("/replays/", 0) == 0) {
         std::int64_t id = replayId(path);

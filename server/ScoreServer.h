@@ -54,6 +54,7 @@ std::int64_t systemClock();
 class ScoreServer {
 public:
     ScoreServer(ScoreStore& store, ServerSettings settings, Clock clock = systemClock);
+    ~ScoreServer();
     ScoreServer(const ScoreServer&) = delete;
     ScoreServer& operator=(const ScoreServer&) = delete;
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+#include <json/json.h>
+
 namespace server {
 
 namespace {
@@ -21,6 +23,27 @@ const char* const kVerifiedNormalRank =
 const char* const kDailyRank =
     "SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = $1 AND daily IS NOT NULL"
     " AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2";
+
+// The revision, then the weekly ($1: its first second), all-time ($4: the earliest second) and
+// daily ($3: the day) tables, told apart by the first column; $2 rows each.
+std::string tablesQuery(bool verified_only) {
+    auto normal = [&](const char* since) {
+        return std::string("SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily IS NULL") +
+               " AND hidden = 0 AND submitted_at >= " + since + (verified_only ? " AND verified = 1" : "") +
+               " ORDER BY score DESC, id LIMIT $2";
+    };
+    return "SELECT 0, CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS INTEGER), CAST(NULL AS INTEGER), value,"
+           " CAST(NULL AS INTEGER) FROM meta WHERE key = 'revision'"
+           " UNION ALL SELECT 1, * FROM (" +
+           normal("$1") +
+           ") AS weekly"
+           " UNION ALL SELECT 2, * FROM (" +
+           normal("$4") +
+           ") AS alltime"
+           " UNION ALL SELECT 3, * FROM (SELECT id, name, level, score, submitted_at, verified FROM runs WHERE daily = "
+           "$3"
+           " AND daily IS NOT NULL AND hidden = 0 AND verified = 1 ORDER BY score DESC, id LIMIT $2) AS daily";
+}
 
 const char* const kClaimColumns = "id, name, level, score, time_played, daily, verified";
 
@@ -60,14 +83,42 @@ private:
     std::unique_ptr<Database> db_;
 };
 
-std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error) {
+// A writer's slot, held for one transaction; the next transaction waits for a free one.
+class ScoreStore::WriterLease {
+public:
+    explicit WriterLease(ScoreStore& store) : store_(store) {
+        std::unique_lock<std::mutex> lock(store_.write_mutex_);
+        store_.writer_free_.wait(lock, [this] { return !store_.free_writers_.empty(); });
+        slot_ = store_.free_writers_.back();
+        store_.free_writers_.pop_back();
+    }
+    ~WriterLease() {
+        {
+            std::lock_guard<std::mutex> lock(store_.write_mutex_);
+            store_.free_writers_.push_back(slot_);
+        }
+        store_.writer_free_.notify_one();
+    }
+    WriterLease(const WriterLease&) = delete;
+    WriterLease& operator=(const WriterLease&) = delete;
+    Database& db() { return store_.writer(slot_); }
+
+private:
+    ScoreStore& store_;
+    size_t slot_ = 0;
+};
+
+std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::string* error, size_t writers) {
     auto first = connectDatabase(target, error);
     if (!first) return nullptr;
-    auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first)));
-    // The writer's connection is opened now, with the schema as found, not at the first write.
+    // SQLite lets one transaction write at a time (BEGIN IMMEDIATE): more writers would only wait there.
+    writers = std::string(first->kind()) == "sqlite" ? 1 : std::clamp<size_t>(writers, 1, kMaxWriters);
+    bool postgres = std::string(first->kind()) == "postgresql";
+    auto store = std::unique_ptr<ScoreStore>(new ScoreStore(target, std::move(first), writers));
+    store->postgres_ = postgres;
+    // The writers' connections are opened now, with the schema as found, not at the first write.
     try {
-        std::lock_guard<std::mutex> hold(store->write_mutex_);
-        store->writer();
+        for (size_t slot = 0; slot < writers; ++slot) store->writer(slot);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;
@@ -75,8 +126,10 @@ std::unique_ptr<ScoreStore> ScoreStore::open(const std::string& target, std::str
     return store;
 }
 
-ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first) : target_(std::move(target)) {
+ScoreStore::ScoreStore(std::string target, std::unique_ptr<Database> first, size_t writers)
+    : target_(std::move(target)), writers_(writers) {
     idle_.push_back(std::move(first));
+    for (size_t slot = writers; slot-- > 0;) free_writers_.push_back(slot);
 }
 
 ScoreStore::Lease ScoreStore::lease() {
@@ -105,25 +158,27 @@ void ScoreStore::release(std::unique_ptr<Database> db) {
 // system's cache serves well enough.
 constexpr const char* kWriterCache = "PRAGMA cache_size = -2048";
 
-Database& ScoreStore::writer() {
-    if (!writer_ || writer_->broken()) {
+Database& ScoreStore::writer(size_t slot) {
+    std::unique_ptr<Database>& db = writers_.at(slot);
+    if (!db || db->broken()) {
         std::string error;
-        writer_ = connectDatabase(target_, &error);
-        if (!writer_) throw std::runtime_error("database: " + error);
-        if (std::string(writer_->kind()) == "sqlite") writer_->query(kWriterCache, {});
+        db = connectDatabase(target_, &error);
+        if (!db) throw std::runtime_error("database: " + error);
+        if (std::string(db->kind()) == "sqlite") db->query(kWriterCache, {});
     }
-    return *writer_;
+    return *db;
 }
 
 template <typename Change>
 auto ScoreStore::write(Change change, std::int64_t* revision) {
-    std::lock_guard<std::mutex> hold(write_mutex_);
-    Database* db = &writer();
+    WriterLease lease(*this);
+    Database* db = &lease.db();
     db->begin();
     try {
         auto result = change(*db);
-        auto bumped = db->query("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value", {});
-        db->commit();
+        // The revision's row lock makes writers of every instance commit one after another, in
+        // the order of their revisions; with the commit in the same exchange it is held briefly.
+        auto bumped = db->commitWith("UPDATE meta SET value = value + 1 WHERE key = 'revision' RETURNING value");
         std::int64_t made = asInt(bumped.at(0).at(0)), seen = committed_;
         while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
         if (revision) *revision = made;
@@ -146,6 +201,32 @@ std::vector<ScoreEntry> ScoreStore::best(std::int64_t since, int limit, bool ver
 
 std::vector<ScoreEntry> ScoreStore::bestOfDay(const std::string& day, int limit) {
     return entries(lease()->query(kDailyRank, {day, std::int64_t{limit}}));
+}
+
+TableRows ScoreStore::tables(std::int64_t week_since, const std::string& day, int limit, bool verified_only) {
+    static const std::string kAll = tablesQuery(false), kVerified = tablesQuery(true);
+    TableRows out;
+    std::vector<SqlRow> rows = lease()->query(verified_only ? kVerified : kAll,
+                                              {week_since, std::int64_t{limit}, day, std::int64_t{INT64_MIN}});
+    bool revision = false;
+    for (SqlRow& row : rows) {
+        std::int64_t table = asInt(row[0]);
+        if (table == 0) {
+            out.revision = asInt(row[5]);
+            revision = true;
+            continue;
+        }
+        row.erase(row.begin());
+        std::vector<ScoreEntry>& to = table == 1 ? out.weekly : table == 2 ? out.alltime : out.daily;
+        to.push_back(entries({row}).at(0));
+    }
+    if (!revision) throw std::runtime_error("database: no revision row");
+    // A compound statement need not keep its parts' order.
+    for (auto* table : {&out.weekly, &out.alltime, &out.daily})
+        std::stable_sort(table->begin(), table->end(), [](const ScoreEntry& a, const ScoreEntry& b) {
+            return a.score != b.score ? a.score > b.score : a.id < b.id;
+        });
+    return out;
 }
 
 namespace {
@@ -194,8 +275,85 @@ std::int64_t firstWithDigest(Database& db, const std::string& digest, std::int64
 
 }  // namespace
 
+namespace {
+
+// The batch for halcyra_store_runs (PostgresDatabase.cpp): its runs as JSON, in order. Written
+// by hand with the JSON writer's quoting: a writer's document per batch cost the writer's thread
+// more than the statement.
+std::string batchJson(const std::vector<NewRun>& runs, const std::vector<size_t>& rows) {
+    auto quoted = [](const std::string& text) { return Json::valueToQuotedString(text.c_str()); };
+    std::string out = "[";
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const NewRun& in = runs[rows[k]];
+        char minutes[32];
+        std::snprintf(minutes, sizeof minutes, "%.17g", in.run.time_played);
+        out += (k ? ",{\"n\":" : "{\"n\":") + std::to_string(k) + ",\"name\":" + quoted(in.run.name) +
+               ",\"level\":" + std::to_string(in.run.level) + ",\"score\":" + std::to_string(in.run.score) +
+               ",\"version\":" + quoted(in.run.version) + ",\"time_played\":" + minutes +
+               ",\"daily\":" + (in.run.daily.empty() ? "null" : quoted(in.run.daily)) +
+               ",\"ship\":" + quoted(in.run.ship) + ",\"address\":" + quoted(in.address) +
+               ",\"digest\":" + quoted(in.digest) + ",\"replay_key\":" + quoted(in.replay_key) + "}";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::vector<StoredRun> ScoreStore::addAllAtOnce(const std::vector<NewRun>& runs, std::int64_t now,
+                                                std::int64_t duplicate_since, std::int64_t* revision) {
+    std::vector<StoredRun> stored(runs.size());
+    std::map<std::string, size_t> first_in_batch;
+    std::vector<size_t> same_as(runs.size(), runs.size()), fresh;
+    std::string keys = "{";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        auto [it, first] = first_in_batch.emplace(runs[i].digest, i);
+        if (!first) {
+            same_as[i] = it->second;
+            continue;
+        }
+        keys += (fresh.empty() ? "" : ",") + std::to_string(digestKey(runs[i].digest));
+        fresh.push_back(i);
+    }
+    keys += "}";
+    WriterLease lease(*this);
+    // Outside a transaction: the statement is its own, committed when its answer comes.
+    auto rows = lease.db().query("SELECT outcome, revision FROM halcyra_store_runs($1, $2, $3, $4)",
+                                 {keys, duplicate_since, now, batchJson(runs, fresh)});
+    // "12,d5,b": stored as 12, a duplicate of 5, banned.
+    std::string outcome = rows.at(0).at(0).value_or("");
+    const char* at = outcome.c_str();
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        StoredRun& s = stored[fresh[k]];
+        if (*at == 'b') {
+            s = {0, false, true};
+            ++at;
+        } else {
+            bool duplicate = *at == 'd';
+            char* end = nullptr;
+            s = {std::strtoll(at + duplicate, &end, 10), duplicate, false};
+            if (end == at + duplicate || s.id <= 0) throw std::runtime_error("database: unreadable batch outcome");
+            at = end;
+        }
+        if (*at != (k + 1 < fresh.size() ? ',' : '\0')) throw std::runtime_error("database: unreadable batch outcome");
+        ++at;
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (same_as[i] < runs.size()) {
+            stored[i] = stored[same_as[i]];
+            stored[i].duplicate = !stored[i].banned;
+        }
+    std::int64_t made = asInt(rows[0].at(1)), seen = committed_;
+    while (made > seen && !committed_.compare_exchange_weak(seen, made)) {}
+    if (revision) *revision = made;
+    return stored;
+}
+
 std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::int64_t now,
                                           std::int64_t duplicate_since, std::int64_t* revision) {
+    // On PostgreSQL a batch small enough for one statement is one round trip.
+    bool digests = std::none_of(runs.begin(), runs.end(), [](const NewRun& r) { return r.digest.empty(); });
+    if (postgres_ && digests && !runs.empty() && runs.size() <= kMaxRowsPerInsert)
+        return addAllAtOnce(runs, now, duplicate_since, revision);
     return write(
         [&](Database& db) {
             std::vector<StoredRun> stored(runs.size());
@@ -242,9 +400,78 @@ std::vector<StoredRun> ScoreStore::addAll(const std::vector<NewRun>& runs, std::
                     stored[i] = ids.empty() ? StoredRun{0, false, true} : StoredRun{ids.begin()->second, false, false};
                 }
             }
+            // Just before the revision's own notification, from the same connection: RevisionWatch pairs them.
+            if (std::string(db.kind()) == "postgresql")
+                if (auto text = announcement(addedEntries(runs, stored, now)))
+                    db.query("SELECT pg_notify($1, $2)", {std::string(kRunsChannel), *text});
             return stored;
         },
         revision);
+}
+
+std::vector<ScoreEntry> addedEntries(const std::vector<NewRun>& runs, const std::vector<StoredRun>& stored,
+                                     std::int64_t now) {
+    std::vector<ScoreEntry> added;
+    for (size_t i = 0; i < runs.size() && i < stored.size(); ++i) {
+        const StoredRun& s = stored[i];
+        const Submission& run = runs[i].run;
+        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
+            added.push_back({s.id, run.name, run.level, run.score, now, false});
+    }
+    return added;
+}
+
+namespace {
+
+constexpr size_t kMaxAnnouncement = 7900;  // PostgreSQL takes payloads below 8000 bytes
+
+}  // namespace
+
+// "NOW ID,LEVEL,SCORE,NAME-IN-HEX ID,..."
+std::optional<std::string> announcement(const std::vector<ScoreEntry>& added) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text = std::to_string(added.empty() ? 0 : added.front().submitted_at);
+    for (const ScoreEntry& e : added) {
+        text += ' ' + std::to_string(e.id) + ',' + std::to_string(e.level) + ',' + std::to_string(e.score) + ',';
+        for (unsigned char c : e.name) {
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+        if (text.size() > kMaxAnnouncement) return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::vector<ScoreEntry>> announced(const std::string& text) {
+    std::vector<ScoreEntry> out;
+    const char* at = text.c_str();
+    char* end = nullptr;
+    long long now = std::strtoll(at, &end, 10);
+    if (end == at) return std::nullopt;
+    at = end;
+    while (*at == ' ') {
+        ScoreEntry e;
+        long long fields[3];
+        for (long long& field : fields) {
+            field = std::strtoll(at + 1, &end, 10);
+            if (end == at + 1 || *end != ',') return std::nullopt;
+            at = end;
+        }
+        ++at;
+        auto nibble = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+        while (nibble(at[0]) >= 0 && nibble(at[1]) >= 0) {
+            e.name += static_cast<char>(nibble(at[0]) * 16 + nibble(at[1]));
+            at += 2;
+        }
+        if (*at != ' ' && *at != '\0') return std::nullopt;
+        e.id = fields[0];
+        e.level = static_cast<int>(fields[1]);
+        e.score = static_cast<int>(fields[2]);
+        e.submitted_at = now;
+        out.push_back(std::move(e));
+    }
+    if (*at != '\0') return std::nullopt;
+    return out;
 }
 
 std::int64_t ScoreStore::add(const Submission& run, std::int64_t now) {

@@ -3,6 +3,7 @@
 // change bumps the revision in the same transaction, so any instance can tell with one cheap
 // read whether its cached tables are still current. A failing database throws.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,22 @@ struct RunFilter {
     int limit = 50;
 };
 
+// The three tables and the revision they are as of, read at one moment.
+struct TableRows {
+    std::int64_t revision = 0;
+    std::vector<ScoreEntry> weekly, alltime, daily;
+};
+
+// What a commit of submissions adds to the tables: the runs it stored, without duplicates,
+// banned runs or daily entries (those count only once verified), at `now`.
+std::vector<ScoreEntry> addedEntries(const std::vector<NewRun>& runs, const std::vector<StoredRun>& stored,
+                                     std::int64_t now);
+// Those entries as the text of a PostgreSQL notification (names in hex, so any name fits),
+// or nothing when they would not fit in one.
+std::optional<std::string> announcement(const std::vector<ScoreEntry>& added);
+// The entries back from announcement()'s text; nothing when it is not one.
+std::optional<std::vector<ScoreEntry>> announced(const std::string& text);
+
 struct Ban {
     std::string kind;  // "name" or "address"
     std::string value;
@@ -83,7 +100,16 @@ struct Ban {
 class ScoreStore {
 public:
     // `target`: a SQLite file or a postgresql:// URL. Nothing, with `error` set, when it cannot be opened.
-    static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error);
+    // `writers`: connections that write at once; a SQLite file always gets one.
+    static std::unique_ptr<ScoreStore> open(const std::string& target, std::string* error,
+                                            size_t writers = kDefaultWriters);
+
+    // More PostgreSQL writers overlap round trips, but split batches into more, smaller transactions:
+    // on one machine one writer stored the most (server/README.md).
+    static constexpr size_t kDefaultWriters = 1;
+    static constexpr size_t kMaxWriters = 32;
+    // Transactions that can be written at the same time (SubmitQueue runs one batch on each).
+    size_t writers() const { return writers_.size(); }
 
     std::int64_t revision();
     // The newest revision a change through this store committed, with no database read.
@@ -94,6 +120,9 @@ public:
     std::vector<ScoreEntry> best(std::int64_t since, int limit, bool verified_only = false);
     // Visible daily-challenge runs of the day `day` whose replay was verified, ordered the same way.
     std::vector<ScoreEntry> bestOfDay(const std::string& day, int limit);
+    // best(week_since), best(all time) and bestOfDay(day) with the revision, in one statement:
+    // one round trip, and one snapshot, so the tables hold exactly the changes up to `revision`.
+    TableRows tables(std::int64_t week_since, const std::string& day, int limit, bool verified_only = false);
 
     // Keeps `replay` (base64, with its SHA-256 `digest`) for run `id` when `key_hash` is the run's
     // and it has none yet; the run is then Checking and `claim` holds what it claims.
@@ -112,8 +141,11 @@ public:
     // Stores the runs in one transaction; a run whose digest was stored at or after
     // `duplicate_since` (or earlier in the same batch) is not stored again, nor one whose name
     // or address is banned. `revision`, when given, gets the revision that transaction committed.
+    // On PostgreSQL the transaction also announces what it adds to the tables (kRunsChannel),
+    // so that other instances can rank it in as this one does.
     std::vector<StoredRun> addAll(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
                                   std::int64_t* revision = nullptr);
+    static constexpr const char* kRunsChannel = "halcyra_runs";
     static constexpr size_t kMaxRowsPerInsert = 256;  // 2,561 bound values, inside both databases' limits
     std::int64_t add(const Submission& run, std::int64_t now);
 
@@ -140,22 +172,30 @@ public:
 
 private:
     class Lease;
-    explicit ScoreStore(std::string target, std::unique_ptr<Database> first);
+    class WriterLease;
+    ScoreStore(std::string target, std::unique_ptr<Database> first, size_t writers);
     Lease lease();
     void release(std::unique_ptr<Database> db);
-    Database& writer();  // with write_mutex_ held
+    // The writer's connection in slot `slot` (taken by a WriterLease), opened again when lost.
+    Database& writer(size_t slot);
     // Runs `change` in a write transaction that also bumps the revision (the new one in `revision`).
     template <typename Change>
     auto write(Change change, std::int64_t* revision = nullptr);
+    // addAll() on PostgreSQL in one statement, for runs that all have a digest.
+    std::vector<StoredRun> addAllAtOnce(const std::vector<NewRun>& runs, std::int64_t now, std::int64_t duplicate_since,
+                                        std::int64_t* revision);
 
     std::string target_;
+    bool postgres_ = false;
     std::atomic<std::int64_t> committed_{-1};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;  // connections not in use
-    // Writes go through one connection of their own, so that its page cache is sized for writing
-    // and readers' caches are not handed to it.
+    // Writes go through connections of their own, so that their page cache is sized for writing
+    // and readers' caches are not handed to them. Each slot is used by one transaction at a time.
     std::mutex write_mutex_;
-    std::unique_ptr<Database> writer_;
+    std::condition_variable writer_free_;
+    std::vector<size_t> free_writers_;
+    std::vector<std::unique_ptr<Database>> writers_;
 };
 
 }  // namespace server

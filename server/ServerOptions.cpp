@@ -85,6 +85,8 @@ bool parseServerOptions(const std::vector<std::string>& args, ServerOptions* opt
             o.ads = text == "1";
         } else if (arg == "--threads") {
             ok = count(256, &o.threads) && (o.threads > 0 || (*error = "--threads needs at least 1", false));
+        } else if (arg == "--writers") {
+            ok = count(32, &o.writers) && (o.writers > 0 || (*error = "--writers needs at least 1", false));
         } else if (arg == "--per-address") {
             ok = count(1000000, &o.per_address);
         } else if (arg == "--submit-rate") {
@@ -159,6 +161,8 @@ std::string serverUsage(const std::string& program) {
            "  --message TEXT          message for the game's main menu (default none)\n"
            "  --ads 0|1               whether the game may show advertisements (default 0)\n"
            "  --threads N             threads serving connections (default 2)\n"
+           "  --writers N             PostgreSQL only: submission batches written at once, each on a\n"
+           "                          connection of its own (default 1, at most 32; SQLite writes one)\n"
            "  --per-address N         open connections allowed from one address (default 64)\n"
            "  --submit-rate R         runs per second one address may send, after a burst (default 0.1)\n"
            "  --submit-burst N        runs one address may send at once (default 20)\n"

@@ -15,6 +15,7 @@ struct ServerOptions {
     std::string message;
     bool ads = false;
     int threads = 2;
+    int writers = 1;  // PostgreSQL transactions written at once; a SQLite file always has one
     int per_address = 64;
     double submit_rate = 0.1, submit_burst = 20;
     double read_rate = 5, read_burst = 120;

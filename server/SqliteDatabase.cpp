@@ -154,6 +154,11 @@ std::vector<SqlRow> SqliteDatabase::query(const std::string& sql, const std::vec
 
 void SqliteDatabase::begin() { exec("BEGIN IMMEDIATE"); }
 void SqliteDatabase::commit() { exec("COMMIT"); }
+std::vector<SqlRow> SqliteDatabase::commitWith(const std::string& sql) {
+    auto rows = query(sql, {});
+    commit();
+    return rows;
+}
 void SqliteDatabase::rollback() {
     if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
 }

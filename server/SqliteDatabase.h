@@ -20,6 +20,7 @@ public:
     std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlParam>& params) override;
     void begin() override;
     void commit() override;
+    std::vector<SqlRow> commitWith(const std::string& sql) override;
     void rollback() override;
     void lockKeys(std::vector<std::int64_t>) override {}  // BEGIN IMMEDIATE already makes writers take turns
     std::int64_t sizeBytes() override;

@@ -181,11 +181,19 @@ bool isDisplayableName(const std::string& text) {
 
 bool isShipText(const std::string& text) {
     if (text.size() > kMaxShipBytes || text.empty() || text.back() != '\n') return false;
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    builder["rejectDupKeys"] = true;
-    builder["allowComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // The JSON reader passes any bytes inside strings; a database refuses text that is not
+    // UTF-8, and with it the whole batch the run shared.
+    char32_t cp;
+    for (size_t i = 0; i < text.size();)
+        if (!nextCodePoint(text, i, &cp)) return false;
+    // One reader per thread: setting a builder up took more time than reading the ship.
+    thread_local std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        builder["failIfExtra"] = true;
+        builder["rejectDupKeys"] = true;
+        builder["allowComments"] = false;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
     Json::Value ship;
     std::string errors;
     try {

@@ -5,21 +5,23 @@
 namespace server {
 
 SubmitQueue::SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
-                         std::int64_t duplicate_window, Post post)
+                         std::int64_t duplicate_window, Post post, size_t writers)
     : store_(store),
       tables_(tables),
       clock_(std::move(clock)),
       duplicate_window_(duplicate_window),
-      post_(std::move(post)),
-      writer_([this] { loop(); }) {}
+      post_(std::move(post)) {
+    size_t count = writers == 0 ? store.writers() : std::min(writers, store.writers());
+    for (size_t i = 0; i < count; ++i) writers_.emplace_back([this] { loop(); });
+}
 
 SubmitQueue::~SubmitQueue() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    writer_.join();
+    wake_.notify_all();
+    for (std::thread& writer : writers_) writer.join();
 }
 
 void SubmitQueue::submit(NewRun run, Done done) {
@@ -68,17 +70,10 @@ void SubmitQueue::store(std::deque<Pending>& pending) {
     } catch (const std::exception& e) {
         return answer(batch, nullptr, e.what());
     }
-    // What the commit adds to the tables: the runs stored now, not duplicates, bans or daily entries.
-    std::vector<ScoreEntry> added;
-    for (size_t i = 0; i < batch->runs.size(); ++i) {
-        const StoredRun& s = batch->stored[i];
-        const Submission& run = batch->runs[i].run;
-        if (s.id != 0 && !s.duplicate && !s.banned && run.daily.empty())
-            added.push_back({s.id, run.name, run.level, run.score, now, false});
-    }
-    tables_.after(revision, now, added, [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
-        answer(batch, std::move(tables), error);
-    });
+    tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now),
+                  [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+                      answer(batch, std::move(tables), error);
+                  });
 }
 
 void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,

@@ -2,7 +2,9 @@
 // Group commit: submissions that arrive while a transaction is being written wait and then
 // share the next one, so the database syncs once per batch instead of once per run. Each run
 // is acknowledged only after the commit that stored it, with tables that already show it; the
-// writer leaves those tables to the refresher and goes on to the next batch.
+// writer leaves those tables to the refresher and goes on to the next batch. With several
+// writers (one per writing connection of the store) each takes the next batch as soon as it is
+// free, so round trips to a database server overlap.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/ScoreStore.h"
 #include "server/TableRefresher.h"
@@ -26,8 +29,9 @@ public:
     // per batch, while the writer commits the next batch.
     using Post = std::function<void(std::function<void()> work)>;
 
+    // `writers`: batches written at once, at most the store's writers; 0 means all of them.
     SubmitQueue(ScoreStore& store, TableRefresher& tables, std::function<std::int64_t()> clock,
-                std::int64_t duplicate_window, Post post);
+                std::int64_t duplicate_window, Post post, size_t writers = 0);
     // Stores what is still queued, then stops.
     ~SubmitQueue();
     SubmitQueue(const SubmitQueue&) = delete;
@@ -57,7 +61,7 @@ private:
     std::condition_variable wake_;
     std::deque<Pending> queue_;
     bool stopping_ = false;
-    std::thread writer_;
+    std::vector<std::thread> writers_;
 };
 
 }  // namespace server

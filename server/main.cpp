@@ -69,8 +69,7 @@ int serve(const server::ServerOptions& options, server::ScoreStore& store, const
 
 int main(int argc, char** argv) {
     // The server's own verifier process: one replay on standard input, its verdict on standard output.
-    if (argc > 1 && std::strcmp(argv[1], "verify-replay") == 0)
-        return server::runVerifyReplay({argv + 2, argv + argc});
+    if (argc > 1 && std::strcmp(argv[1], "verify-replay") == 0) return server::runVerifyReplay({argv + 2, argv + argc});
     // Signals are taken by one waiting thread, so stopping runs as ordinary code; the mask is
     // set before any thread exists so that every thread inherits it.
     sigset_t stop_signals;
@@ -97,7 +96,9 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     }
-    auto store = server::ScoreStore::open(db, &error);
+    // An operator command writes one transaction at a time.
+    size_t writers = options.command.empty() ? static_cast<size_t>(options.writers) : 1;
+    auto store = server::ScoreStore::open(db, &error, writers);
     if (!store) {
         // A URL may carry a password: name only the kind of database.
         std::fprintf(stderr, "cannot open the score database %s: %s\n",

@@ -189,7 +189,7 @@ TEST(ServerReply, TablesTextIsTheJsonWritersOwn) {
     tables.alltime = rankedTable(entries);
     tables.daily = rankedTable({entries[1]});
     tables.weekly = rankedTable({});
-    for (std::int64_t own : {0, 9}) {
+    for (std::int64_t own : {0, 9, 5}) {  // 5 is in no table
         Json::Value expected(Json::objectValue);
         auto rows = [&](const std::vector<ScoreEntry>& list) {
             Json::Value table(Json::arrayValue);

@@ -260,6 +260,7 @@ TEST_P(ServerHttp, RefusalsSayWhyInOneLineAndStoreNothing) {
         {with([](Played& r) { r.ship = "{\"player\":{},\"cash\":9}\n"; }), "bad ship"},
         {with([](Played& r) { r.ship = "{\"player\":{}}\n{}\n"; }), "bad ship"},
         {with([](Played& r) { r.ship = "{\"player\":{\"a\":1,\"a\":2}}\n"; }), "bad ship"},
+        {with([](Played& r) { r.ship = "{\"player\":{\"a\":\"\xC3\x28\"}}\n"; }), "bad ship"},  // not UTF-8
         {form("three", "1500", "v1.6.0"), "bad level"},
         {form("3", "1e3", "v1.6.0"), "bad score"},
         {form("3", "4294967296", "v1.6.0"), "bad score"},

@@ -54,12 +54,30 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
 TEST(ServerOptions, LimitsAndOperatorCommands) {
     ServerOptions o;
     std::string error;
-    ASSERT_TRUE(parseServerOptions({"--threads", "4", "--per-address", "10", "--submit-rate", "0.5", "--submit-burst",
-                                    "3", "--read-rate", "0", "--read-burst", "7", "--duplicate-window", "60",
-                                    "--first-day", "2026-01-31", "--trust-forwarded-for", "--quiet"},
+    ASSERT_TRUE(parseServerOptions({"--threads",
+                                    "4",
+                                    "--writers",
+                                    "3",
+                                    "--per-address",
+                                    "10",
+                                    "--submit-rate",
+                                    "0.5",
+                                    "--submit-burst",
+                                    "3",
+                                    "--read-rate",
+                                    "0",
+                                    "--read-burst",
+                                    "7",
+                                    "--duplicate-window",
+                                    "60",
+                                    "--first-day",
+                                    "2026-01-31",
+                                    "--trust-forwarded-for",
+                                    "--quiet"},
                                    &o, &error))
         << error;
     EXPECT_EQ(o.threads, 4);
+    EXPECT_EQ(o.writers, 3);
     EXPECT_EQ(o.per_address, 10);
     EXPECT_DOUBLE_EQ(o.submit_rate, 0.5);
     EXPECT_DOUBLE_EQ(o.submit_burst, 3);
@@ -96,6 +114,8 @@ TEST(ServerOptions, BadValuesAreRefusedWithAReason) {
         {"--verbose"},
         {"8642"},
         {"--threads", "0"},
+        {"--writers", "0"},
+        {"--writers", "33"},
         {"--submit-rate", "-1"},
         {"--read-rate", "fast"},
         {"--first-day", "2026-02-30"},
@@ -221,8 +241,8 @@ TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
     auto [code, listed] = runToEnd("list --db " + db);
     EXPECT_EQ(code, 0) << listed;
     std::smatch ace;
-    ASSERT_TRUE(std::regex_search(listed, ace,
-                                  std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no +-\n")))
+    ASSERT_TRUE(std::regex_search(
+        listed, ace, std::regex("\n([0-9]+) +[0-9T:Z-]+ +ACE +3 +1500 +2\\.50 +- +127\\.0\\.0\\.1 +no +-\n")))
         << listed;
     std::string id = ace[1];
     EXPECT_EQ(runToEnd("list --name BOB --db " + db).second.find("ACE"), std::string::npos);
@@ -253,7 +273,7 @@ TEST(ServerProcess, OperatorCommandsWorkBesideARunningServer) {
     EXPECT_EQ(help_code, 0);
     for (const char* word : {"list", "hide ID", "show ID", "delete ID", "ban name|address", "unban", "bans",
                              "prune DAYS", "backup FILE", "--db", "postgresql://", "--submit-rate", "--read-rate",
-                             "--per-address", "--threads", "/healthz", "/metrics", "SIGTERM"})
+                             "--per-address", "--threads", "--writers", "/healthz", "/metrics", "SIGTERM"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -3,10 +3,12 @@
 // wrote in between must make the next answer a rebuild.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <pqxx/pqxx>
 #include <thread>
 #include <vector>
@@ -76,7 +78,7 @@ protected:
     }
 
     // What a cache that has never seen these runs reads from the database.
-    std::string rebuilt() { return TableCache(*store, kSize, verified_only).get(now)->json; }
+    std::string rebuilt() { return TableCache(*store, kSize, verified_only).get(now)->json(); }
 
     static constexpr int kSize = 5;  // small, so a few runs already push rows off the end
     support::TempDir dir;
@@ -97,7 +99,7 @@ TEST_P(ServerTables, RankedInRunsAreWhatARebuildReads) {
         open(only_verified);
         if (!store) return;
         send({{"ANN", 500, "a"}, {"BOB", 300, "b"}});
-        ASSERT_EQ(refresher->checks(), 1) << "the first answer reads the empty cache's tables";
+        ASSERT_EQ(cache->builds(), 1) << "the first answers read the empty cache's tables";
         struct Step {
             const char* what;
             std::vector<Sent> runs;
@@ -113,9 +115,10 @@ TEST_P(ServerTables, RankedInRunsAreWhatARebuildReads) {
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            auto answers = send(step.runs);
-            EXPECT_EQ(refresher->checks(), 1) << "ranked in without a database read";
-            EXPECT_EQ(answers.back().tables->json, rebuilt());
+            send(step.runs);
+            // The batches may have gone to several writers: the tables of the last commit hold them all.
+            EXPECT_EQ(cache->atLeast(store->committed(), now)->json(), rebuilt());
+            EXPECT_EQ(cache->builds(), 1) << "ranked in without a database read";
         }
         EXPECT_TRUE(send({{"CHEAT", 1, "n"}})[0].stored.banned);
         EXPECT_TRUE(send({{"JON", 950, "j"}})[0].stored.duplicate);
@@ -135,7 +138,7 @@ TEST_P(ServerTables, WritesBesideTheBatchAndTimeMakeItARebuild) {
     ASSERT_TRUE(other->setHidden(other->list({"ANN", "", 1}).at(0).id, true));
     auto answers = send({{"CAT", 400, "c"}});
     EXPECT_GT(refresher->checks(), checks);
-    EXPECT_EQ(answers[0].tables->json, rebuilt());
+    EXPECT_EQ(answers[0].tables->json(), rebuilt());
     EXPECT_EQ(answers[0].tables->alltime.entries.size(), 2u) << "BOB and CAT; ANN is hidden";
 
     // Ten seconds before a week has passed the first runs are still in the week, and a batch is
@@ -150,8 +153,198 @@ TEST_P(ServerTables, WritesBesideTheBatchAndTimeMakeItARebuild) {
     // ... and eleven seconds later, on the same day, they have left it: the weekly table must lose them.
     now = kNoon + 7 * kDay + 1;
     answers = send({{"FAY", 50, "f"}});
-    EXPECT_EQ(answers[0].tables->json, rebuilt());
+    EXPECT_EQ(answers[0].tables->json(), rebuilt());
     EXPECT_EQ(answers[0].tables->weekly.entries.size(), 3u) << "DAN, EVE and FAY";
+}
+
+// Polls `done` for up to five seconds.
+template <typename Done>
+bool soon(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+// What a commit stored, as told to the cache by a watch: its revision and its new entries.
+struct Commit {
+    std::int64_t revision = 0;
+    std::vector<ScoreEntry> added;
+};
+
+Commit commitRuns(ScoreStore& store, const std::vector<Sent>& runs, std::int64_t now) {
+    std::vector<NewRun> in;
+    for (const Sent& r : runs)
+        in.push_back({{r.name, 3, r.score, "v1.6.0", 2.5, r.daily, "{}"}, "10.0.0.2", r.digest, ""});
+    Commit c;
+    auto stored = store.addAll(in, now, now - kDay, &c.revision);
+    c.added = addedEntries(in, stored, now);
+    return c;
+}
+
+TEST_P(ServerTables, ChangesHeardOutOfOrderRankInOnlyOnceTheOneBeforeIsIn) {
+    open(false);
+    if (!store) return;
+    send({{"ANN", 500, "a"}, {"BOB", 300, "b"}});
+    long builds = cache->builds();
+    std::string error;
+    auto other = ScoreStore::open(target, &error);  // another instance's
+    ASSERT_TRUE(other) << error;
+    Commit first = commitRuns(*other, {{"CAT", 900, "c"}, {"DAN", 100, "d"}}, now);
+    Commit second = commitRuns(*other, {{"EVE", 700, "e"}, {"CAT", 900, "c"}}, now);  // CAT again: a duplicate
+    ASSERT_EQ(second.added.size(), 1u);
+
+    cache->heard(second.revision, &second.added);
+    EXPECT_FALSE(cache->cached(second.revision, now)) << "the commit before it is not in yet";
+    cache->heard(first.revision, &first.added);
+    auto tables = cache->cached(second.revision, now);
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(tables->json(), rebuilt());
+    EXPECT_EQ(cache->builds(), builds);
+
+    // A change told without its entries (an operator's) cannot be ranked in, nor anything after it.
+    ASSERT_TRUE(other->setHidden(tables->alltime.entries.at(0).id, true));
+    std::int64_t hidden = other->revision();
+    Commit after = commitRuns(*other, {{"FAY", 800, "f"}}, now);
+    cache->heard(hidden, nullptr);
+    cache->heard(after.revision, &after.added);
+    EXPECT_FALSE(cache->cached(hidden, now));
+    EXPECT_EQ(cache->atLeast(after.revision, now)->json(), rebuilt());
+    EXPECT_EQ(cache->builds(), builds + 1);
+}
+
+// One server instance's part in the submissions: a store with several writers, cached tables
+// that its watch (on PostgreSQL) keeps up with other instances' commits, and a queue.
+struct Instance {
+    Instance(const std::string& target, int table_size) {
+        std::string error;
+        store = ScoreStore::open(target, &error, 4);
+        EXPECT_TRUE(store) << error;
+        if (!store) return;
+        if (isPostgresUrl(target)) watch = std::make_unique<RevisionWatch>(target);
+        cache = std::make_unique<TableCache>(*store, table_size, false, watch.get());
+        if (watch)
+            watch->onHeard(
+                [this](std::int64_t revision, const std::vector<ScoreEntry>* added) { cache->heard(revision, added); });
+        refresher = std::make_unique<TableRefresher>(*cache);
+        queue = std::make_unique<SubmitQueue>(
+            *store, *refresher, [] { return kNoon; }, kDay, [](std::function<void()> work) { work(); });
+    }
+    ~Instance() {
+        queue.reset();
+        refresher.reset();
+        if (watch) watch->onHeard(nullptr);
+    }
+    std::unique_ptr<ScoreStore> store;
+    std::unique_ptr<RevisionWatch> watch;
+    std::unique_ptr<TableCache> cache;
+    std::unique_ptr<TableRefresher> refresher;
+    std::unique_ptr<SubmitQueue> queue;
+};
+
+std::future<Answer> submitTo(Instance& to, const Sent& sent) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    NewRun run;
+    run.run = {sent.name, 3, sent.score, "v1.6.0", 2.5, "", "{}"};
+    run.address = "127.0.0.1";
+    run.digest = sent.digest;
+    to.queue->submit(
+        run, [promise](const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& error) {
+            EXPECT_TRUE(stored) << error;
+            promise->set_value({stored ? *stored : StoredRun{}, tables});
+        });
+    return promise->get_future();
+}
+
+bool holds(const Tables& tables, std::int64_t id) {
+    const auto& rows = tables.alltime.entries;
+    return std::any_of(rows.begin(), rows.end(), [&](const ScoreEntry& e) { return e.id == id; });
+}
+
+// Clients send to two instances at once, each run only after its previous answer came; every
+// answer must show every run acknowledged (by either instance) before it was sent, and a body
+// sent to both instances at the same moment is stored once, both answers naming that run.
+TEST_P(ServerTables, TwoInstancesWithSeveralWritersAnswerWithEveryRunAcknowledgedBefore) {
+    target = freshDatabase(GetParam(), dir, "two.sqlite");
+    if (target.empty()) GTEST_SKIP() << "no PostgreSQL here: ctest starts one (tests/postgres_fixture.sh)";
+    constexpr int kClients = 8, kRuns = 24, kTable = 1000;  // every run fits in the table
+    Instance a(target, kTable), b(target, kTable);
+    ASSERT_TRUE(a.store && b.store);
+    // BEGIN IMMEDIATE makes a SQLite file's writers take turns: it gets one whatever is asked.
+    EXPECT_EQ(a.store->writers(), std::string(GetParam()) == "sqlite" ? 1u : 4u);
+    if (a.watch) {
+        ASSERT_TRUE(soon([&] { return a.watch->newest() && b.watch->newest(); }));
+    }
+    Instance* instances[] = {&a, &b};
+
+    std::mutex mutex;
+    std::vector<std::int64_t> acknowledged;
+    std::atomic<int> missing{0}, twice{0}, unlike{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < kRuns; ++i) {
+                std::vector<std::int64_t> before;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    before = acknowledged;
+                }
+                std::string tag = std::to_string(c) + "-" + std::to_string(i);
+                Sent sent{"P" + tag, 100 + c * kRuns + i, "digest-" + tag};
+                std::vector<Answer> answers;
+                if (i % 4 == 3) {  // the same body to both at once
+                    auto first = submitTo(a, sent), second = submitTo(b, sent);
+                    answers = {first.get(), second.get()};
+                    if (answers[0].stored.id != answers[1].stored.id) ++unlike;
+                    if (answers[0].stored.duplicate == answers[1].stored.duplicate) ++twice;
+                } else {
+                    answers = {submitTo(*instances[(c + i) % 2], sent).get()};
+                }
+                for (const Answer& answer : answers) {
+                    if (!answer.tables) continue;
+                    if (!holds(*answer.tables, answer.stored.id)) ++missing;
+                    for (std::int64_t id : before)
+                        if (!holds(*answer.tables, id)) ++missing;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                acknowledged.push_back(answers[0].stored.id);
+            }
+        });
+    for (std::thread& t : clients) t.join();
+    EXPECT_EQ(missing, 0) << "answers whose tables miss a run acknowledged before they were sent";
+    EXPECT_EQ(unlike, 0) << "a body sent to both instances got two runs";
+    EXPECT_EQ(twice, 0) << "not exactly one of the two answers is the duplicate";
+    EXPECT_EQ(a.store->count(), kClients * kRuns);
+
+    // Once quiet, both hold exactly what the database holds.
+    std::int64_t last = a.store->revision();
+    std::string rebuilt = TableCache(*a.store, kTable).get(kNoon)->json();
+    for (Instance* in : instances) EXPECT_EQ(in->cache->atLeast(last, kNoon)->json(), rebuilt);
+}
+
+TEST(ServerAnnouncement, EntriesComeBackAsTheyWereAndOversizedOrForeignTextIsRefused) {
+    std::vector<ScoreEntry> added = {{41, "ACE", 3, 1500, kNoon, false},
+                                     {42, "a \"b\\c, d;", 12, 99999, kNoon, false},
+                                     {43, "\xc3\xa9l\xc3\xa8ve \xe2\x98\x85", 1, 30, kNoon, false}};
+    for (size_t n : {size_t{0}, size_t{1}, added.size()}) {
+        std::vector<ScoreEntry> some(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(n));
+        auto text = announcement(some);
+        ASSERT_TRUE(text);
+        auto back = announced(*text);
+        ASSERT_TRUE(back) << *text;
+        ASSERT_EQ(back->size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ((*back)[i].id, some[i].id);
+            EXPECT_EQ((*back)[i].name, some[i].name);
+            EXPECT_EQ((*back)[i].level, some[i].level);
+            EXPECT_EQ((*back)[i].score, some[i].score);
+            EXPECT_EQ((*back)[i].submitted_at, kNoon);
+        }
+    }
+    std::vector<ScoreEntry> many(200, {1234567, "SIXTEEN BYTES 16", 999, 2000000000, kNoon, false});
+    EXPECT_FALSE(announcement(many)) << "a notification holds less than 8000 bytes";
+    for (const char* text : {"", "x", "5 1,2", "5 1,2,3,zz", "5 1,2,3,414", "5 1,2,3,41 "})
+        EXPECT_FALSE(announced(text)) << text;
 }
 
 }  // namespace

@@ -21,14 +21,22 @@ using namespace sdltest;
 
 namespace {
 
-// Pixels of the tag's yellow in a band of the window (design units, y up; the window is the
-// design area at 1:1).
-int yellow_in(const Texture& shot, float left, float bottom, float right, float top) {
+// Pixels near `colour` in a band of the window (design units, y up; the window is the design
+// area at 1:1).
+int colour_in(const Texture& shot, Color4B colour, int tolerance, float left, float bottom, float right, float top) {
     int n = 0;
     for (int y = static_cast<int>(800 - top); y < static_cast<int>(800 - bottom); ++y)
         for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x)
-            n += near(pixel(shot, x, y), {255, 220, 40, 255}, 40) ? 1 : 0;
+            n += near(pixel(shot, x, y), colour, tolerance) ? 1 : 0;
     return n;
+}
+
+// The tag's yellow, and the keyboard cursor's gold line.
+int yellow_in(const Texture& shot, float left, float bottom, float right, float top) {
+    return colour_in(shot, {255, 220, 40, 255}, 40, left, bottom, right, top);
+}
+int gold_in(const Texture& shot, float left, float bottom, float right, float top) {
+    return colour_in(shot, {255, 214, 90, 255}, 10, left, bottom, right, top);
 }
 
 TEST(SdlScoresReplay, TagsStandOnTheirRowsRightOfTheText) {
@@ -75,15 +83,6 @@ TEST(SdlScoresReplay, TagsStandOnTheirRowsRightOfTheText) {
             EXPECT_EQ(tag, 0) << "no tag";
         EXPECT_EQ(yellow_in(*shot, 55, bottom, 300, top), 0) << "the tag keeps clear of the row's text";
     }
-}
-
-// Pixels of the keyboard cursor's gold line in a band of the window (design units, y up).
-int gold_in(const Texture& shot, float left, float bottom, float right, float top) {
-    int n = 0;
-    for (int y = static_cast<int>(800 - top); y < static_cast<int>(800 - bottom); ++y)
-        for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x)
-            n += near(pixel(shot, x, y), {255, 214, 90, 255}, 10) ? 1 : 0;
-    return n;
 }
 
 // The pointer over a tag lights it; the keys bring the cursor onto a tag, its frame drawn

@@ -65,9 +65,7 @@ TEST(SdlScoresReplay, TagsStandOnTheirRowsRightOfTheText) {
         node.change_state(STATE_SCORES);
         node.show_scores();
         for (int i = 0; i < 40; ++i) platform.frame(app);
-        std::string path = dir / "scores.png";
-        if (const char* keep = std::getenv("HALCYRA_SCORES_SHOT")) path = keep;
-        shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        shot = windowShot(platform, dir / "scores.png", "HALCYRA_SCORES_SHOT");
         app.level->release();
     }
     setWallClock(nullptr);
@@ -142,9 +140,7 @@ TEST(SdlScoresReplay, ThePointerLightsATagTheCursorShowsOnOneAndThePadsAPressesI
         for (int i = 0; i < 3; ++i) key(SDLK_UP);  // the cursor shows on Continue, the switch, CAT's tag
         ASSERT_TRUE(node.input.focus.focused());
         ASSERT_EQ(node.input.focus.focused(), node.scores.local_tags.back().widget);
-        std::string path = dir / "cursor.png";
-        if (const char* keep = std::getenv("HALCYRA_SCORES_SHOT")) path = keep;
-        shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        shot = windowShot(platform, dir / "cursor.png", "HALCYRA_SCORES_SHOT");
 
         VirtualPad pad;
         ASSERT_TRUE(pad.ready()) << SDL_GetError();

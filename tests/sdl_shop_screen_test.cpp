@@ -59,9 +59,7 @@ protected:
         EXPECT_EQ(node.state(), STATE_SHOP);
         arrange(node);
         for (int i = 0; i < 30; ++i) platform.frame(app);
-        std::string path = dir_ / "shop.png";
-        if (const char* keep = std::getenv("HALCYRA_SHOP_SHOT")) path = keep;
-        auto shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        auto shot = windowShot(platform, dir_ / "shop.png", "HALCYRA_SHOP_SHOT");
         app.level->release();
         return shot;
     }

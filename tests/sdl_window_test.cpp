@@ -274,9 +274,7 @@ TEST(SdlSmallestWindow, HoldsTheSmallestTextAtFivePixelsOrMore) {
         node.change_state(STATE_SCORES);
         node.show_scores();
         for (int i = 0; i < 40; ++i) platform.frame(app);
-        std::string path = dir / "smallest.png";
-        if (const char* keep = std::getenv("HALCYRA_WINDOW_SHOT")) path = keep;
-        shot = platform.screenshot(path) ? readPNG(path) : nullptr;
+        shot = windowShot(platform, dir / "smallest.png", "HALCYRA_WINDOW_SHOT");
         app.level->release();
     }
     setWallClock(nullptr);

@@ -115,6 +115,14 @@ inline std::shared_ptr<engine::Texture> readPNG(const std::string& path) {
     return engine::Texture::fromPNG(bytes, path);
 }
 
+// The window written as a PNG to `path`, or to the file the environment variable `keep` names
+// (to look at it afterwards), and read back; nothing when it could not be written.
+inline std::shared_ptr<engine::Texture> windowShot(engine::sdl::SdlPlatform& platform, std::string path,
+                                                   const char* keep) {
+    if (const char* wanted = std::getenv(keep)) path = wanted;
+    return platform.screenshot(path) ? readPNG(path) : nullptr;
+}
+
 inline engine::Color4B pixel(const engine::Texture& image, int x, int y) {
     const uint8_t* p = image.pixels().data() + (static_cast<size_t>(y) * image.width() + x) * 4;
     return {p[0], p[1], p[2], p[3]};

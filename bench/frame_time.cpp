@@ -42,6 +42,8 @@ struct Frame {
     long index;
     int state;
     uint64_t uploads;  // textures uploaded during this frame
+    uint64_t uploaded_pixels;  // pixels sent by uploads during this frame (a strip of a picture counts)
+    double ahead_ms;  // of ms, the uploads after the present of pictures not shown yet
     engine::sdl::SdlRenderer::FrameStats drawn;
 };
 
@@ -194,9 +196,11 @@ int main(int argc, char** argv) {
         for (; frame < frames; ++frame) {
             bot.act();
             uint64_t uploads = platform.renderer().uploadCount();
+            uint64_t pixels = platform.renderer().uploadedPixels();
             if (!platform.frame(app)) break;
             costs.push_back({platform.lastFrameWorkSeconds() * 1000, platform.lastPresentSeconds() * 1000, frame,
                              app.node()->state(), platform.renderer().uploadCount() - uploads,
+                             platform.renderer().uploadedPixels() - pixels, platform.lastAheadSeconds() * 1000,
                              platform.renderer().lastFrame()});
             if (with_floor && frame > 0) empty_frames.push_back(empty_frame(platform));
         }
@@ -253,30 +257,41 @@ int main(int argc, char** argv) {
     for (const Frame& c : costs) {
         if (c.state != previous && std::find(seen.begin(), seen.end(), c.state) == seen.end()) {
             seen.push_back(c.state);
-            std::printf("  first frame of state %d (frame %ld): %.2f ms (present %.2f ms), %llu uploads\n", c.state,
-                        c.index, c.ms, c.present_ms, static_cast<unsigned long long>(c.uploads));
+            std::printf(
+                "  first frame of state %d (frame %ld): %.2f ms (present %.2f ms, ahead %.2f ms), %llu uploads "
+                "(%.0f kpixels)\n",
+                c.state, c.index, c.ms, c.present_ms, c.ahead_ms, static_cast<unsigned long long>(c.uploads),
+                static_cast<double>(c.uploaded_pixels) / 1e3);
         }
         previous = c.state;
     }
-    // frames that uploaded a picture: ahead of its first show, or one let go of and drawn again
+    // frames that uploaded pixels: ahead of a picture's first show (a strip of one counts), or one
+    // let go of and drawn again; and what the uploads after the present cost
     long uploading = 0;
     const Frame* slowest_upload = nullptr;
+    std::vector<double> ahead;
     for (const Frame& c : costs) {
-        if (c.uploads == 0) continue;
+        if (c.uploaded_pixels == 0) continue;
         ++uploading;
+        ahead.push_back(c.ahead_ms);
         if (!slowest_upload || c.ms > slowest_upload->ms) slowest_upload = &c;
     }
-    if (slowest_upload)
+    if (slowest_upload) {
+        std::sort(ahead.begin(), ahead.end());
         std::printf(
-            "  %ld frames uploaded; the slowest, frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads\n",
-            uploading, slowest_upload->index, slowest_upload->ms, slowest_upload->present_ms, slowest_upload->state,
-            static_cast<unsigned long long>(slowest_upload->uploads));
+            "  %ld frames uploaded, their uploads after the present: p50 %.2f ms, max %.2f ms; the slowest, frame %ld: "
+            "%.2f ms (present %.2f ms, ahead %.2f ms), state %d, %.0f kpixels\n",
+            uploading, percentile(ahead, 50), ahead.back(), slowest_upload->index, slowest_upload->ms,
+            slowest_upload->present_ms, slowest_upload->ahead_ms, slowest_upload->state,
+            static_cast<double>(slowest_upload->uploaded_pixels) / 1e3);
+    }
     std::sort(costs.begin(), costs.end(), [](const Frame& a, const Frame& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < costs.size() && i < 8; ++i)
-        std::printf("  slow frame %ld: %.2f ms (present %.2f ms), state %d, %llu uploads, %llu draws, %.2f Mpixels\n",
-                    costs[i].index, costs[i].ms, costs[i].present_ms, costs[i].state,
-                    static_cast<unsigned long long>(costs[i].uploads),
-                    static_cast<unsigned long long>(costs[i].drawn.draws),
-                    static_cast<double>(costs[i].drawn.pixels) / 1e6);
+        std::printf(
+            "  slow frame %ld: %.2f ms (present %.2f ms, ahead %.2f ms), state %d, %llu uploads (%.0f kpixels), %llu "
+            "draws, %.2f Mpixels\n",
+            costs[i].index, costs[i].ms, costs[i].present_ms, costs[i].ahead_ms, costs[i].state,
+            static_cast<unsigned long long>(costs[i].uploads), static_cast<double>(costs[i].uploaded_pixels) / 1e3,
+            static_cast<unsigned long long>(costs[i].drawn.draws), static_cast<double>(costs[i].drawn.pixels) / 1e6);
     return 0;
 }

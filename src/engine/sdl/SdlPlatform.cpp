@@ -243,9 +243,11 @@ bool SdlPlatform::frame(Application& app) {
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
     if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
+    const auto uploaded = std::chrono::steady_clock::now();
     if (frames_run_ % 60 == 0) evictIdle();
     last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
+    last_ahead_seconds_ = std::chrono::duration<double>(uploaded - presented).count();
     if (frames_run_ == 1)  // the start-up tool reads this against the moment it started us
         log("sdl: first frame presented at %lld ns (steady clock)",
             static_cast<long long>(
@@ -269,15 +271,30 @@ void SdlPlatform::afterFirstFrame() {
     text_library_ = std::async(std::launch::async, [] { TtfLibrary::load(); });
 }
 
-// One picture a frame, so the screens that show them later (the shop, the score screens, the
-// overlays) cost no upload when they first open. Cheap to look for: the cache holds a few dozen.
+// The pictures no frame has drawn yet go up a little each frame, so the screens that show them
+// later (the shop, the score screens, the overlays) cost no upload when they first open, and no
+// frame of the menu pays for a whole screen's picture. Cheap to look for: the cache holds a few dozen.
 void SdlPlatform::uploadAhead() {
     if (ahead_done_at_ == textures().additions()) return;  // nothing new since every one was uploaded
     uint64_t additions = textures().additions();
+    uint64_t budget = kAheadBytesPerFrame;
+    std::vector<std::shared_ptr<Texture>> waiting;
     for (const auto& texture : textures().decoded()) {
         // one let go of after it was shown comes back when it is drawn again, not ahead
         if (drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
-        drawer_->upload(*texture);
+        waiting.push_back(texture);
+    }
+    // the small ones first (fonts, bars, buttons: play's first frame draws some), then a screen's
+    // picture a strip at a time
+    std::stable_partition(waiting.begin(), waiting.end(), [](const auto& texture) {
+        return static_cast<uint64_t>(texture->width()) * static_cast<uint64_t>(texture->height()) * 4 <=
+               kAheadBytesPerFrame;
+    });
+    for (const auto& texture : waiting) {
+        if (budget == 0) break;
+        budget -= std::min(budget, drawer_->uploadAhead(texture, budget));
+    }
+    if (!waiting.empty()) {
         trim_pending_ = true;
         return;
     }

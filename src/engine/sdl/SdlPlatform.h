@@ -53,6 +53,8 @@ public:
     double lastFrameWorkSeconds() const { return last_work_seconds_; }
     // The part of it spent in SDL_RenderPresent: the renderer carrying out the frame's drawing.
     double lastPresentSeconds() const { return last_present_seconds_; }
+    // The part of it spent after the present uploading pictures ahead of their first show.
+    double lastAheadSeconds() const { return last_ahead_seconds_; }
     // Handles one event as the loop would (tests push their own).
     void handleEvent(const SDL_Event& event, Application& app);
     // Writes what the window shows now as a PNG.
@@ -95,8 +97,11 @@ private:
     void waitForNextFrame();
     // What the first frame does not show is done after it is on the screen.
     void afterFirstFrame();
-    // Uploads one decoded picture that no frame has drawn yet.
+    // Uploads a part of the decoded pictures that no frame has drawn yet.
     void uploadAhead();
+    // What uploadAhead sends in a frame: a third of a screen's picture (480 x 800), well under a
+    // millisecond for a software GL driver.
+    static constexpr uint64_t kAheadBytesPerFrame = 512 * 1024;
     // Lets go of the pictures of screens left a while ago (SdlRenderer::evictIdle).
     void evictIdle();
     // The sound, once its device is open, takes over from the stand-in.
@@ -132,6 +137,7 @@ private:
     uint64_t ahead_done_at_ = UINT64_MAX;  // pictures were uploaded (and their pixels let go) since the last trim
     double last_work_seconds_ = 0;
     double last_present_seconds_ = 0;
+    double last_ahead_seconds_ = 0;
 };
 
 }  // namespace engine::sdl

@@ -69,6 +69,12 @@ bool setBlending(GpuTexture& gpu, uint8_t alpha) {
     return blend == SDL_BLENDMODE_BLEND;
 }
 
+bool allOpaque(const uint8_t* rgba, size_t bytes) {
+    for (size_t i = 3; i < bytes; i += 4)
+        if (rgba[i] != 255) return false;
+    return bytes > 0;
+}
+
 bool allOpaque(const std::vector<uint8_t>& rgba) {
     for (size_t i = 3; i < rgba.size(); i += 4)
         if (rgba[i] != 255) return false;
@@ -191,6 +197,7 @@ void SdlRenderer::draw(const DrawList& list) {
     // What an opaque picture over the whole letterbox (a screen's background) hides is not drawn,
     // nor is the clear under it when there are no bars to paint black.
     const auto& commands = list.commands();
+    finishStripsDrawnIn(commands);
     size_t first = lastCover(commands);
     if (first == commands.size()) {
         first = 0;
@@ -233,6 +240,7 @@ bool SdlRenderer::holds(const Texture& texture) const {
 }
 
 SDL_Texture* SdlRenderer::upload(Texture& texture) {
+    if (strips_.texture.get() == &texture) finishStrips();  // drawn before its last strip was in
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
     bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
     if (ours && texture.backend_version == texture.version()) return gpu->texture;
@@ -279,6 +287,93 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     texture.backend_version = texture.version();
     ++upload_count_;
     return gpu->texture;
+}
+
+uint64_t SdlRenderer::uploadAhead(const std::shared_ptr<Texture>& texture, uint64_t budget) {
+    if (strips_.texture && strips_.texture != texture) return 0;  // that one is finished first
+    if (strips_.texture) {
+        const uint64_t pitch = static_cast<uint64_t>(texture->width()) * 4;
+        sendStrip(static_cast<int>(std::max<uint64_t>(1, budget / pitch)));
+        return budget;  // a shorter last strip lets the decoded pixels go, which costs about as much
+    }
+    if (holds(*texture) || texture->empty()) return 0;
+    const uint64_t bytes = static_cast<uint64_t>(texture->width()) * static_cast<uint64_t>(texture->height()) * 4;
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture->backend_handle);
+    const bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
+    // a small one, and one held here whose sampling alone changed, at once
+    if (bytes <= budget || ours) {
+        upload(*texture);
+        return std::min(bytes, budget);
+    }
+    if (texture->pixelsDropped() && !texture->restorePixels()) return 0;
+    if (oneColour(texture->pixels())) {  // a single pixel
+        upload(*texture);
+        return budget;
+    }
+    SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                             texture->width(), texture->height());
+    if (!created) {
+        log("sdl: cannot create a %dx%d texture for '%s': %s", texture->width(), texture->height(),
+            texture->name().c_str(), SDL_GetError());
+        return budget;
+    }
+    SDL_SetTextureBlendMode(created, SDL_BLENDMODE_BLEND);
+    gpu = std::make_shared<GpuTexture>();
+    gpu->texture = created;
+    gpu->owner = token_;
+    gpu->width = texture->width();
+    gpu->height = texture->height();
+    gpu->screen_sized =
+        gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
+    gpu->restorable = texture->fromFile();
+    uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
+                   uploads_.end());
+    uploads_.push_back(gpu);
+    texture->backend_handle = gpu;  // not held yet: its version is set by the last strip
+    strips_ = {texture, gpu, 0, true, {}};
+    // A picture the game decoded itself is not packed yet, and packing a screen's picture takes
+    // milliseconds: a worker does it while the strips go up (they only read the pixels, too).
+    if (texture->fromFile() && texture->packedBytes() == 0)
+        strips_.packing = std::async(std::launch::async, [picture = texture.get()] { picture->packPixels(); });
+    return budget;  // creating it is this call's work
+}
+
+void SdlRenderer::sendStrip(int rows) {
+    Texture& texture = *strips_.texture;
+    const int pitch = texture.width() * 4;
+    const int first = strips_.next_row;
+    rows = std::min(rows, texture.height() - first);
+    const SDL_Rect rect{0, first, texture.width(), rows};
+    const uint8_t* start = texture.pixels().data() + static_cast<size_t>(first) * static_cast<size_t>(pitch);
+    SDL_UpdateTexture(strips_.gpu->texture, &rect, start, pitch);
+    strips_.opaque = strips_.opaque && allOpaque(start, static_cast<size_t>(rows) * static_cast<size_t>(pitch));
+    uploaded_pixels_ += static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(rows);
+    strips_.next_row = first + rows;
+    if (strips_.next_row < texture.height()) return;
+    // all in: held from now on, as upload() would have left it
+    GpuTexture& gpu = *strips_.gpu;
+    gpu.opaque = strips_.opaque;
+    gpu.nearest = texture.nearest();
+    applySampling(gpu);
+    texture.backend_version = texture.version();
+    if (strips_.packing.valid()) strips_.packing.get();
+    texture.dropPixels();
+    ++upload_count_;
+    strips_ = {};
+}
+
+void SdlRenderer::finishStrips() {
+    if (strips_.texture) sendStrip(strips_.texture->height());
+}
+
+void SdlRenderer::finishStripsDrawnIn(const std::vector<DrawCommand>& commands) {
+    if (!strips_.texture) return;
+    for (const DrawCommand& c : commands) {
+        if (c.texture == strips_.texture.get()) {
+            finishStrips();  // before lastCover() asks whether it is opaque
+            return;
+        }
+    }
 }
 
 bool SdlRenderer::evicted(const Texture& texture) const {

@@ -7,6 +7,7 @@
 // filtering (the same pixels, cheaper), and quads that cover no pixel of the clip are not sent.
 #include <SDL.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,13 @@ public:
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
     bool holds(const Texture& texture) const;  // its current version, uploaded here
+    // Uploads a picture no frame has drawn yet, paced for the frames of a menu: sends at most
+    // about `budget` bytes of its pixels and returns the bytes spent. One larger than the budget
+    // goes up over several calls: its texture is created in a call of its own (the driver fills
+    // a new texture's memory, which costs about as much as sending it), then its rows in strips.
+    // It is held once its last strip is in; drawn before that, the rest is sent at once. One
+    // picture at a time goes in strips: asked for another meanwhile, this sends nothing.
+    uint64_t uploadAhead(const std::shared_ptr<Texture>& texture, uint64_t budget);
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
     const FrameStats& lastFrame() const { return stats_; }  // since the last clear()
@@ -110,6 +118,11 @@ private:
     // clip of the scene (commands.size() when none does).
     size_t lastCover(const std::vector<DrawCommand>& commands) const;
     void clearNow() const;
+    // The picture going up in strips (uploadAhead): the next strip of at most `rows` rows, all
+    // that is left, and the rest at once when a frame draws it before then.
+    void sendStrip(int rows);
+    void finishStrips();
+    void finishStripsDrawnIn(const std::vector<DrawCommand>& commands);
     void drawQuad(const DrawCommand& command);
     void drawGeometry(const DrawCommand& command, GpuTexture& gpu);
     void pushClip(Rect design_rect);
@@ -132,6 +145,14 @@ private:
     SDL_Renderer* renderer_;
     std::shared_ptr<int> token_;  // textures uploaded here hold a weak reference to it
     std::vector<std::weak_ptr<GpuTexture>> uploads_;
+    struct Strips {
+        std::shared_ptr<Texture> texture;  // null when no picture is going up in strips
+        std::shared_ptr<GpuTexture> gpu;
+        int next_row = 0;
+        bool opaque = true;  // of the rows sent so far
+        std::future<void> packing;  // its packed copy (Texture::packPixels) being made, if it had none
+    };
+    Strips strips_;
     uint64_t upload_count_ = 0;
     uint64_t uploaded_pixels_ = 0;
     Rect letterbox_{0, 0, 480, 800};

@@ -2,6 +2,8 @@
 // pixels of a screenshot taken with SDL's offscreen driver and the software renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Label.h"
 #include "engine/NativeBridge.h"
 #include "engine/Platform.h"
@@ -648,4 +650,117 @@ TEST_F(SdlRender, AnOpaqueScreenHidesWhatIsUnderItButNotTheBars) {
         EXPECT_TRUE(near(at(200, 200), {0, 255, 0, 255})) << "drawn after the screen";
         EXPECT_TRUE(near(pixel(*shot, 0, 0), c.corner, 1)) << "the warm-up's pixel is painted over";
     }
+}
+
+// A screen's picture uploaded ahead goes to the driver over several calls: its texture first,
+// then its rows a strip at a time. It counts as held only once the last strip is in, a frame that
+// draws it before then sends the rest at once, and either way it draws pixel for pixel what the
+// file holds and, opaque, hides what is under it (its opacity gathered over the strips).
+TEST_F(SdlRender, APictureUploadedAheadInStripsIsHeldWhenAllAreInAndDrawsWhole) {
+    constexpr int kW = 480, kH = 800, kStripRows = 100;
+    constexpr uint64_t kBudget = kW * 4 * kStripRows;
+    struct Case {
+        const char* what;
+        int calls_before_drawn;  // uploadAhead calls: the first creates the texture, each after sends a strip
+        bool translucent_last_row;
+        uint64_t skipped;  // the red sprite under it, hidden when it is opaque
+    };
+    const Case cases[] = {
+        {"all strips in before it is drawn", 1 + kH / kStripRows, false, 1},
+        {"drawn after two strips", 3, false, 1},
+        {"drawn before any strip", 1, false, 1},
+        {"a translucent pixel in the last strip", 1 + kH / kStripRows, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rgba(kW * kH * 4);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint8_t* p = &rgba[(y * kW + x) * 4];
+                p[0] = static_cast<uint8_t>(y), p[1] = static_cast<uint8_t>(y / 4), p[2] = static_cast<uint8_t>(x);
+                p[3] = 255;
+            }
+        const size_t translucent = ((kH - 1) * kW + 7) * 4;
+        if (c.translucent_last_row) rgba[translucent + 3] = 200;
+        ASSERT_TRUE(writePNG(dir_ / "screen.png", rgba.data(), kW, kH));
+        textures().clear();
+        sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        std::shared_ptr<Sprite> screen;
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            add(scene, solid({255, 0, 0, 255}, 20, 20), 100, 700);
+            screen = add(scene, textures().get("screen.png"), 240, 400);
+            screen->setVisible(false);
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        sdl::SdlRenderer& renderer = platform.renderer();
+        auto picture = textures().get("screen.png");
+        auto other = solid({0, 0, 255, 255}, 300, 300);  // asked for while the strips go up: they go on
+        const uint64_t pixels = renderer.uploadedPixels(), uploads = renderer.uploadCount();
+        for (int call = 0; call < c.calls_before_drawn; ++call) {
+            const uint64_t before = renderer.uploadedPixels();
+            EXPECT_FALSE(renderer.holds(*picture)) << "call " << call;
+            EXPECT_EQ(renderer.uploadAhead(call % 2 ? other : picture, kBudget), kBudget);
+            EXPECT_EQ(renderer.uploadedPixels() - before, call == 0 ? 0u : uint64_t(kW) * kStripRows)
+                << "call " << call;
+        }
+        EXPECT_EQ(renderer.holds(*picture), c.calls_before_drawn == 1 + kH / kStripRows);
+        EXPECT_FALSE(other->backend_handle) << "not begun while the strips were going up";
+        screen->setVisible(true);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));  // the second after the warm-up's pixel
+        EXPECT_TRUE(renderer.holds(*picture));
+        EXPECT_TRUE(picture->pixelsDropped());
+        EXPECT_EQ(renderer.uploadedPixels() - pixels, uint64_t(kW) * kH + 1) << "every row once, and the red pixel";
+        EXPECT_EQ(renderer.uploadCount() - uploads, 2u);
+        EXPECT_EQ(renderer.lastFrame().skipped, c.skipped);
+
+        auto shot = windowShot(platform, dir_ / "strips.png", "HALCYRA_STRIPS_SHOT");
+        ASSERT_TRUE(shot && shot->width() == kW && shot->height() == kH);
+        size_t differing = 0;  // the translucent pixel lands on black, darker
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(int(shot->pixels()[i + k]) - int(rgba[i + k])) > 1 && i != translucent) ++differing;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+// The frames upload what no screen shows yet a part at a time: no frame sends more than its
+// budget (a screen's picture is more than twice that), and all of it is held within a few frames
+// a picture.
+TEST_F(SdlRender, TheFramesUploadPicturesAheadAPartAtATime) {
+    constexpr int kW = 480, kH = 800;
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7 / 5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        names.push_back("screen" + std::to_string(i) + ".png");
+        ASSERT_TRUE(writePNG(dir_ / names.back(), rgba.data(), kW, kH));
+    }
+    ASSERT_TRUE(writePNG(dir_ / "button.png", rgba.data(), 32, 32));
+    names.push_back("button.png");
+    textures().clear();
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) { add(scene, solid({255, 0, 0, 255}, 20, 20), 100, 700); };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    std::vector<std::shared_ptr<Texture>> pictures;
+    for (const auto& name : names) pictures.push_back(textures().get(name));
+    sdl::SdlRenderer& renderer = platform.renderer();
+    const uint64_t most = sdl::SdlPlatform::kAheadBytesPerFrame / 4;
+    int frames = 0;
+    auto all_held = [&] {
+        return std::all_of(pictures.begin(), pictures.end(), [&](const auto& p) { return renderer.holds(*p); });
+    };
+    for (; frames < 30 && !all_held(); ++frames) {
+        const uint64_t before = renderer.uploadedPixels();
+        ASSERT_TRUE(platform.frame(app));
+        EXPECT_LE(renderer.uploadedPixels() - before, most) << "frame " << frames;
+        if (frames == 1) {
+            EXPECT_TRUE(renderer.holds(*pictures.back())) << "the small one goes first";
+        }
+    }
+    EXPECT_TRUE(all_held());
+    EXPECT_LE(frames, 2 + 3 * 4) << "the start-up frame, then a creation and three strips a picture";
 }

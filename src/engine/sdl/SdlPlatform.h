@@ -78,6 +78,9 @@ public:
     static constexpr const char* kHeightKey = "window_height";
     static constexpr const char* kFullscreenKey = "window_fullscreen";
     static constexpr const char* kIntegerScaleKey = "window_integer_scale";
+    // What a frame sends of the pictures no screen has shown yet: a third of a screen's picture
+    // (480 x 800), a tenth of a millisecond for a software GL driver.
+    static constexpr uint64_t kAheadBytesPerFrame = 512 * 1024;
 
 private:
     bool lockSettingsFolder();
@@ -99,9 +102,6 @@ private:
     void afterFirstFrame();
     // Uploads a part of the decoded pictures that no frame has drawn yet.
     void uploadAhead();
-    // What uploadAhead sends in a frame: a third of a screen's picture (480 x 800), well under a
-    // millisecond for a software GL driver.
-    static constexpr uint64_t kAheadBytesPerFrame = 512 * 1024;
     // Lets go of the pictures of screens left a while ago (SdlRenderer::evictIdle).
     void evictIdle();
     // The sound, once its device is open, takes over from the stand-in.

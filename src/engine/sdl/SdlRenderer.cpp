@@ -290,9 +290,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
 }
 
 uint64_t SdlRenderer::uploadAhead(const std::shared_ptr<Texture>& texture, uint64_t budget) {
-    if (strips_.texture && strips_.texture != texture) return 0;  // that one is finished first
     if (strips_.texture) {
-        const uint64_t pitch = static_cast<uint64_t>(texture->width()) * 4;
+        const uint64_t pitch = static_cast<uint64_t>(strips_.texture->width()) * 4;
         sendStrip(static_cast<int>(std::max<uint64_t>(1, budget / pitch)));
         return budget;  // a shorter last strip lets the decoded pixels go, which costs about as much
     }

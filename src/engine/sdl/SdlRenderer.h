@@ -64,7 +64,8 @@ public:
     // goes up over several calls: its texture is created in a call of its own (the driver fills
     // a new texture's memory, which costs about as much as sending it), then its rows in strips.
     // It is held once its last strip is in; drawn before that, the rest is sent at once. One
-    // picture at a time goes in strips: asked for another meanwhile, this sends nothing.
+    // picture at a time goes in strips: whichever is asked for meanwhile, the next strip of that
+    // one is sent (so one the cache has let go of meanwhile is not left half sent).
     uint64_t uploadAhead(const std::shared_ptr<Texture>& texture, uint64_t budget);
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads

@@ -764,3 +764,52 @@ TEST_F(SdlRender, TheFramesUploadPicturesAheadAPartAtATime) {
     EXPECT_TRUE(all_held());
     EXPECT_LE(frames, 2 + 3 * 4) << "the start-up frame, then a creation and three strips a picture";
 }
+
+// A black veil over a screen (one colour, tinted black, translucent) changes nothing where only
+// the clear's black is under it, so it is drawn over what the frame painted before it alone:
+// the picture comes out the same as with a veil that has to be drawn whole (one texel differs,
+// over the clear), with and without bars, and far fewer pixels are blended.
+TEST_F(SdlRender, ABlackVeilIsDrawnOnlyOverWhatIsUnderItAndLooksTheSame) {
+    struct Window {
+        int width, height;
+    };
+    for (const Window w : {Window{480, 800}, Window{720, 1000}}) {
+        SCOPED_TRACE(std::to_string(w.width) + "x" + std::to_string(w.height));
+        std::shared_ptr<Texture> shots[2];
+        uint64_t blended[2] = {0, 0};
+        for (int whole = 0; whole < 2; ++whole) {
+            sdl::SdlPlatform platform(testOptions(dir_.path(), w.width, w.height), {dir_.path()});
+            ASSERT_TRUE(platform.init());
+            auto veil = solid({255, 255, 255, 255}, 480, 800);
+            if (whole) {  // one texel not quite opaque: a picture of more than one colour, over the clear alone
+                std::vector<uint8_t> rgba = veil->pixels();
+                rgba[(10 * 480 + 10) * 4 + 3] = 254;
+                veil = Texture::fromRGBA(std::move(rgba), 480, 800);
+            }
+            TestApp app;
+            app.build = [&](Scene& scene) {
+                add(scene, solid({255, 0, 0, 255}, 20, 20), 100, 700);
+                add(scene, halves(), 300, 200)->setRotation(30);
+                auto layer = add(scene, veil, 240, 400);
+                layer->setColor({0, 0, 0});
+                layer->setOpacity(150);
+                add(scene, solid({0, 0, 255, 255}, 20, 20), 400, 100);  // drawn after it
+            };
+            ASSERT_TRUE(app.applicationDidFinishLaunching());
+            for (int i = 0; i < 2; ++i) ASSERT_TRUE(platform.frame(app));  // the second after the warm-up's pixel
+            blended[whole] = platform.renderer().lastFrame().blended_pixels;
+            shots[whole] = windowShot(platform, dir_ / "veil.png", "HALCYRA_VEIL_SHOT");
+            ASSERT_TRUE(shots[whole] && !shots[whole]->empty());
+        }
+        EXPECT_EQ(shots[0]->pixels(), shots[1]->pixels());
+        EXPECT_LT(blended[0] * 20, blended[1]) << "the veil over the red square and the turned picture alone";
+        const float scale = static_cast<float>(w.height) / 800;
+        const int bar = static_cast<int>((static_cast<float>(w.width) - 480 * scale) / 2);
+        auto at = [&](float x, float y) {
+            return pixel(*shots[0], static_cast<int>(bar + x * scale), static_cast<int>((800 - y) * scale));
+        };
+        EXPECT_TRUE(near(at(100, 700), {105, 0, 0, 255}, 1)) << "the red under the veil, darkened";
+        EXPECT_TRUE(near(at(400, 100), {0, 0, 255, 255}, 0)) << "drawn after the veil";
+        EXPECT_TRUE(near(at(240, 400), {0, 0, 0, 255}, 0));
+    }
+}

@@ -28,6 +28,7 @@ struct GpuTexture {
     SDL_ScaleMode sampling = SDL_ScaleModeBest;  // none set yet (the game never asks for this one)
     bool restorable = false;  // its pixels can be had again after an eviction (a picture from a file)
     bool uniform = false;  // one colour throughout: uploaded as a single pixel (width and height stay the picture's)
+    Color4B colour{};  // of a one-colour picture
     uint64_t drawn = 0;  // the frame it was last drawn in; 0: not drawn yet
     bool evicted = false;  // let go of after it was left undrawn (evictIdle)
     ~GpuTexture() {
@@ -186,6 +187,53 @@ void SdlRenderer::count(const SDL_FRect& bounds, const void* texture, bool blend
     auto area = static_cast<uint64_t>(std::lround((x1 - x0) * (y1 - y0)));
     stats_.pixels += area;
     if (blended) stats_.blended_pixels += area;
+    if (only_clear_) notePainted({x0, y0, x1 - x0, y1 - y0});
+}
+
+void SdlRenderer::notePainted(const SDL_FRect& bounds) {
+    // every pixel the bounds touch, a pixel more for filtering and rounding
+    const int x0 = static_cast<int>(std::floor(bounds.x)) - 1, y0 = static_cast<int>(std::floor(bounds.y)) - 1;
+    const int x1 = static_cast<int>(std::ceil(bounds.x + bounds.w)) + 1;
+    const int y1 = static_cast<int>(std::ceil(bounds.y + bounds.h)) + 1;
+    SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+    // overlapping boxes become one, so a layer drawn over each box touches no pixel twice
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = painted_.begin(); it != painted_.end(); ++it) {
+            if (!SDL_HasIntersection(&*it, &box)) continue;
+            SDL_UnionRect(&*it, &box, &box);
+            painted_.erase(it);
+            merged = true;
+            break;
+        }
+    }
+    painted_.push_back(box);
+    constexpr size_t kMostBoxes = 8;  // beyond that one box around them all: a busy screen gains nothing
+    if (painted_.size() <= kMostBoxes) return;
+    for (const SDL_Rect& other : painted_) SDL_UnionRect(&other, &box, &box);
+    painted_.assign(1, box);
+}
+
+bool SdlRenderer::blackOverClear(const GpuTexture& gpu, Color4B tint, const Placement& p) const {
+    // tinted, a channel is the picture's times the tint's: 0 when either is
+    auto dark = [](uint8_t picture, uint8_t by) { return picture == 0 || by == 0; };
+    return only_clear_ && gpu.uniform && p.kind == Placement::Kind::Upright && dark(gpu.colour.r, tint.r) &&
+           dark(gpu.colour.g, tint.g) && dark(gpu.colour.b, tint.b);
+}
+
+void SdlRenderer::drawOverPainted(GpuTexture& gpu, const SDL_Rect& src, const SDL_FRect& dst, bool blended) {
+    // an upright quad lies on whole pixels: the pieces cover exactly its pixels inside the boxes
+    const SDL_Rect whole{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                         static_cast<int>(dst.h)};
+    const std::vector<SDL_Rect> boxes = painted_;  // count() below notes the pieces, which lie inside them
+    for (const SDL_Rect& box : boxes) {
+        SDL_Rect piece;
+        if (!SDL_IntersectRect(&whole, &box, &piece)) continue;
+        const SDL_FRect to{static_cast<float>(piece.x), static_cast<float>(piece.y), static_cast<float>(piece.w),
+                           static_cast<float>(piece.h)};
+        SDL_RenderCopyF(renderer_, gpu.texture, &src, &to);  // any part of a one-colour picture is that colour
+        count(to, gpu.texture, blended);
+    }
 }
 
 void SdlRenderer::draw(const DrawList& list) {
@@ -212,6 +260,9 @@ void SdlRenderer::draw(const DrawList& list) {
         const SDL_Rect& box = clips_.front();
         if (box.x == 0 && box.y == 0 && box.w == w && box.h == h) clear_pending_ = false;
     }
+    // what an earlier draw or frame left is not known; after the clear, black is everywhere
+    only_clear_ = clear_pending_;
+    painted_.clear();
     if (clear_pending_) clearNow();
     applyClip();
     for (size_t i = first; i < commands.size(); ++i) {
@@ -231,6 +282,7 @@ void SdlRenderer::draw(const DrawList& list) {
             break;
         }
     }
+    only_clear_ = false;
     dropUnusedText();
 }
 
@@ -270,6 +322,7 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
             gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
         gpu->restorable = texture.fromFile();
         gpu->uniform = uniform;
+        if (uniform) gpu->colour = {texture.pixels()[0], texture.pixels()[1], texture.pixels()[2], texture.pixels()[3]};
         uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
                        uploads_.end());
         uploads_.push_back(gpu);
@@ -528,11 +581,16 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     }
     setModulation(gpu, command.color);
     const bool blended = setBlending(gpu, command.color.a);
+    if (blackOverClear(gpu, command.color, p)) {
+        drawOverPainted(gpu, src, dst, blended);
+        return;
+    }
     if (upright)
         SDL_RenderCopyF(renderer_, gpu.texture, &src, &dst);
     else
         SDL_RenderCopyExF(renderer_, gpu.texture, &src, &dst, p.angle, nullptr, p.flip);
     count(dst, gpu.texture, blended);
+    if (!upright && only_clear_) notePainted(p.bounds);  // turned, its corners reach past dst
 }
 
 void SdlRenderer::drawGeometry(const DrawCommand& command, GpuTexture& gpu) {

@@ -139,6 +139,12 @@ private:
     void dropUnusedText();
     // Counts a draw covering `bounds` (output pixels) with `texture` (null for a fill).
     void count(const SDL_FRect& bounds, const void* texture, bool blended);
+    // Where this draw has painted since its clear, in disjoint boxes of whole output pixels:
+    // elsewhere the output holds the clear's black, on which a black layer (a screen's veil)
+    // changes nothing, so such a layer is drawn over those boxes alone.
+    void notePainted(const SDL_FRect& bounds);
+    bool blackOverClear(const GpuTexture& gpu, Color4B tint, const Placement& p) const;
+    void drawOverPainted(GpuTexture& gpu, const SDL_Rect& src, const SDL_FRect& dst, bool blended);
     SDL_FPoint toOutput(Vec2f design) const {
         return {letterbox_.x + design.x * scale_, letterbox_.y + (design_.height - design.y) * scale_};
     }
@@ -163,6 +169,8 @@ private:
     bool unit_scale_ = false;  // one design unit is one output pixel, on whole pixels
     SDL_Texture* rebind_ = nullptr;  // updated to make SDL forget which texture it has bound
     std::vector<SDL_Rect> clips_;
+    std::vector<SDL_Rect> painted_;
+    bool only_clear_ = false;  // during a draw that cleared: the output is black outside painted_
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     std::map<TextKey, TextImage> texts_;
     uint64_t frame_ = 0;

@@ -4,7 +4,9 @@
 // change), axis-aligned and rotated quads as copies, skewed ones as geometry, nested clips,
 // text fields through SDL2_ttf (opened when the first text is drawn). Opaque pictures at full
 // alpha are drawn without blending, a screen's picture drawn pixel for pixel is sampled without
-// filtering (the same pixels, cheaper), and quads that cover no pixel of the clip are not sent.
+// filtering (the same pixels, cheaper), and quads that cover no pixel of the clip are not sent;
+// a black veil is drawn only over what the frame painted before it (over the clear it changes
+// nothing). Pictures uploaded ahead of their first show can go up in strips over several frames.
 #include <SDL.h>
 
 #include <future>

@@ -57,6 +57,9 @@ public:
 
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
+    // On by default: pictures whose columns or rows repeat are uploaded as one column or row.
+    // Off, every picture is uploaded whole (to compare the pixels of both ways).
+    void setNarrowUploads(bool on) { narrow_uploads_ = on; }
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     uint64_t uploadCount() const { return upload_count_; }  // a sampling change counts, too
     uint64_t uploadedPixels() const { return uploaded_pixels_; }  // sent by all uploads
@@ -71,6 +74,7 @@ public:
     // The pictures this renderer holds now and their pixels' bytes (what the driver keeps for them).
     size_t heldTextures() const;
     uint64_t heldBytes() const;
+    uint64_t heldBytes(const Texture& texture) const;  // what the driver keeps for this one; 0 if not held
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
@@ -106,6 +110,12 @@ private:
         SDL_RendererFlip flip = SDL_FLIP_NONE;
     };
     Placement place(const DrawCommand& command) const;
+    // The size a picture is uploaded at, and a part of it in what was uploaded.
+    struct Extent {
+        int width = 0, height = 0;
+    };
+    Extent storedSize(const Texture& texture) const;
+    static SDL_Rect storedPart(const GpuTexture& gpu, SDL_Rect part);
     // The last quad that paints over the whole letterbox with an opaque picture, outside any
     // clip of the scene (commands.size() when none does).
     size_t lastCover(const std::vector<DrawCommand>& commands) const;
@@ -139,6 +149,7 @@ private:
     float scale_ = 1;
     bool shrinking_ = false;  // the window is smaller than the design size
     bool unit_scale_ = false;  // one design unit is one output pixel, on whole pixels
+    bool narrow_uploads_ = true;
     SDL_Texture* rebind_ = nullptr;  // updated to make SDL forget which texture it has bound
     std::vector<SDL_Rect> clips_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;

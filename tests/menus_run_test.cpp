@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Label.h"
+#include "engine/Platform.h"
+#include "engine/Texture.h"
 #include "ships/Ship.h"
 #include "support/GameSession.h"
 
@@ -103,6 +105,27 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
     EXPECT_EQ(game.state(), STATE_PLAYING);
     EXPECT_EQ(node.level->player, player);
     EXPECT_EQ(node.hud.message_label->getString(), "");
+}
+
+// The menu's own pictures are on standby while the run is played (the desktop lets their
+// uploads go) and off it from the pause on, ahead of the menu it leads to; play's own never are.
+TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
+    auto standby = [](const char* file) { return engine::textures().get(file)->standby(); };
+    EXPECT_FALSE(standby("menu-blank.png"));
+    start_run();
+    for (const char* file : {"menu-blank.png", "dailychallenge.png", "help.png"}) EXPECT_TRUE(standby(file)) << file;
+    for (const char* file : {"pause.png", "shop-base.png", "scores-offline.png", "scrollbg.png", "setname.png",
+                             "quickhelp.png", "sprites.png"})
+        EXPECT_FALSE(standby(file)) << file;
+    pause();
+    EXPECT_FALSE(standby("menu-blank.png"));
+    tap(CONTINUE_HIGH);
+    ASSERT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_TRUE(standby("menu-blank.png"));
+    pause();
+    tap(PAUSE_MENU);
+    EXPECT_EQ(game.state(), STATE_MENU);
+    EXPECT_FALSE(standby("menu-blank.png"));
 }
 
 // The tables reached from the menu (here through an unavailable daily challenge) only show;

@@ -382,6 +382,49 @@ TEST_F(SdlRender, APictureLeftUndrawnIsLetGoOfAndDrawsTheSameWhenItComesBack) {
     EXPECT_EQ(after->pixels(), before->pixels());
 }
 
+// A picture put on standby (the menu's, while a run is played) is let go of unless it is on the
+// screen, is not uploaded ahead while on it, and is uploaded ahead again, undrawn, once off it.
+TEST_F(SdlRender, PicturesOnStandbyAreLetGoOfAndComeBackAheadWhenWanted) {
+    constexpr int kW = 64, kH = 48;
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7 % 251);
+    for (const char* file : {"menu.png", "shown.png", "later.png"})
+        ASSERT_TRUE(writePNG(dir_ / file, rgba.data(), kW, kH));
+    textures().clear();  // only these pictures to upload ahead
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) { add(scene, textures().get("shown.png"), 240, 400); };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto menu = textures().get("menu.png"), shown = textures().get("shown.png");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    sdl::SdlRenderer& renderer = platform.renderer();
+    ASSERT_TRUE(renderer.holds(*menu)) << "uploaded ahead";
+    const uint64_t held = renderer.heldBytes();
+
+    const uint64_t additions = textures().additions();
+    textures().setStandby({"menu.png", "shown.png", "later.png"}, true);
+    EXPECT_GT(textures().additions(), additions);
+    const uint64_t changed = textures().additions();
+    textures().setStandby({"menu.png"}, true);
+    EXPECT_EQ(textures().additions(), changed) << "nothing new";
+    auto later = textures().get("later.png");  // decoded after it was put on standby
+    EXPECT_TRUE(later->standby());
+    const uint64_t uploads = renderer.uploadCount();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_FALSE(renderer.holds(*menu));
+    EXPECT_TRUE(renderer.holds(*shown)) << "on the screen: kept";
+    EXPECT_FALSE(renderer.holds(*later)) << "not uploaded ahead";
+    EXPECT_EQ(renderer.heldBytes(), held - uint64_t(kW) * kH * 4);
+    EXPECT_EQ(renderer.uploadCount(), uploads);
+
+    textures().setStandby({"menu.png", "shown.png", "later.png"}, false);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*menu));
+    EXPECT_TRUE(renderer.holds(*later));
+    EXPECT_EQ(renderer.uploadCount(), uploads + 2) << "the two, ahead";
+}
+
 // Bands that span the width (every column the same) or stripes that run down (every row the
 // same), one pixel wide each, so that smooth sampling between two of them shows.
 std::shared_ptr<Texture> repeating(bool bands, int width, int height) {

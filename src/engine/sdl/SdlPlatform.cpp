@@ -243,6 +243,7 @@ bool SdlPlatform::frame(Application& app) {
     if (!minimised_) SDL_RenderPresent(renderer_);
     const auto presented = std::chrono::steady_clock::now();
     if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
+    restStandby();
     if (frames_run_ % 60 == 0) evictIdle();
     last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
@@ -276,7 +277,7 @@ void SdlPlatform::uploadAhead() {
     uint64_t additions = textures().additions();
     for (const auto& texture : textures().decoded()) {
         // one let go of after it was shown comes back when it is drawn again, not ahead
-        if (drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
+        if (texture->standby() || drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
         drawer_->upload(*texture);
         trim_pending_ = true;
         return;
@@ -286,6 +287,20 @@ void SdlPlatform::uploadAhead() {
     if (trim_pending_) malloc_trim(0);
     trim_pending_ = false;
     ahead_done_at_ = additions;
+}
+
+// Pictures no screen shows next (the menu's, while a run is played) give their driver memory
+// back; taken off standby, they are uploaded ahead like new ones. Looked at again only when the
+// cache's pictures or their standby change, or while one is still drawn (the screen on it ends).
+void SdlPlatform::restStandby() {
+    if (rested_at_ == textures().additions()) return;
+    bool all_rested = true;
+    for (const auto& texture : textures().decoded()) {
+        if (!texture->standby()) continue;
+        drawer_->rest(*texture);
+        if (drawer_->heldBytes(*texture) > 0) all_rested = false;
+    }
+    if (all_rested) rested_at_ = textures().additions();
 }
 
 // A screen's picture left undrawn for ten seconds gives its driver memory back (a full screen

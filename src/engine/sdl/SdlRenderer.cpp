@@ -213,7 +213,8 @@ void SdlRenderer::draw(const DrawList& list) {
         for (size_t i = 0; i < first; ++i) {
             if (commands[i].kind != DrawCommand::Kind::Quad) continue;
             ++stats_.skipped;
-            if (commands[i].texture) upload(*commands[i].texture);  // uploaded as if drawn, ready when it shows
+            // uploaded as if drawn, ready when it shows, unless no screen shows it next
+            if (commands[i].texture && !commands[i].texture->standby()) upload(*commands[i].texture);
         }
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -331,6 +332,17 @@ size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
         ++evicted;
     }
     return evicted;
+}
+
+bool SdlRenderer::rest(const Texture& texture) {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    if (!gpu || gpu->owner.lock() != token_ || !gpu->restorable || (gpu->drawn != 0 && gpu->drawn == frame_))
+        return false;
+    gpu->evicted = false;
+    if (!gpu->texture) return false;
+    SDL_DestroyTexture(gpu->texture);
+    gpu->texture = nullptr;
+    return true;
 }
 
 size_t SdlRenderer::heldTextures() const {

@@ -71,6 +71,10 @@ public:
     // are kept. Returns how many went.
     size_t evictIdle(uint64_t idle_frames, uint64_t min_bytes);
     bool evicted(const Texture& texture) const;  // let go of by evictIdle, not uploaded again since
+    // Lets go of a picture's upload because no screen shows it next (Texture::standby), unless
+    // it was drawn in the last frame or its pixels cannot be had again. Whether it was let go of
+    // already or not, it is no longer counted as evicted: once wanted, it is uploaded ahead.
+    bool rest(const Texture& texture);
     // The pictures this renderer holds now and their pixels' bytes (what the driver keeps for them).
     size_t heldTextures() const;
     uint64_t heldBytes() const;

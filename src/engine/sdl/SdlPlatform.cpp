@@ -290,14 +290,15 @@ void SdlPlatform::uploadAhead() {
 }
 
 // Pictures no screen shows next (the menu's, while a run is played) give their driver memory
-// back; taken off standby, they are uploaded ahead like new ones. Looked at again only when the
-// cache's pictures or their standby change, or while one is still drawn (the screen on it ends).
+// back, one a frame (letting go of a picture makes the driver finish the frame that drew before);
+// taken off standby, they are uploaded ahead like new ones. Looked at again only when the cache's
+// pictures or their standby change, or while one is still drawn (until the screen on it ends).
 void SdlPlatform::restStandby() {
     if (rested_at_ == textures().additions()) return;
     bool all_rested = true;
     for (const auto& texture : textures().decoded()) {
         if (!texture->standby()) continue;
-        drawer_->rest(*texture);
+        if (drawer_->rest(*texture)) return;
         if (drawer_->heldBytes(*texture) > 0) all_rested = false;
     }
     if (all_rested) rested_at_ = textures().additions();

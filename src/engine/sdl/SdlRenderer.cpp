@@ -346,8 +346,11 @@ bool SdlRenderer::rest(const Texture& texture) {
 }
 
 size_t SdlRenderer::heldTextures() const {
-    return static_cast<size_t>(
-        std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) { return !weak.expired(); }));
+    // a picture let go of (idle or on standby) is not held, though the renderer still knows it
+    return static_cast<size_t>(std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) {
+        auto gpu = weak.lock();
+        return gpu && gpu->texture;
+    }));
 }
 
 uint64_t SdlRenderer::heldBytes() const {

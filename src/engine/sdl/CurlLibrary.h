@@ -9,10 +9,10 @@
 namespace engine::sdl {
 
 // The calls the desktop's HTTP uses, each named as in libcurl without its "curl_" prefix.
-#define HALCYRA_CURL_CALLS(X)                                                                                   \
-    X(global_init)                                                                                              \
-    X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup) X(multi_init) X(multi_cleanup) \
-        X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_info_read) X(multi_wakeup)
+#define HALCYRA_CURL_CALLS(X)                                                                       \
+    X(global_init) X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(easy_cleanup)   \
+    X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)    \
+    X(multi_poll) X(multi_info_read) X(multi_wakeup)
 
 struct CurlLibrary {
 #define HALCYRA_CURL_POINTER(name) decltype(&curl_##name) name = nullptr;

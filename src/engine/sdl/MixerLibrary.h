@@ -9,11 +9,10 @@
 namespace engine::sdl {
 
 // The calls the desktop's sound uses, each named as in SDL_mixer without its "Mix_" prefix.
-#define HALCYRA_MIXER_CALLS(X)                                                                                     \
-    X(Init)                                                                                                        \
-    X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(ChannelFinished) X(HookMusicFinished) X(LoadWAV_RW)   \
-        X(FreeChunk) X(LoadMUS_RW) X(FreeMusic) X(PlayChannel) X(PlayMusic) X(Playing) X(HaltChannel) X(HaltMusic) \
-            X(Volume) X(VolumeMusic) X(Pause) X(PauseMusic) X(Resume) X(ResumeMusic)
+#define HALCYRA_MIXER_CALLS(X)                                                                             \
+    X(Init) X(Quit) X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(ChannelFinished) X(HookMusicFinished) \
+    X(LoadWAV_RW) X(FreeChunk) X(LoadMUS_RW) X(FreeMusic) X(PlayChannel) X(PlayMusic) X(Playing)         \
+    X(HaltChannel) X(HaltMusic) X(Volume) X(VolumeMusic) X(Pause) X(PauseMusic) X(Resume) X(ResumeMusic)
 
 struct MixerLibrary {
 #define HALCYRA_MIXER_POINTER(name) decltype(&Mix_##name) name = nullptr;

@@ -251,8 +251,7 @@ void MixerAudio::stop(int id) {
     int expected = id;
     // Stopping is not finishing: the hook finds the slot empty and reports nothing.
     if (channel_sound_[channel].compare_exchange_strong(expected, 0))
-        channel == kStreamChannel ? static_cast<void>(mix().HaltMusic())
-                                  : static_cast<void>(mix().HaltChannel(channel));
+        channel == kStreamChannel ? static_cast<void>(mix().HaltMusic()) : static_cast<void>(mix().HaltChannel(channel));
     if (id == stream_id_) stream_id_ = 0;
     auto clip = it->second.clip;
     sounds_.erase(it);  // a stream's music is freed with it, after the halt

@@ -41,7 +41,7 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Every row the same (a vertical gradient's opposite: stripes that run top to bottom).
+// Every row the same: stripes that run from top to bottom.
 bool rowsRepeat(const std::vector<uint8_t>& rgba, int width, int height) {
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 1; y < height; ++y)

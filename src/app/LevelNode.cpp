@@ -139,7 +139,9 @@ static const std::vector<std::string>& menu_only_pictures() {
 
 void LevelNode::change_state(int code) {
     state_ = code;
-    engine::textures().setStandby(menu_only_pictures(), run_in_play(code));
+    // the help a run opens at its start (its previous screen is play) leads back to play
+    const bool in_run = run_in_play(code) || (code == STATE_HELP && run_in_play(overlays.previous_state));
+    engine::textures().setStandby(menu_only_pictures(), in_run);
     // when play stops the ship stays where the drag left it, free for the screen that follows
     if (code != STATE_PLAYING) input.dragging = false;
     if (hud.panel) hud.panel->setLocalZOrder(covers_world(code) ? draw_order::kOverlayPanel : draw_order::kPanel);

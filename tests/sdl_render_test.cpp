@@ -415,6 +415,7 @@ TEST_F(SdlRender, PicturesOnStandbyAreLetGoOfAndComeBackAheadWhenWanted) {
     EXPECT_FALSE(renderer.holds(*menu));
     EXPECT_TRUE(renderer.holds(*shown)) << "on the screen: kept";
     EXPECT_FALSE(renderer.holds(*later)) << "not uploaded ahead";
+    EXPECT_TRUE(later->pixelsDropped()) << "nor its decoded pixels kept";
     EXPECT_EQ(renderer.heldBytes(), held - uint64_t(kW) * kH * 4);
     EXPECT_EQ(renderer.uploadCount(), uploads);
 

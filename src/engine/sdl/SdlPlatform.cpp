@@ -299,7 +299,10 @@ void SdlPlatform::restStandby() {
     for (const auto& texture : textures().decoded()) {
         if (!texture->standby()) continue;
         if (drawer_->rest(*texture)) return;
-        if (drawer_->heldBytes(*texture) > 0) all_rested = false;
+        if (drawer_->heldBytes(*texture) > 0)
+            all_rested = false;
+        else
+            texture->dropPixels();  // one never uploaded keeps its packed copy only (packed by the preloader)
     }
     if (all_rested) rested_at_ = textures().additions();
 }

@@ -54,20 +54,56 @@ double percentile(std::vector<double> sorted, double p) {
 }
 
 // Private memory (what this process alone holds) and the resident set, in kB, from the kernel.
+// Of the private pages the dirty ones are this process's own; the clean ones are library code
+// that counts as private only while no other process maps the same file.
 void print_memory() {
     std::ifstream rollup("/proc/self/smaps_rollup");
     std::string line;
-    long rss = 0, private_kb = 0;
+    long rss = 0, clean_kb = 0, dirty_kb = 0;
     while (std::getline(rollup, line)) {
         std::istringstream fields(line);
         std::string key;
         long kb = 0;
         if (!(fields >> key >> kb)) continue;
         if (key == "Rss:") rss = kb;
-        if (key == "Private_Clean:" || key == "Private_Dirty:") private_kb += kb;
+        if (key == "Private_Clean:") clean_kb = kb;
+        if (key == "Private_Dirty:") dirty_kb = kb;
     }
-    std::printf("memory: resident %.1f MB, private %.1f MB\n", static_cast<double>(rss) / 1024.0,
-                static_cast<double>(private_kb) / 1024.0);
+    std::printf("memory: resident %.1f MB, private %.1f MB (private dirty %.1f MB, private clean %.1f MB)\n",
+                static_cast<double>(rss) / 1024.0, static_cast<double>(clean_kb + dirty_kb) / 1024.0,
+                static_cast<double>(dirty_kb) / 1024.0, static_cast<double>(clean_kb) / 1024.0);
+}
+
+// Private dirty memory by mapping: the heap and other anonymous memory, and each library's
+// written pages (relocations, its own data), the largest first.
+void print_dirty_mappings() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, long> dirty_kb;
+    std::string line, name;
+    while (std::getline(smaps, line)) {
+        std::istringstream fields(line);
+        std::string first;
+        if (!(fields >> first)) continue;
+        if (first.back() != ':') {  // a mapping's header: range perms offset dev inode [path]
+            std::string perms, offset, dev, inode, path;
+            fields >> perms >> offset >> dev >> inode;
+            std::getline(fields >> std::ws, path);
+            name = path.empty() ? "[anonymous]" : std::filesystem::path(path).filename().string();
+            if (!path.empty() && path.front() == '[') name = path;
+            continue;
+        }
+        long kb = 0;
+        if (first == "Private_Dirty:" && fields >> kb) dirty_kb[name] += kb;
+    }
+    std::vector<std::pair<long, std::string>> largest;
+    for (const auto& [mapping, kb] : dirty_kb)
+        if (kb > 0) largest.emplace_back(kb, mapping);
+    std::sort(largest.rbegin(), largest.rend());
+    std::printf("  private dirty by mapping:");
+    for (size_t i = 0; i < largest.size() && i < 8; ++i)
+        std::printf("%s %s %.1f MB", i ? "," : "", largest[i].second.c_str(),
+                    static_cast<double>(largest[i].first) / 1024.0);
+    std::printf("\n");
 }
 
 // What the frames asked of the rasteriser: on average, and in the frame that asked the most.
@@ -139,6 +175,15 @@ void print_memory_parts(const engine::sdl::SdlRenderer& renderer) {
     std::printf("  pictures: %zu held by the driver, %.1f MB of pixels; %.1f MB decoded pixels kept by the game\n",
                 renderer.heldTextures(), megabytes(static_cast<double>(renderer.heldBytes())),
                 megabytes(static_cast<double>(decoded)));
+    std::vector<std::pair<uint64_t, std::string>> held;
+    for (const auto& texture : engine::textures().decoded())
+        if (uint64_t bytes = renderer.heldBytes(*texture)) held.emplace_back(bytes, texture->name());
+    std::sort(held.rbegin(), held.rend());
+    std::printf("  largest held:");
+    for (size_t i = 0; i < held.size() && i < 12; ++i)
+        std::printf("%s %s %.2f MB", i ? "," : "", held[i].second.c_str(),
+                    megabytes(static_cast<double>(held[i].first)));
+    std::printf("\n");
 }
 
 // Swallows the game's debug lines, so the figures stand alone on standard output.
@@ -206,6 +251,7 @@ int main(int argc, char** argv) {
         }
         bot.release();
         print_memory();
+        print_dirty_mappings();
         print_memory_parts(platform.renderer());
     }
     engine::setOutStream(nullptr);
@@ -232,8 +278,8 @@ int main(int argc, char** argv) {
                 over, static_cast<unsigned long long>(uploads));
     // the game's own part (events, step, drawing list) apart from the renderer's: on a software GL
     // driver the present is where the pixels are made, and that varies with the machine's load
-    std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n", percentile(before_present, 50),
-                percentile(before_present, 99), percentile(before_present, 99.9),
+    std::printf("before present: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms\n",
+                percentile(before_present, 50), percentile(before_present, 99), percentile(before_present, 99.9),
                 before_present.empty() ? 0 : before_present.back());
     // the present's own part, and whether the slow frames are slow in the game or in the present
     std::vector<double> present;

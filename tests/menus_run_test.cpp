@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Label.h"
+#include "engine/Platform.h"
+#include "engine/Texture.h"
 #include "ships/Ship.h"
 #include "support/GameSession.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 constexpr Vec2f NEW_GAME{240, 445}, DAILY_CHALLENGE{240, 445}, MENU_CONTINUE{240, 512}, NEXT_PAGE{440, 444},
     PREVIOUS_PAGE{40, 444};
-constexpr Vec2f PAUSE_SETTINGS{240, 278}, PAUSE_MENU{240, 400};
+constexpr Vec2f PAUSE_SETTINGS{240, 278}, PAUSE_MENU{240, 400}, MENU_HELP{240, 356};
 constexpr Vec2f CONTINUE_LOW{240, 48}, CONTINUE_HIGH{240, 128};
 
 class RunMenus : public ::testing::Test {
@@ -103,6 +105,34 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
     EXPECT_EQ(game.state(), STATE_PLAYING);
     EXPECT_EQ(node.level->player, player);
     EXPECT_EQ(node.hud.message_label->getString(), "");
+}
+
+// The menu's own pictures are on standby while the run is played (the desktop lets their
+// uploads go) and off it from the pause on, ahead of the menu it leads to; play's own never are.
+TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
+    auto standby = [](const char* file) { return engine::textures().get(file)->standby(); };
+    EXPECT_FALSE(standby("menu-blank.png"));
+    tap(NEW_GAME);
+    ASSERT_EQ(game.state(), STATE_HELP);
+    EXPECT_TRUE(standby("menu-blank.png")) << "the run's quick help leads to play";
+    tap(CONTINUE_LOW);
+    ASSERT_EQ(game.state(), STATE_PLAYING);
+    for (const char* file : {"menu-blank.png", "dailychallenge.png", "help.png"}) EXPECT_TRUE(standby(file)) << file;
+    for (const char* file : {"pause.png", "shop-base.png", "scores-offline.png", "scrollbg.png", "setname.png",
+                             "quickhelp.png", "sprites.png"})
+        EXPECT_FALSE(standby(file)) << file;
+    pause();
+    EXPECT_FALSE(standby("menu-blank.png"));
+    tap(CONTINUE_HIGH);
+    ASSERT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_TRUE(standby("menu-blank.png"));
+    pause();
+    tap(PAUSE_MENU);
+    EXPECT_EQ(game.state(), STATE_MENU);
+    EXPECT_FALSE(standby("menu-blank.png"));
+    tap(MENU_HELP);
+    ASSERT_EQ(game.state(), STATE_HELP);
+    EXPECT_FALSE(standby("menu-blank.png")) << "the menu's help leads back to the menu";
 }
 
 // The tables reached from the menu (here through an unavailable daily challenge) only show;

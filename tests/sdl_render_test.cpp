@@ -384,61 +384,176 @@ TEST_F(SdlRender, APictureLeftUndrawnIsLetGoOfAndDrawsTheSameWhenItComesBack) {
     EXPECT_EQ(after->pixels(), before->pixels());
 }
 
-// A picture of one colour (a full-screen veil) goes to the driver as a single pixel and still
-// draws whole, in part, turned and skewed, smooth and crisp.
-TEST_F(SdlRender, AOneColourPictureIsUploadedAsOnePixelAndDrawsAnyPartOfIt) {
+// A picture put on standby (the menu's, while a run is played) is let go of unless it is on the
+// screen, is not uploaded ahead while on it, and is uploaded ahead again, undrawn, once off it.
+TEST_F(SdlRender, PicturesOnStandbyAreLetGoOfAndComeBackAheadWhenWanted) {
+    constexpr int kW = 64, kH = 48;
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7 % 251);
+    for (const char* file : {"menu.png", "shown.png", "later.png"})
+        ASSERT_TRUE(writePNG(dir_ / file, rgba.data(), kW, kH));
+    textures().clear();  // only these pictures to upload ahead
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    TestApp app;
+    app.build = [&](Scene& scene) { add(scene, textures().get("shown.png"), 240, 400); };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    auto menu = textures().get("menu.png"), shown = textures().get("shown.png");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    sdl::SdlRenderer& renderer = platform.renderer();
+    ASSERT_TRUE(renderer.holds(*menu)) << "uploaded ahead";
+    const uint64_t held = renderer.heldBytes();
+
+    const uint64_t additions = textures().additions();
+    textures().setStandby({"menu.png", "shown.png", "later.png"}, true);
+    EXPECT_GT(textures().additions(), additions);
+    const uint64_t changed = textures().additions();
+    textures().setStandby({"menu.png"}, true);
+    EXPECT_EQ(textures().additions(), changed) << "nothing new";
+    auto later = textures().get("later.png");  // decoded after it was put on standby
+    EXPECT_TRUE(later->standby());
+    const uint64_t uploads = renderer.uploadCount();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_FALSE(renderer.holds(*menu));
+    EXPECT_TRUE(renderer.holds(*shown)) << "on the screen: kept";
+    EXPECT_FALSE(renderer.holds(*later)) << "not uploaded ahead";
+    EXPECT_TRUE(later->pixelsDropped()) << "nor its decoded pixels kept";
+    EXPECT_EQ(renderer.heldBytes(), held - uint64_t(kW) * kH * 4);
+    EXPECT_EQ(renderer.uploadCount(), uploads);
+
+    textures().setStandby({"menu.png", "shown.png", "later.png"}, false);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*menu));
+    EXPECT_TRUE(renderer.holds(*later));
+    EXPECT_EQ(renderer.uploadCount(), uploads + 2) << "the two, ahead";
+}
+
+// A screen's picture put on standby while its strips go up stops going up (no half-sent texture
+// is kept), is not held meanwhile, and comes back whole once wanted again.
+TEST_F(SdlRender, APictureOnStandbyWhileItsStripsGoUpStopsAndComesBackWhole) {
+    constexpr int kW = 480, kH = 800;
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 13 % 251);
+    ASSERT_TRUE(writePNG(dir_ / "menu.png", rgba.data(), kW, kH));
+    textures().clear();
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> screen;
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        screen = add(scene, textures().get("menu.png"), 240, 400);
+        screen->setVisible(false);
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    sdl::SdlRenderer& renderer = platform.renderer();
+    auto menu = textures().get("menu.png");
+    constexpr uint64_t kBudget = kW * 4 * 100;
+    EXPECT_EQ(renderer.uploadAhead(menu, kBudget), kBudget);  // created
+    EXPECT_EQ(renderer.uploadAhead(menu, kBudget), kBudget);  // a strip
+    const uint64_t sent = renderer.uploadedPixels();
+    textures().setStandby({"menu.png"}, true);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_FALSE(renderer.holds(*menu));
+    EXPECT_EQ(renderer.heldBytes(*menu), 0u) << "the half-sent texture let go of";
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(renderer.uploadedPixels(), sent) << "no strip sent while on standby";
+
+    textures().setStandby({"menu.png"}, false);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*menu)) << "back ahead";
+    screen->setVisible(true);
+    ASSERT_TRUE(platform.frame(app));
+    auto shot = windowShot(platform, dir_ / "standby.png", "HALCYRA_STANDBY_SHOT");
+    ASSERT_TRUE(shot && shot->width() == kW && shot->height() == kH);
+    EXPECT_TRUE(shot->pixels() == rgba) << "every row of the picture, none left from the stopped strips";
+}
+
+// Bands that span the width (every column the same) or stripes that run down (every row the
+// same), one pixel wide each, so that smooth sampling between two of them shows.
+std::shared_ptr<Texture> repeating(bool bands, int width, int height) {
+    const Color4B colours[] = {{255, 0, 0, 255}, {0, 200, 255, 255}, {250, 250, 40, 120}, {30, 255, 90, 255}};
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Color4B c = colours[(bands ? y : x) % 4];
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    return Texture::fromRGBA(std::move(rgba), width, height);
+}
+
+// A picture of one colour (a full-screen veil), of bands across its width (the scores' scroll
+// background) or of stripes down its height goes to the driver as one pixel, one column or one
+// row, and draws exactly as uploaded whole: in full, in part, turned, skewed, smooth and crisp.
+TEST_F(SdlRender, APictureWhoseRowsOrColumnsRepeatIsUploadedNarrowAndDrawsTheSame) {
     auto veil = solid({255, 0, 0, 255}, 480, 800);
     auto crisp = solid({0, 255, 0, 255}, 480, 800);
     crisp->setAliasTexParameters();
+    auto bands = repeating(true, 400, 2400), stripes = repeating(false, 200, 100);
+    auto crisp_bands = repeating(true, 64, 64);
+    crisp_bands->setAliasTexParameters();
     struct Case {
         const char* what;
         std::shared_ptr<Texture> texture;
         Rect part;
         float x, y, rotation, scale_x, scale_y;
         bool skewed;  // turned inside a stretched parent: drawn as geometry
-        Color4B colour;
     };
     const Case cases[] = {
-        {"whole", veil, {0, 0, 480, 800}, 120, 600, 0, 0.1f, 0.1f, false, {255, 0, 0, 255}},
-        {"a part away from the corner", veil, {300, 500, 40, 40}, 360, 600, 0, 1, 1, false, {255, 0, 0, 255}},
-        {"a part turned", veil, {400, 700, 40, 40}, 120, 300, 45, 1, 1, false, {255, 0, 0, 255}},
-        {"a part skewed", veil, {10, 10, 20, 20}, 360, 300, 30, 1, 1, true, {255, 0, 0, 255}},
-        {"crisp, in part, enlarged", crisp, {200, 300, 10, 10}, 240, 150, 0, 4, 4, false, {0, 255, 0, 255}},
+        {"one colour, whole", veil, {0, 0, 480, 800}, 60, 700, 0, 0.1f, 0.1f, false},
+        {"one colour, a part turned", veil, {400, 700, 40, 40}, 60, 560, 45, 1, 1, false},
+        {"one colour, a part skewed", veil, {10, 10, 20, 20}, 60, 440, 30, 1, 1, true},
+        {"one colour, crisp, in part, enlarged", crisp, {200, 300, 10, 10}, 60, 320, 0, 4, 4, false},
+        {"bands, whole, shrunk", bands, {0, 0, 400, 2400}, 160, 600, 0, 0.2f, 0.13f, false},
+        {"bands, a part enlarged", bands, {100, 1001, 30, 12}, 160, 330, 0, 2.5f, 3.5f, false},
+        {"bands, a part turned", bands, {350, 5, 40, 30}, 160, 170, 30, 1.7f, 1.7f, false},
+        {"bands, a part skewed", bands, {20, 2300, 20, 20}, 280, 700, 20, 1.3f, 1, true},
+        {"bands, crisp, enlarged", crisp_bands, {3, 7, 20, 20}, 280, 560, 0, 3.3f, 3.3f, false},
+        {"stripes, a part enlarged", stripes, {50, 40, 16, 30}, 280, 380, 0, 3.5f, 2.5f, false},
+        {"stripes, turned", stripes, {0, 0, 200, 100}, 380, 650, 60, 0.7f, 0.9f, false},
+        {"stripes, a part skewed", stripes, {151, 20, 30, 30}, 400, 400, 50, 1.2f, 1, true},
     };
-    sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
-    ASSERT_TRUE(platform.init());
-    TestApp app;
-    app.build = [&](Scene& scene) {
-        add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
-        for (const Case& c : cases) {
-            auto sprite = Sprite::createWithTexture(c.texture, c.part);
-            sprite->setRotation(c.rotation);
-            if (c.skewed) {
-                auto stretched = Node::create();
-                stretched->setPosition(c.x, c.y);
-                stretched->setScale(2, 1);
-                stretched->addChild(sprite);
-                scene.addChild(stretched);
-            } else {
-                sprite->setPosition(c.x, c.y);
-                sprite->setScale(c.scale_x, c.scale_y);
-                scene.addChild(sprite);
+    auto draw = [&](bool narrow, const std::string& file, uint64_t* uploaded) {
+        sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
+        ASSERT_TRUE(platform.init());
+        platform.renderer().setNarrowUploads(narrow);
+        TestApp app;
+        app.build = [&](Scene& scene) {
+            add(scene, solid(kBackground), 240, 400)->setScale(120, 200);
+            for (const Case& c : cases) {
+                auto sprite = Sprite::createWithTexture(c.texture, c.part);
+                sprite->setRotation(c.rotation);
+                if (c.skewed) {
+                    auto stretched = Node::create();
+                    stretched->setPosition(c.x, c.y);
+                    stretched->setScale(2, 1);
+                    stretched->addChild(sprite);
+                    scene.addChild(stretched);
+                } else {
+                    sprite->setPosition(c.x, c.y);
+                    sprite->setScale(c.scale_x, c.scale_y);
+                    scene.addChild(sprite);
+                }
             }
-        }
+        };
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        const uint64_t before = platform.renderer().uploadedPixels();
+        ASSERT_TRUE(platform.frame(app));
+        *uploaded = platform.renderer().uploadedPixels() - before;
+        ASSERT_TRUE(platform.screenshot(dir_ / file));
     };
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    const uint64_t before = platform.renderer().uploadedPixels();
-    ASSERT_TRUE(platform.frame(app));
-    EXPECT_LT(platform.renderer().uploadedPixels() - before, 100u) << "two pictures of 384,000 pixels each";
-    EXPECT_LT(platform.renderer().heldBytes(), 1000u);
-    ASSERT_TRUE(platform.screenshot(dir_ / "shot.png"));
-    auto shot = readPNG(dir_ / "shot.png");
+    uint64_t narrow_pixels = 0, whole_pixels = 0;
+    draw(true, "narrow.png", &narrow_pixels);
+    draw(false, "whole.png", &whole_pixels);
+    // one pixel for the background and for each veil, 2400 + 64 for the bands, 200 for the stripes
+    EXPECT_EQ(narrow_pixels, 1u + 1 + 1 + 2400 + 64 + 200);
+    EXPECT_EQ(whole_pixels, 16u + 2 * 480 * 800 + 400 * 2400 + 64 * 64 + 200 * 100);
+    auto narrow = readPNG(dir_ / "narrow.png"), whole = readPNG(dir_ / "whole.png");
+    ASSERT_FALSE(whole->empty());
+    EXPECT_EQ(narrow->pixels(), whole->pixels()) << "pixel for pixel the same";
     for (const Case& c : cases) {
         Point centre = toWindow(c.x, c.y);
-        EXPECT_TRUE(near(pixel(*shot, centre.x, centre.y), c.colour, 0)) << c.what;
+        EXPECT_FALSE(near(pixel(*whole, centre.x, centre.y), kBackground)) << c.what << " is drawn";
     }
-    Point outside = toWindow(120, 650);  // just above the whole one's 80 units
-    EXPECT_TRUE(near(pixel(*shot, outside.x, outside.y), kBackground)) << "drawn no larger than it is";
 }
 
 // The window's renderer is the platform's while the window lives, and draws through its

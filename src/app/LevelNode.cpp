@@ -122,8 +122,26 @@ static bool covers_world(int code) {
            code == STATE_CONFIG;
 }
 
+// The screens of a run being played, from which the menu's own pictures are at least a pause
+// away: the desktop lets go of those pictures' uploads meanwhile and has them back ahead of the
+// menu (one a frame while the pause, the game over or the menu itself is shown).
+static bool run_in_play(int code) {
+    return code == STATE_PLAYING || code == STATE_SHOP || code == STATE_STAGE_CLEAR || code == STATE_REVIVE ||
+           code == STATE_REVIVE_END || code == STATE_DEATH_FADE || code == STATE_DEATH_END;
+}
+
+static const std::vector<std::string>& menu_only_pictures() {
+    static const std::vector<std::string> pictures = {"menu-blank.png", "dailychallenge.png", "about.png",
+                                                      "config.png",     "help.png",           "help-keys.png",
+                                                      "help-mouse.png", "help-pad.png"};
+    return pictures;
+}
+
 void LevelNode::change_state(int code) {
     state_ = code;
+    // the help a run opens at its start (its previous screen is play) leads back to play
+    const bool in_run = run_in_play(code) || (code == STATE_HELP && run_in_play(overlays.previous_state));
+    engine::textures().setStandby(menu_only_pictures(), in_run);
     // when play stops the ship stays where the drag left it, free for the screen that follows
     if (code != STATE_PLAYING) input.dragging = false;
     if (hud.panel) hud.panel->setLocalZOrder(covers_world(code) ? draw_order::kOverlayPanel : draw_order::kPanel);

@@ -138,7 +138,10 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
     std::string path = paths.fullPathForFilename(file);
     auto it = cache_.find(path);
     if (it == cache_.end()) {
-        if (auto texture = takePreloaded(path)) it = cache_.emplace(path, texture).first;
+        if (auto texture = takePreloaded(path)) {
+            markStandby(*texture);
+            it = cache_.emplace(path, texture).first;
+        }
     }
     if (it == cache_.end()) {
         std::vector<uint8_t> bytes = paths.getDataFromFile(file);
@@ -149,6 +152,7 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& file) {
             log("Texture: %s is refused: %s", path.c_str(), refusal.c_str());
         else if (texture->empty() && !bytes.empty())
             log("Texture: %s is not a readable PNG", path.c_str());
+        markStandby(*texture);
         it = cache_.emplace(path, texture).first;
         ++additions_;
     }
@@ -215,7 +219,10 @@ std::vector<std::shared_ptr<Texture>> TextureCache::decoded() {
         std::lock_guard<std::mutex> lock(preload_mutex_);
         bool current = preload_generation_ == files().generation() && preload_clears_ == clears_;
         for (auto it = preloaded_.begin(); it != preloaded_.end();) {
-            if (current) cache_.emplace(it->first, it->second);
+            if (current) {
+                markStandby(*it->second);
+                cache_.emplace(it->first, it->second);
+            }
             it = preloaded_.erase(it);
         }
     }
@@ -224,6 +231,14 @@ std::vector<std::shared_ptr<Texture>> TextureCache::decoded() {
     for (const auto& [path, texture] : cache_)
         if (!texture->empty()) all.push_back(texture);
     return all;
+}
+
+void TextureCache::setStandby(const std::vector<std::string>& files, bool standby) {
+    bool changed = false;
+    for (const auto& file : files) changed |= standby ? standby_.insert(file).second : standby_.erase(file) > 0;
+    if (!changed) return;
+    for (auto& [path, texture] : cache_) markStandby(*texture);
+    ++additions_;  // what a backend should hold has changed
 }
 
 void TextureCache::waitForPreload() {
@@ -241,6 +256,7 @@ void TextureCache::clear() {
 
 void TextureCache::adopt(const TextureCache& other) {
     cache_.insert(other.cache_.begin(), other.cache_.end());
+    for (auto& [path, texture] : cache_) markStandby(*texture);
     ++additions_;
 }
 

@@ -57,6 +57,8 @@ public:
     void setAliasTexParameters() { setNearest(true); }
     void setAntiAliasTexParameters() { setNearest(false); }
     bool nearest() const { return nearest_; }
+    // No screen can show it next (see TextureCache::setStandby): a backend may let go of its upload.
+    bool standby() const { return standby_; }
 
     // Bumped whenever pixels or sampling change, so a backend knows to re-upload.
     uint64_t version() const { return version_; }
@@ -68,6 +70,8 @@ public:
     Texture();
 
 private:
+    friend class TextureCache;  // puts pictures on standby and back
+
     void setNearest(bool nearest) {
         if (nearest_ == nearest) return;
         nearest_ = nearest;
@@ -80,6 +84,7 @@ private:
     std::string name_;
     bool nearest_ = false;
     bool from_file_ = false;
+    bool standby_ = false;
     uint64_t version_ = 1;
     uint64_t id_;
 };
@@ -104,6 +109,10 @@ public:
     // Moves whenever a decoded picture joins the cache (the worker's included), so a caller that
     // has been through decoded() need not look again until it moves.
     uint64_t additions() const { return additions_; }
+    // Puts these pictures (by the names asked for) on standby or takes them off it: pictures only
+    // the menu shows, while a run is played. A backend may let go of their uploads meanwhile and
+    // uploads them ahead again once they are off. Moves additions() when anything changes.
+    void setStandby(const std::vector<std::string>& files, bool standby);
     void clear();
     // False: pictures are read for their sizes only (Texture::sizeFromPNG) and preload() does
     // nothing. Only for a process that never draws.
@@ -120,6 +129,8 @@ private:
     uint64_t clears_ = 0;
     std::atomic<uint64_t> additions_{0};
     bool pixels_wanted_ = true;
+    std::set<std::string> standby_;  // names on standby, also for pictures decoded later
+    void markStandby(Texture& texture) const { texture.standby_ = standby_.count(texture.name()) > 0; }
     std::thread preloader_;
 
     // The worker's results, until get() takes them (guarded by preload_mutex_).

@@ -244,6 +244,7 @@ bool SdlPlatform::frame(Application& app) {
     const auto presented = std::chrono::steady_clock::now();
     if (frames_run_ > 1) uploadAhead();  // the first frame is start-up: it waits for nothing
     const auto uploaded = std::chrono::steady_clock::now();
+    restStandby();
     if (frames_run_ % 60 == 0) evictIdle();
     last_work_seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     last_present_seconds_ = std::chrono::duration<double>(presented - drawn).count();
@@ -281,7 +282,7 @@ void SdlPlatform::uploadAhead() {
     std::vector<std::shared_ptr<Texture>> waiting;
     for (const auto& texture : textures().decoded()) {
         // one let go of after it was shown comes back when it is drawn again, not ahead
-        if (drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
+        if (texture->standby() || drawer_->holds(*texture) || drawer_->evicted(*texture)) continue;
         waiting.push_back(texture);
     }
     // the small ones first (fonts, bars, buttons: play's first frame draws some), then a screen's
@@ -303,6 +304,24 @@ void SdlPlatform::uploadAhead() {
     if (trim_pending_) malloc_trim(0);
     trim_pending_ = false;
     ahead_done_at_ = additions;
+}
+
+// Pictures no screen shows next (the menu's, while a run is played) give their driver memory
+// back, one a frame (letting go of a picture makes the driver finish the frame that drew before);
+// taken off standby, they are uploaded ahead like new ones. Looked at again only when the cache's
+// pictures or their standby change, or while one is still drawn (until the screen on it ends).
+void SdlPlatform::restStandby() {
+    if (rested_at_ == textures().additions()) return;
+    bool all_rested = true;
+    for (const auto& texture : textures().decoded()) {
+        if (!texture->standby()) continue;
+        if (drawer_->rest(*texture)) return;
+        if (drawer_->heldBytes(*texture) > 0)
+            all_rested = false;
+        else
+            texture->dropPixels();  // one never uploaded keeps its packed copy only (packed by the preloader)
+    }
+    if (all_rested) rested_at_ = textures().additions();
 }
 
 // A screen's picture left undrawn for ten seconds gives its driver memory back (a full screen

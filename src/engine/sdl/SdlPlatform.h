@@ -102,6 +102,7 @@ private:
     void afterFirstFrame();
     // Uploads a part of the decoded pictures that no frame has drawn yet.
     void uploadAhead();
+    void restStandby();
     // Lets go of the pictures of screens left a while ago (SdlRenderer::evictIdle).
     void evictIdle();
     // The sound, once its device is open, takes over from the stand-in.
@@ -133,6 +134,7 @@ private:
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
     bool trim_pending_ = true;
+    uint64_t rested_at_ = UINT64_MAX;  // the cache's additions() when standby pictures were last let go of
     // The texture cache's additions() when every picture in it was found uploaded.
     uint64_t ahead_done_at_ = UINT64_MAX;  // pictures were uploaded (and their pixels let go) since the last trim
     double last_work_seconds_ = 0;

@@ -27,8 +27,10 @@ struct GpuTexture {
     bool drawn_scaled = false;  // a screen's picture once drawn other than pixel for pixel
     SDL_ScaleMode sampling = SDL_ScaleModeBest;  // none set yet (the game never asks for this one)
     bool restorable = false;  // its pixels can be had again after an eviction (a picture from a file)
-    bool uniform = false;  // one colour throughout: uploaded as a single pixel (width and height stay the picture's)
-    Color4B colour{};  // of a one-colour picture
+    // What went to the driver: one column when every column is the same, one row when every row
+    // is, one pixel when both (width and height stay the picture's, for the draws' coordinates).
+    int stored_width = 0, stored_height = 0;
+    Color4B colour{};  // of a one-colour picture (stored as one pixel)
     uint64_t drawn = 0;  // the frame it was last drawn in; 0: not drawn yet
     bool evicted = false;  // let go of after it was left undrawn (evictIdle)
     ~GpuTexture() {
@@ -40,13 +42,28 @@ namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Every pixel the same (a flat veil or flash layer): any sampling of it gives that colour.
-bool oneColour(const std::vector<uint8_t>& rgba) {
-    if (rgba.size() < 4) return false;
-    for (size_t i = 4; i < rgba.size(); i += 4)
-        if (std::memcmp(&rgba[i], rgba.data(), 4) != 0) return false;
+// Every row the same: stripes that run from top to bottom.
+bool rowsRepeat(const std::vector<uint8_t>& rgba, int width, int height) {
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 1; y < height; ++y)
+        if (std::memcmp(&rgba[y * row], rgba.data(), row) != 0) return false;
     return true;
 }
+
+// Every column the same: each row is one colour (bands that span the picture's width).
+bool columnsRepeat(const std::vector<uint8_t>& rgba, int width, int height) {
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* first = &rgba[y * row];
+        for (int x = 1; x < width; ++x)
+            if (std::memcmp(first + x * 4, first, 4) != 0) return false;
+    }
+    return true;
+}
+
+uint64_t storedBytes(const GpuTexture& gpu) { return uint64_t(gpu.stored_width) * uint64_t(gpu.stored_height) * 4; }
+
+bool oneColour(const GpuTexture& gpu) { return gpu.stored_width == 1 && gpu.stored_height == 1; }
 
 SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect out;
@@ -217,7 +234,7 @@ void SdlRenderer::notePainted(const SDL_FRect& bounds) {
 bool SdlRenderer::blackOverClear(const GpuTexture& gpu, Color4B tint, const Placement& p) const {
     // tinted, a channel is the picture's times the tint's: 0 when either is
     auto dark = [](uint8_t picture, uint8_t by) { return picture == 0 || by == 0; };
-    return only_clear_ && gpu.uniform && p.kind == Placement::Kind::Upright && dark(gpu.colour.r, tint.r) &&
+    return only_clear_ && oneColour(gpu) && p.kind == Placement::Kind::Upright && dark(gpu.colour.r, tint.r) &&
            dark(gpu.colour.g, tint.g) && dark(gpu.colour.b, tint.b);
 }
 
@@ -253,7 +270,8 @@ void SdlRenderer::draw(const DrawList& list) {
         for (size_t i = 0; i < first; ++i) {
             if (commands[i].kind != DrawCommand::Kind::Quad) continue;
             ++stats_.skipped;
-            if (commands[i].texture) upload(*commands[i].texture);  // uploaded as if drawn, ready when it shows
+            // uploaded as if drawn, ready when it shows, unless no screen shows it next
+            if (commands[i].texture && !commands[i].texture->standby()) upload(*commands[i].texture);
         }
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -286,6 +304,51 @@ void SdlRenderer::draw(const DrawList& list) {
     dropUnusedText();
 }
 
+// A picture whose columns (or rows) are all the same goes to the driver as one column (or row)
+// and is drawn stretched across: the scores' 400 x 2400 bands cost 9.6 kB instead of 3.8 MB, a
+// one-colour veil one pixel. Every sample, smooth or crisp, reads the same colours: along the
+// repeated direction they are equal, the driver clamps at the edges, and the other direction
+// keeps the picture's coordinates.
+SdlRenderer::Extent SdlRenderer::storedSize(const Texture& texture) const {
+    const int width = texture.width(), height = texture.height();
+    if (!narrow_uploads_) return {width, height};
+    const std::vector<uint8_t>& rgba = texture.pixels();
+    return {columnsRepeat(rgba, width, height) ? 1 : width, rowsRepeat(rgba, width, height) ? 1 : height};
+}
+
+SDL_Rect SdlRenderer::storedPart(const GpuTexture& gpu, SDL_Rect part) {
+    if (gpu.stored_width != gpu.width) part.x = 0, part.w = 1;
+    if (gpu.stored_height != gpu.height) part.y = 0, part.h = 1;
+    return part;
+}
+
+// A driver texture of `stored` pixels for `texture`, known to the renderer, its pixels still to send.
+std::shared_ptr<GpuTexture> SdlRenderer::createTexture(Texture& texture, Extent stored) {
+    SDL_Texture* created =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, stored.width, stored.height);
+    if (!created) {
+        log("sdl: cannot create a %dx%d texture for '%s': %s", texture.width(), texture.height(),
+            texture.name().c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(created, SDL_BLENDMODE_BLEND);
+    auto gpu = std::make_shared<GpuTexture>();
+    gpu->texture = created;
+    gpu->owner = token_;
+    gpu->width = texture.width();
+    gpu->height = texture.height();
+    gpu->stored_width = stored.width;
+    gpu->stored_height = stored.height;
+    gpu->screen_sized =
+        gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
+    gpu->restorable = texture.fromFile();
+    uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
+                   uploads_.end());
+    uploads_.push_back(gpu);
+    texture.backend_handle = gpu;
+    return gpu;
+}
+
 bool SdlRenderer::holds(const Texture& texture) const {
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
     return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version();
@@ -301,38 +364,16 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     // A texture's pixels never change: one this renderer already holds only changes its sampling.
     bool held = ours && gpu->width == texture.width() && gpu->height == texture.height();
     if (!held && texture.pixelsDropped() && !texture.restorePixels()) return nullptr;
-    // A one-colour picture the size of the screen costs the driver a pixel instead of 1.5 MB, and
-    // draws the same: every sample of it, smooth or crisp, is that colour.
-    const bool uniform = !held && oneColour(texture.pixels());
+    const Extent stored = held ? Extent{} : storedSize(texture);
     if (!held) {
-        SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                                 uniform ? 1 : texture.width(), uniform ? 1 : texture.height());
-        if (!created) {
-            log("sdl: cannot create a %dx%d texture for '%s': %s", texture.width(), texture.height(),
-                texture.name().c_str(), SDL_GetError());
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(created, SDL_BLENDMODE_BLEND);
-        gpu = std::make_shared<GpuTexture>();
-        gpu->texture = created;
-        gpu->owner = token_;
-        gpu->width = texture.width();
-        gpu->height = texture.height();
-        gpu->screen_sized =
-            gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
-        gpu->restorable = texture.fromFile();
-        gpu->uniform = uniform;
-        if (uniform) gpu->colour = {texture.pixels()[0], texture.pixels()[1], texture.pixels()[2], texture.pixels()[3]};
-        uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
-                       uploads_.end());
-        uploads_.push_back(gpu);
-        texture.backend_handle = gpu;
-    }
-    if (!held) {
+        gpu = createTexture(texture, stored);
+        if (!gpu) return nullptr;
+        if (oneColour(*gpu))
+            gpu->colour = {texture.pixels()[0], texture.pixels()[1], texture.pixels()[2], texture.pixels()[3]};
+        // one column is read at the picture's pitch: the first pixel of every row
         SDL_UpdateTexture(gpu->texture, nullptr, texture.pixels().data(), texture.width() * 4);
         gpu->opaque = allOpaque(texture.pixels());
-        uploaded_pixels_ +=
-            uniform ? 1 : static_cast<uint64_t>(texture.width()) * static_cast<uint64_t>(texture.height());
+        uploaded_pixels_ += storedBytes(*gpu) / 4;
         texture.dropPixels();  // the copy drawn is this renderer's
     }
     gpu->nearest = texture.nearest();
@@ -358,30 +399,13 @@ uint64_t SdlRenderer::uploadAhead(const std::shared_ptr<Texture>& texture, uint6
         return std::min(bytes, budget);
     }
     if (texture->pixelsDropped() && !texture->restorePixels()) return 0;
-    if (oneColour(texture->pixels())) {  // a single pixel
+    const Extent stored = storedSize(*texture);
+    if (stored.width != texture->width() || stored.height != texture->height()) {  // one row, column or pixel
         upload(*texture);
-        return budget;
+        return std::min(budget, static_cast<uint64_t>(stored.width) * static_cast<uint64_t>(stored.height) * 4);
     }
-    SDL_Texture* created = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                             texture->width(), texture->height());
-    if (!created) {
-        log("sdl: cannot create a %dx%d texture for '%s': %s", texture->width(), texture->height(),
-            texture->name().c_str(), SDL_GetError());
-        return budget;
-    }
-    SDL_SetTextureBlendMode(created, SDL_BLENDMODE_BLEND);
-    gpu = std::make_shared<GpuTexture>();
-    gpu->texture = created;
-    gpu->owner = token_;
-    gpu->width = texture->width();
-    gpu->height = texture->height();
-    gpu->screen_sized =
-        gpu->width == static_cast<int>(design_.width) && gpu->height == static_cast<int>(design_.height);
-    gpu->restorable = texture->fromFile();
-    uploads_.erase(std::remove_if(uploads_.begin(), uploads_.end(), [](auto& w) { return w.expired(); }),
-                   uploads_.end());
-    uploads_.push_back(gpu);
-    texture->backend_handle = gpu;  // not held yet: its version is set by the last strip
+    gpu = createTexture(*texture, stored);  // not held yet: its version is set by the last strip
+    if (!gpu) return budget;
     strips_ = {texture, gpu, 0, true, {}};
     // A picture the game decoded itself is not packed yet, and packing a screen's picture takes
     // milliseconds: a worker does it while the strips go up (they only read the pixels, too).
@@ -439,7 +463,7 @@ size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
         auto gpu = weak.lock();
         if (!gpu || !gpu->texture || !gpu->restorable || gpu->drawn == 0 || frame_ - gpu->drawn <= idle_frames)
             continue;
-        if (gpu->uniform || uint64_t(gpu->width) * uint64_t(gpu->height) * 4 < min_bytes) continue;
+        if (storedBytes(*gpu) < min_bytes) continue;
         SDL_DestroyTexture(gpu->texture);
         gpu->texture = nullptr;
         gpu->evicted = true;
@@ -448,24 +472,46 @@ size_t SdlRenderer::evictIdle(uint64_t idle_frames, uint64_t min_bytes) {
     return evicted;
 }
 
+bool SdlRenderer::rest(const Texture& texture) {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    if (!gpu || gpu->owner.lock() != token_ || !gpu->restorable || (gpu->drawn != 0 && gpu->drawn == frame_))
+        return false;
+    gpu->evicted = false;
+    if (!gpu->texture) return false;
+    if (strips_.gpu == gpu) {  // put on standby while its strips went up: they stop, it comes back whole
+        if (strips_.packing.valid()) strips_.packing.get();
+        strips_ = {};
+    }
+    SDL_DestroyTexture(gpu->texture);
+    gpu->texture = nullptr;
+    return true;
+}
+
 size_t SdlRenderer::heldTextures() const {
-    return static_cast<size_t>(
-        std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) { return !weak.expired(); }));
+    // a picture let go of (idle or on standby) is not held, though the renderer still knows it
+    return static_cast<size_t>(std::count_if(uploads_.begin(), uploads_.end(), [](const auto& weak) {
+        auto gpu = weak.lock();
+        return gpu && gpu->texture;
+    }));
 }
 
 uint64_t SdlRenderer::heldBytes() const {
     uint64_t bytes = 0;
     for (const auto& weak : uploads_)
-        if (auto gpu = weak.lock(); gpu && gpu->texture)
-            bytes += gpu->uniform ? 4 : uint64_t(gpu->width) * uint64_t(gpu->height) * 4;
+        if (auto gpu = weak.lock(); gpu && gpu->texture) bytes += storedBytes(*gpu);
     return bytes;
+}
+
+uint64_t SdlRenderer::heldBytes(const Texture& texture) const {
+    auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
+    if (!gpu || !gpu->texture || gpu->owner.lock() != token_) return 0;
+    return storedBytes(*gpu);
 }
 
 void SdlRenderer::warmUp() {
     if (clear_pending_) clearNow();
     const uint8_t pixels[2 * 2 * 4] = {255, 255, 255, 255, 255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 2, 2);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 2, 2);
     if (!texture) return;
     SDL_UpdateTexture(texture, nullptr, pixels, 2 * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -569,8 +615,7 @@ void SdlRenderer::drawQuad(const DrawCommand& command) {
     }
     const bool upright = p.kind == Placement::Kind::Upright;
     const SDL_FRect& dst = p.dst;
-    // a one-colour picture's single pixel stands for any part of it
-    const SDL_Rect src = gpu.uniform ? SDL_Rect{0, 0, 1, 1} : p.src;
+    const SDL_Rect src = storedPart(gpu, p.src);
     if (dst.w <= 0 || dst.h <= 0 || !touches(p.bounds, clips_.back())) {
         ++stats_.skipped;  // a star shrunk below a pixel, a sprite parked off the screen
         return;

@@ -60,6 +60,9 @@ public:
 
     // Uploads `texture` unless this renderer already holds its current version.
     SDL_Texture* upload(Texture& texture);
+    // On by default: pictures whose columns or rows repeat are uploaded as one column or row.
+    // Off, every picture is uploaded whole (to compare the pixels of both ways).
+    void setNarrowUploads(bool on) { narrow_uploads_ = on; }
     bool holds(const Texture& texture) const;  // its current version, uploaded here
     // Uploads a picture no frame has drawn yet, paced for the frames of a menu: sends at most
     // about `budget` bytes of its pixels and returns the bytes spent. One larger than the budget
@@ -79,9 +82,14 @@ public:
     // are kept. Returns how many went.
     size_t evictIdle(uint64_t idle_frames, uint64_t min_bytes);
     bool evicted(const Texture& texture) const;  // let go of by evictIdle, not uploaded again since
+    // Lets go of a picture's upload because no screen shows it next (Texture::standby), unless
+    // it was drawn in the last frame or its pixels cannot be had again. Whether it was let go of
+    // already or not, it is no longer counted as evicted: once wanted, it is uploaded ahead.
+    bool rest(const Texture& texture);
     // The pictures this renderer holds now and their pixels' bytes (what the driver keeps for them).
     size_t heldTextures() const;
     uint64_t heldBytes() const;
+    uint64_t heldBytes(const Texture& texture) const;  // what the driver keeps for this one; 0 if not held
 
     // Output pixels as RGBA rows, top row first.
     bool readPixels(std::vector<uint8_t>* rgba, int* width, int* height) const override;
@@ -117,6 +125,13 @@ private:
         SDL_RendererFlip flip = SDL_FLIP_NONE;
     };
     Placement place(const DrawCommand& command) const;
+    // The size a picture is uploaded at, and a part of it in what was uploaded.
+    struct Extent {
+        int width = 0, height = 0;
+    };
+    Extent storedSize(const Texture& texture) const;
+    static SDL_Rect storedPart(const GpuTexture& gpu, SDL_Rect part);
+    std::shared_ptr<GpuTexture> createTexture(Texture& texture, Extent stored);
     // The last quad that paints over the whole letterbox with an opaque picture, outside any
     // clip of the scene (commands.size() when none does).
     size_t lastCover(const std::vector<DrawCommand>& commands) const;
@@ -169,6 +184,7 @@ private:
     float scale_ = 1;
     bool shrinking_ = false;  // the window is smaller than the design size
     bool unit_scale_ = false;  // one design unit is one output pixel, on whole pixels
+    bool narrow_uploads_ = true;
     SDL_Texture* rebind_ = nullptr;  // updated to make SDL forget which texture it has bound
     std::vector<SDL_Rect> clips_;
     std::vector<SDL_Rect> painted_;

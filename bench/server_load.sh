@@ -40,21 +40,34 @@ stop_all() {
   wait 2>/dev/null || true
   pids=()
 }
-# Each server binary in turn, `rounds` times: DB PORT...
+# Each server binary in turn, `rounds` times, each on a copy of the filled database of its own
+# (made by `copy DB I`, which prints the copy's name): a binary that changes the schema then
+# changes it for itself only, and the other is measured on the schema it makes. DB PORT...
 turns() {
   local db=$1; shift
-  local targets
+  local targets copies=()
   targets=$(printf '127.0.0.1:%s,' "$@")
+  for i in "${!servers[@]}"; do copies+=("$(copy "$db" "$i")"); done
   for round in $(seq "$rounds"); do
-    for exe in "${servers[@]}"; do
+    for i in "${!servers[@]}"; do
+      exe=${servers[$i]}
       [ ${#servers[@]} -eq 1 ] || echo "-- round $round: $exe"
-      for port in "$@"; do serve "$exe" "$port" "$db"; done
+      for port in "$@"; do serve "$exe" "$port" "${copies[$i]}"; done
       "$load" --target "${targets%,}" --connections 64 --seconds "$seconds"
       stop_all
     done
   done
 }
 load="$build/bench/halcyra_server_load"
+copy() {  # DB I
+  if [[ $1 == postgresql://* ]]; then
+    psql "$1" -qc "CREATE DATABASE halcyra_copy_$2 TEMPLATE postgres"
+    echo "postgresql://$user@/halcyra_copy_$2?host=$socket"
+  else
+    "${servers[0]}" backup --db "$1" "$1.copy-$2" >/dev/null
+    echo "$1.copy-$2"
+  fi
+}
 
 threads=4
 if [ "$backends" = all ] || [ "$backends" = sqlite ]; then

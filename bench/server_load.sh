@@ -45,9 +45,13 @@ stop_all() {
 # changes it for itself only, and the other is measured on the schema it makes. DB PORT...
 turns() {
   local db=$1; shift
-  local targets copies=()
+  local targets copy copies=()
   targets=$(printf '127.0.0.1:%s,' "$@")
-  for i in "${!servers[@]}"; do copies+=("$(copy "$db" "$i")"); done
+  for i in "${!servers[@]}"; do
+    copy=$(copy "$db" "$i") || exit 1
+    copies+=("$copy")
+    [ ${#servers[@]} -eq 1 ] || echo "${servers[$i]} runs on a copy holding $(runs "$copy") runs"
+  done
   for round in $(seq "$rounds"); do
     for i in "${!servers[@]}"; do
       exe=${servers[$i]}
@@ -59,12 +63,19 @@ turns() {
   done
 }
 load="$build/bench/halcyra_server_load"
+runs() {  # DB: how many runs it holds
+  if [[ $1 == postgresql://* ]]; then
+    psql "$1" -Atc "SELECT count(*) FROM runs"
+  else
+    python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$1"
+  fi
+}
 copy() {  # DB I
   if [[ $1 == postgresql://* ]]; then
     psql "$1" -qc "CREATE DATABASE halcyra_copy_$2 TEMPLATE postgres"
     echo "postgresql://$user@/halcyra_copy_$2?host=$socket"
   else
-    "${servers[0]}" backup --db "$1" "$1.copy-$2" >/dev/null
+    "${servers[0]}" backup "$1.copy-$2" --db "$1" >/dev/null
     echo "$1.copy-$2"
   fi
 }

@@ -40,21 +40,45 @@ stop_all() {
   wait 2>/dev/null || true
   pids=()
 }
-# Each server binary in turn, `rounds` times: DB PORT...
+# Each server binary in turn, `rounds` times, each on a copy of the filled database of its own
+# (made by `copy DB I`, which prints the copy's name): a binary that changes the schema then
+# changes it for itself only, and the other is measured on the schema it makes. DB PORT...
 turns() {
   local db=$1; shift
-  local targets
+  local targets copy copies=()
   targets=$(printf '127.0.0.1:%s,' "$@")
+  for i in "${!servers[@]}"; do
+    copy=$(copy "$db" "$i") || exit 1
+    copies+=("$copy")
+    [ ${#servers[@]} -eq 1 ] || echo "${servers[$i]} runs on a copy holding $(runs "$copy") runs"
+  done
   for round in $(seq "$rounds"); do
-    for exe in "${servers[@]}"; do
+    for i in "${!servers[@]}"; do
+      exe=${servers[$i]}
       [ ${#servers[@]} -eq 1 ] || echo "-- round $round: $exe"
-      for port in "$@"; do serve "$exe" "$port" "$db"; done
+      for port in "$@"; do serve "$exe" "$port" "${copies[$i]}"; done
       "$load" --target "${targets%,}" --connections 64 --seconds "$seconds"
       stop_all
     done
   done
 }
 load="$build/bench/halcyra_server_load"
+runs() {  # DB: how many runs it holds
+  if [[ $1 == postgresql://* ]]; then
+    psql "$1" -Atc "SELECT count(*) FROM runs"
+  else
+    python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM runs").fetchone()[0])' "$1"
+  fi
+}
+copy() {  # DB I
+  if [[ $1 == postgresql://* ]]; then
+    psql "$1" -qc "CREATE DATABASE halcyra_copy_$2 TEMPLATE postgres"
+    echo "postgresql://$user@/halcyra_copy_$2?host=$socket"
+  else
+    "${servers[0]}" backup "$1.copy-$2" --db "$1" >/dev/null
+    echo "$1.copy-$2"
+  fi
+}
 
 threads=4
 if [ "$backends" = all ] || [ "$backends" = sqlite ]; then

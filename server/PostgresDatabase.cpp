@@ -34,7 +34,12 @@ const char* const kSchema =
     " WHERE daily IS NULL AND hidden = 0;"
     "CREATE INDEX IF NOT EXISTS runs_verified_daily_rank ON runs (daily, score DESC, id)"
     " INCLUDE (name, level, submitted_at, verified) WHERE daily IS NOT NULL AND hidden = 0 AND verified = 1;"
-    "CREATE INDEX IF NOT EXISTS runs_by_digest ON runs (digest, submitted_at);"
+    // Duplicates are only ever looked up by digest equality: a hash index is cheaper to insert
+    // into and to probe than a B-tree over 64 hex digits, and the batch statement does both for
+    // every run (the SQLite file keeps its B-tree). Made before the B-tree goes, in the same
+    // transaction, so no writer ever finds neither.
+    "CREATE INDEX IF NOT EXISTS runs_by_digest_hash ON runs USING hash (digest);"
+    "DROP INDEX IF EXISTS runs_by_digest;"
     "DROP INDEX IF EXISTS runs_by_age;"
     // Every bump of the revision tells the listening instances (RevisionWatch), at its commit.
     "CREATE OR REPLACE FUNCTION halcyra_revision_moved() RETURNS trigger LANGUAGE plpgsql AS"

@@ -390,4 +390,53 @@ TEST_P(ServerTables, TheWatchHearsEveryCommitAndKnowsNothingWhileItsConnectionIs
     EXPECT_TRUE(within([&] { return watch.newest() == again; }));
 }
 
+// Duplicates are found through a hash index on the digest; a database whose B-tree came from an
+// earlier server loses it when a new one opens it, and its stored bodies are still duplicates.
+TEST(ServerPostgresDigests, AnEarlierDatabaseIsUpgradedAndItsBodiesAreStillFoundThroughTheIndex) {
+    support::TempDir dir;
+    std::string target = freshDatabase("postgresql", dir, "digests");
+    if (target.empty()) GTEST_SKIP() << "no PostgreSQL here: ctest starts one (tests/postgres_fixture.sh)";
+    std::string error;
+    auto sent = [](const std::string& digest) {
+        NewRun run;
+        run.run = {"ACE", 3, 1500, "v1.6.0", 2.5, "", "{}"};
+        run.address = "127.0.0.1";
+        run.digest = digest;
+        return run;
+    };
+    std::int64_t first = 0;
+    {
+        auto store = ScoreStore::open(target, &error);
+        ASSERT_TRUE(store) << error;
+        pqxx::connection db(target);
+        pqxx::nontransaction(db).exec(
+            "DROP INDEX runs_by_digest_hash; CREATE INDEX runs_by_digest ON runs (digest, submitted_at)");
+        first = store->addAll({sent("body-1")}, kNoon, 0).at(0).id;
+    }
+    auto store = ScoreStore::open(target, &error);
+    ASSERT_TRUE(store) << error;
+    pqxx::connection db(target);
+    pqxx::nontransaction work(db);
+    std::string indexes;
+    for (const auto& row :
+         work.exec("SELECT indexdef FROM pg_indexes WHERE tablename = 'runs' AND indexdef LIKE '%digest%'"))
+        indexes += row[0].as<std::string>() + "\n";
+    EXPECT_EQ(indexes, "CREATE INDEX runs_by_digest_hash ON public.runs USING hash (digest)\n");
+    // What the batch statement asks for every run, as the planner would serve it from a large table.
+    work.exec("SET enable_seqscan = off");
+    std::string plan;
+    for (const auto& row :
+         work.exec("EXPLAIN SELECT 1 FROM runs AS r WHERE r.digest = 'body-1' AND r.submitted_at >= 0"))
+        plan += row[0].as<std::string>() + "\n";
+    EXPECT_NE(plan.find("Index Scan using runs_by_digest_hash"), std::string::npos) << plan;
+
+    auto again = store->addAll({sent("body-1"), sent("body-2")}, kNoon + 60, 0);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_TRUE(again[0].duplicate);
+    EXPECT_EQ(again[0].id, first);
+    EXPECT_FALSE(again[1].duplicate);
+    EXPECT_GT(again[1].id, first);
+    EXPECT_EQ(store->count(), 2);
+}
+
 }  // namespace

@@ -50,13 +50,13 @@ bool rowsRepeat(const std::vector<uint8_t>& rgba, int width, int height) {
     return true;
 }
 
-// Every column the same: each row is one colour (bands that span the picture's width).
+// Every column the same: each row is one colour (bands that span the picture's width). A row is
+// one colour when it equals itself shifted by one pixel: one comparison a row.
 bool columnsRepeat(const std::vector<uint8_t>& rgba, int width, int height) {
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         const uint8_t* first = &rgba[y * row];
-        for (int x = 1; x < width; ++x)
-            if (std::memcmp(first + x * 4, first, 4) != 0) return false;
+        if (std::memcmp(first, first + 4, row - 4) != 0) return false;
     }
     return true;
 }
@@ -354,7 +354,9 @@ bool SdlRenderer::holds(const Texture& texture) const {
     return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version();
 }
 
-SDL_Texture* SdlRenderer::upload(Texture& texture) {
+SDL_Texture* SdlRenderer::upload(Texture& texture) { return upload(texture, nullptr); }
+
+SDL_Texture* SdlRenderer::upload(Texture& texture, const Extent* known) {
     if (strips_.texture.get() == &texture) finishStrips();  // drawn before its last strip was in
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
     bool ours = gpu && gpu->texture && gpu->owner.lock() == token_;
@@ -364,9 +366,8 @@ SDL_Texture* SdlRenderer::upload(Texture& texture) {
     // A texture's pixels never change: one this renderer already holds only changes its sampling.
     bool held = ours && gpu->width == texture.width() && gpu->height == texture.height();
     if (!held && texture.pixelsDropped() && !texture.restorePixels()) return nullptr;
-    const Extent stored = held ? Extent{} : storedSize(texture);
     if (!held) {
-        gpu = createTexture(texture, stored);
+        gpu = createTexture(texture, known ? *known : storedSize(texture));
         if (!gpu) return nullptr;
         if (oneColour(*gpu))
             gpu->colour = {texture.pixels()[0], texture.pixels()[1], texture.pixels()[2], texture.pixels()[3]};
@@ -401,8 +402,8 @@ uint64_t SdlRenderer::uploadAhead(const std::shared_ptr<Texture>& texture, uint6
     if (texture->pixelsDropped() && !texture->restorePixels()) return 0;
     const Extent stored = storedSize(*texture);
     if (stored.width != texture->width() || stored.height != texture->height()) {  // one row, column or pixel
-        upload(*texture);
-        return std::min(budget, static_cast<uint64_t>(stored.width) * static_cast<uint64_t>(stored.height) * 4);
+        upload(*texture, &stored);  // looking for repeats reads every pixel: once is enough
+        return budget;  // reading and freeing the whole picture costs about what a strip does
     }
     gpu = createTexture(*texture, stored);  // not held yet: its version is set by the last strip
     if (!gpu) return budget;

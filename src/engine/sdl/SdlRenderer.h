@@ -132,6 +132,8 @@ private:
     Extent storedSize(const Texture& texture) const;
     static SDL_Rect storedPart(const GpuTexture& gpu, SDL_Rect part);
     std::shared_ptr<GpuTexture> createTexture(Texture& texture, Extent stored);
+    // upload() with what goes to the driver known already (storedSize), or found out when null
+    SDL_Texture* upload(Texture& texture, const Extent* known);
     // The last quad that paints over the whole letterbox with an opaque picture, outside any
     // clip of the scene (commands.size() when none does).
     size_t lastCover(const std::vector<DrawCommand>& commands) const;

@@ -211,6 +211,7 @@ TEST_F(SdlRender, ShowAdPutsUpTheBannerAlongTheBottom) {
 }
 
 TEST_F(SdlRender, TexturesAreUploadedOncePerVersion) {
+    textures().clear();  // pictures an earlier test left in the cache would be uploaded ahead and counted
     sdl::SdlPlatform platform(testOptions(dir_.path(), kWidth, kHeight), {dir_.path()});
     ASSERT_TRUE(platform.init());
     auto texture = solid({255, 255, 255, 255});

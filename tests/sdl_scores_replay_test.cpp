@@ -31,6 +31,15 @@ int colour_in(const Texture& shot, Color4B colour, int tolerance, float left, fl
     return n;
 }
 
+// A replays folder holding `kept`, a file by a kept replay's name with no replay inside.
+const char* const kept = "20231114-223948-normal-0001200.hcr";
+std::string keptReplays(const TempDir& dir) {
+    std::string replays = dir / "replays";
+    std::filesystem::create_directories(replays);
+    std::ofstream(replays + "/" + kept) << "x";
+    return replays;
+}
+
 // The tag's yellow, and the keyboard cursor's gold line.
 int yellow_in(const Texture& shot, float left, float bottom, float right, float top) {
     return colour_in(shot, {255, 220, 40, 255}, 40, left, bottom, right, top);
@@ -43,10 +52,7 @@ TEST(SdlScoresReplay, TagsStandOnTheirRowsRightOfTheText) {
     useOffscreenSdl();
     setWallClock([] { return static_cast<int64_t>(1700000000); });
     TempDir dir;
-    std::string replays = dir / "replays";
-    std::filesystem::create_directories(replays);
-    const char* kept = "20231114-223948-normal-0001200.hcr";
-    std::ofstream(replays + "/" + kept) << "x";
+    const std::string replays = keptReplays(dir);
     std::shared_ptr<Texture> shot;
     {
         sdl::SdlPlatform platform(testOptions(dir.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
@@ -89,10 +95,7 @@ TEST(SdlScoresReplay, ThePointerLightsATagTheCursorShowsOnOneAndThePadsAPressesI
     useOffscreenSdl();
     setWallClock([] { return static_cast<int64_t>(1700000000); });
     TempDir dir;
-    std::string replays = dir / "replays";
-    std::filesystem::create_directories(replays);
-    const char* kept = "20231114-223948-normal-0001200.hcr";
-    std::ofstream(replays + "/" + kept) << "x";  // kept, but no replay inside
+    const std::string replays = keptReplays(dir);
     std::shared_ptr<Texture> shot;
     std::string message;
     {

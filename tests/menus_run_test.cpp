@@ -109,6 +109,7 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
 
 // The menu's own pictures are on standby while the run is played (the desktop lets their
 // uploads go) and off it from the pause on, ahead of the menu it leads to; play's own never are.
+// The game over's are on it during play only: a stage's end or a death is seconds before it.
 TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
     auto standby = [](const char* file) { return engine::textures().get(file)->standby(); };
     EXPECT_FALSE(standby("menu-blank.png"));
@@ -117,12 +118,14 @@ TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
     EXPECT_TRUE(standby("menu-blank.png")) << "the run's quick help leads to play";
     tap(CONTINUE_LOW);
     ASSERT_EQ(game.state(), STATE_PLAYING);
-    for (const char* file : {"menu-blank.png", "dailychallenge.png", "help.png"}) EXPECT_TRUE(standby(file)) << file;
-    for (const char* file : {"pause.png", "shop-base.png", "scores-offline.png", "scrollbg.png", "setname.png",
-                             "quickhelp.png", "sprites.png"})
+    for (const char* file : {"menu-blank.png", "dailychallenge.png", "help.png", "scores-offline.png",
+                             "scores-online-daily.png", "setname.png"})
+        EXPECT_TRUE(standby(file)) << file;
+    for (const char* file : {"pause.png", "shop-base.png", "scrollbg.png", "quickhelp.png", "sprites.png"})
         EXPECT_FALSE(standby(file)) << file;
     pause();
     EXPECT_FALSE(standby("menu-blank.png"));
+    EXPECT_FALSE(standby("scores-offline.png"));
     tap(CONTINUE_HIGH);
     ASSERT_EQ(game.state(), STATE_PLAYING);
     EXPECT_TRUE(standby("menu-blank.png"));
@@ -133,6 +136,15 @@ TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
     tap(MENU_HELP);
     ASSERT_EQ(game.state(), STATE_HELP);
     EXPECT_FALSE(standby("menu-blank.png")) << "the menu's help leads back to the menu";
+
+    tap(CONTINUE_LOW);
+    tap(MENU_CONTINUE);
+    ASSERT_EQ(game.state(), STATE_PLAYING);
+    EXPECT_TRUE(standby("setname.png"));
+    node.finish();  // the stage's last wave is over: the shop's door can lead to the game over
+    ASSERT_EQ(game.state(), STATE_STAGE_CLEAR);
+    EXPECT_FALSE(standby("setname.png"));
+    EXPECT_TRUE(standby("menu-blank.png"));
 }
 
 // The tables reached from the menu (here through an unavailable daily challenge) only show;

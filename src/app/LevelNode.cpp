@@ -137,11 +137,30 @@ static const std::vector<std::string>& menu_only_pictures() {
     return pictures;
 }
 
+// From play the game over is at least the 2.5 s wait of a stage clear (a ship can still die in
+// it and go from the shop's door to the game over) or of a death away: its score pages and the
+// name prompt (7 MB on the desktop's driver) rest during play and are back ahead well within that wait.
+static bool far_from_game_over(int code) {
+    return code == STATE_PLAYING || code == STATE_REVIVE || code == STATE_REVIVE_END;
+}
+
+static const std::vector<std::string>& game_over_pictures() {
+    static const std::vector<std::string> pictures = {"scores-offline.png", "scores-online-weekly.png",
+                                                      "scores-online-alltime.png", "scores-online-daily.png",
+                                                      "setname.png"};
+    return pictures;
+}
+
+void LevelNode::hold_pictures() {
+    // the help a run opens at its start (its previous screen is play) leads back to play
+    const int leads_to = state_ == STATE_HELP ? overlays.previous_state : state_;
+    engine::textures().setStandby(menu_only_pictures(), run_in_play(leads_to));
+    engine::textures().setStandby(game_over_pictures(), far_from_game_over(leads_to));
+}
+
 void LevelNode::change_state(int code) {
     state_ = code;
-    // the help a run opens at its start (its previous screen is play) leads back to play
-    const bool in_run = run_in_play(code) || (code == STATE_HELP && run_in_play(overlays.previous_state));
-    engine::textures().setStandby(menu_only_pictures(), in_run);
+    hold_pictures();
     // when play stops the ship stays where the drag left it, free for the screen that follows
     if (code != STATE_PLAYING) input.dragging = false;
     if (hud.panel) hud.panel->setLocalZOrder(covers_world(code) ? draw_order::kOverlayPanel : draw_order::kPanel);

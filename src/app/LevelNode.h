@@ -68,6 +68,9 @@ public:
     // the new screen (whether the player is held in the field, the shop's preview window).
     int state() const { return state_; }
     void change_state(int code);
+    // Puts the pictures the screen shown cannot lead to soon on standby, and the others off it;
+    // change_state does it, and so does a watched replay's end (its own screens had changed them).
+    void hold_pictures();
 
     // frame loop and flow
     void update(float dt) override;

@@ -89,6 +89,7 @@ void ScoresWatch::end() {
     watcher_.reset();  // gives the input back and puts back the clock it read from
     auto& director = engine::Director::instance();
     director.runWithScene(game_scene_);
+    if (LevelNode* node = app_.node()) node->hold_pictures();
     auto& platform = engine::platform();
     platform.settings = game_settings_;
     engine::http().setTransport(game_transport_);

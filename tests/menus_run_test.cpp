@@ -109,23 +109,27 @@ TEST_F(RunMenus, LeavingForTheMenuKeepsTheRunWhichContinueResumes) {
 
 // The menu's own pictures are on standby while the run is played (the desktop lets their
 // uploads go) and off it from the pause on, ahead of the menu it leads to; play's own never are.
-// The game over's are on it during play only: a stage's end or a death is seconds before it.
+// The game over's are on it until the run's last death, seconds before the game over; the quick
+// help once the first run has opened it.
 TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
     auto standby = [](const char* file) { return engine::textures().get(file)->standby(); };
     EXPECT_FALSE(standby("menu-blank.png"));
+    EXPECT_FALSE(standby("quickhelp.png")) << "a first launch's first run opens it";
     tap(NEW_GAME);
     ASSERT_EQ(game.state(), STATE_HELP);
+    EXPECT_NE(game.panel().find("quickhelp.png"), std::string::npos);
     EXPECT_TRUE(standby("menu-blank.png")) << "the run's quick help leads to play";
     tap(CONTINUE_LOW);
     ASSERT_EQ(game.state(), STATE_PLAYING);
     for (const char* file : {"menu-blank.png", "dailychallenge.png", "help.png", "scores-offline.png",
-                             "scores-online-daily.png", "setname.png"})
+                             "scores-online-daily.png", "setname.png", "quickhelp.png"})
         EXPECT_TRUE(standby(file)) << file;
-    for (const char* file : {"pause.png", "shop-base.png", "scrollbg.png", "quickhelp.png", "sprites.png"})
+    for (const char* file : {"pause.png", "shop-base.png", "scrollbg.png", "sprites.png"})
         EXPECT_FALSE(standby(file)) << file;
     pause();
     EXPECT_FALSE(standby("menu-blank.png"));
     EXPECT_FALSE(standby("scores-offline.png"));
+    EXPECT_TRUE(standby("quickhelp.png")) << "seen: no run opens it again";
     tap(CONTINUE_HIGH);
     ASSERT_EQ(game.state(), STATE_PLAYING);
     EXPECT_TRUE(standby("menu-blank.png"));
@@ -140,11 +144,16 @@ TEST_F(RunMenus, TheMenusPicturesRestWhileARunIsPlayed) {
     tap(CONTINUE_LOW);
     tap(MENU_CONTINUE);
     ASSERT_EQ(game.state(), STATE_PLAYING);
-    EXPECT_TRUE(standby("setname.png"));
-    node.finish();  // the stage's last wave is over: the shop's door can lead to the game over
+    node.finish();  // the stage's last wave is over
     ASSERT_EQ(game.state(), STATE_STAGE_CLEAR);
-    EXPECT_FALSE(standby("setname.png"));
+    EXPECT_TRUE(standby("setname.png"));
+    game.session.frames(160);
+    ASSERT_EQ(game.state(), STATE_SHOP);
+    EXPECT_TRUE(standby("setname.png"));
     EXPECT_TRUE(standby("menu-blank.png"));
+    node.finish();  // the run ends: the wait before the game over
+    ASSERT_EQ(game.state(), STATE_GAME_OVER_DELAY);
+    EXPECT_FALSE(standby("setname.png"));
 }
 
 // The tables reached from the menu (here through an unavailable daily challenge) only show;

@@ -122,31 +122,30 @@ static bool covers_world(int code) {
            code == STATE_CONFIG;
 }
 
-// The screens of a run being played, from which the menu's own pictures are at least a pause
-// away: the desktop lets go of those pictures' uploads meanwhile and has them back ahead of the
-// menu (one a frame while the pause, the game over or the menu itself is shown).
+// The screens of a run being played, from which the menu's and the game over's pictures are at
+// least a pause or the 2.5 s wait before the game over away: the desktop lets go of those
+// pictures' uploads meanwhile (a screen's is 1.5 MB on its driver) and has them back ahead (one
+// a frame while the pause, that wait or the menu is shown). A ship killed in a stage clear's
+// wait goes from the shop's door to the game over at once: the one picture it shows then goes
+// up in that frame.
 static bool run_in_play(int code) {
     return code == STATE_PLAYING || code == STATE_SHOP || code == STATE_STAGE_CLEAR || code == STATE_REVIVE ||
            code == STATE_REVIVE_END || code == STATE_DEATH_FADE || code == STATE_DEATH_END;
 }
 
-static const std::vector<std::string>& menu_only_pictures() {
-    static const std::vector<std::string> pictures = {"menu-blank.png", "dailychallenge.png", "about.png",
-                                                      "config.png",     "help.png",           "help-keys.png",
-                                                      "help-mouse.png", "help-pad.png"};
-    return pictures;
-}
-
-// From play the game over is at least the 2.5 s wait of a stage clear (a ship can still die in
-// it and go from the shop's door to the game over) or of a death away: its score pages and the
-// name prompt (7 MB on the desktop's driver) rest during play and are back ahead well within that wait.
-static bool far_from_game_over(int code) {
-    return code == STATE_PLAYING || code == STATE_REVIVE || code == STATE_REVIVE_END;
-}
-
-static const std::vector<std::string>& game_over_pictures() {
-    static const std::vector<std::string> pictures = {"scores-offline.png", "scores-online-weekly.png",
-                                                      "scores-online-alltime.png", "scores-online-daily.png",
+static const std::vector<std::string>& resting_pictures() {
+    static const std::vector<std::string> pictures = {"menu-blank.png",
+                                                      "dailychallenge.png",
+                                                      "about.png",
+                                                      "config.png",
+                                                      "help.png",
+                                                      "help-keys.png",
+                                                      "help-mouse.png",
+                                                      "help-pad.png",
+                                                      "scores-offline.png",
+                                                      "scores-online-weekly.png",
+                                                      "scores-online-alltime.png",
+                                                      "scores-online-daily.png",
                                                       "setname.png"};
     return pictures;
 }
@@ -154,8 +153,10 @@ static const std::vector<std::string>& game_over_pictures() {
 void LevelNode::hold_pictures() {
     // the help a run opens at its start (its previous screen is play) leads back to play
     const int leads_to = state_ == STATE_HELP ? overlays.previous_state : state_;
-    engine::textures().setStandby(menu_only_pictures(), run_in_play(leads_to));
-    engine::textures().setStandby(game_over_pictures(), far_from_game_over(leads_to));
+    engine::textures().setStandby(resting_pictures(), run_in_play(leads_to));
+    // the quick help opens a player's first run only
+    const bool tutorial_seen = engine::settings().getInt("seen_tutorial", 0) != 0;
+    engine::textures().setStandby({"quickhelp.png"}, run_in_play(leads_to) || tutorial_seen);
 }
 
 void LevelNode::change_state(int code) {

@@ -6,7 +6,6 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/BMFont.h"
-#include "engine/Clock.h"
 #include "engine/Platform.h"
 #include "ships/Ship.h"
 #include "support/SdlTestSupport.h"
@@ -18,15 +17,7 @@ using namespace sdltest;
 
 namespace {
 
-class SdlGameOverPictures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        useOffscreenSdl();
-        setWallClock([] { return static_cast<int64_t>(1700000000); });
-    }
-    void TearDown() override { setWallClock(nullptr); }
-    TempDir dir_;
-};
+using SdlGameOverPictures = GameWindowTest;
 
 // The run's last death, in play: the fade and the wait give the pictures 2.5 s to come back.
 // A ship killed in a stage clear's wait goes from the shop's door to the game over at once: the

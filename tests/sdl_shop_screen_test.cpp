@@ -8,7 +8,6 @@
 #include "app/GameApplication.h"
 #include "app/LevelNode.h"
 #include "engine/BMFont.h"
-#include "engine/Clock.h"
 #include "engine/Platform.h"
 #include "ships/Ship.h"
 #include "support/SdlTestSupport.h"
@@ -35,14 +34,8 @@ int count_near(const Texture& shot, Box box, Color4B colour, int tolerance = 12)
 
 Color4B opaque(Rgba8 c) { return {c.r, c.g, c.b, 255}; }
 
-class SdlShop : public ::testing::Test {
+class SdlShop : public GameWindowTest {
 protected:
-    void SetUp() override {
-        useOffscreenSdl();
-        setWallClock([] { return static_cast<int64_t>(1700000000); });
-    }
-    void TearDown() override { setWallClock(nullptr); }
-
     // A new game whose first stage's waves are done, the 2.5 s wait, then `arrange`.
     std::shared_ptr<Texture> shop_screenshot(const std::function<void(LevelNode&)>& arrange) {
         sdl::SdlPlatform platform(testOptions(dir_.path(), 480, 800), {HALCYRA_ASSETS_DIR, HALCYRA_SOURCE_ROOT});
@@ -63,8 +56,6 @@ protected:
         app.level->release();
         return shot;
     }
-
-    TempDir dir_;
 };
 
 TEST_F(SdlShop, NumbersPricesAndOffersShowOverThePictureAndTheWidgets) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/Files.h"
 #include "engine/Scene.h"
@@ -149,5 +150,17 @@ inline std::string writeBlockFont(const TempDir& dir) {
                                         "char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=0\n";
     return dir / "block.fnt";
 }
+
+// Tests that launch the whole game in a window: SDL offscreen, the wall clock held (the day and
+// the week the game shows stay put) and a state folder of their own.
+class GameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useOffscreenSdl();
+        engine::setWallClock([] { return static_cast<int64_t>(1700000000); });
+    }
+    void TearDown() override { engine::setWallClock(nullptr); }
+    TempDir dir_;
+};
 
 }  // namespace sdltest

@@ -68,23 +68,18 @@ void SubmitQueue::store(std::deque<Pending>& pending) {
     try {
         batch->stored = store_.addAll(batch->runs, now, now - duplicate_window_, &revision);
     } catch (const std::exception& e) {
-        return answer(post_, batch, nullptr, e.what());
+        return answer(batch, nullptr, e.what());
     }
-    // The tables and the answers are made on the front's threads, so that the writer takes the
-    // next batch at once: its database connection then waits less for it between batches. Nothing
-    // of the queue itself is used there, so answers still owed when it is gone can be made.
-    post_([post = post_, &tables = tables_, batch, revision, now] {
-        tables.after(revision, now, addedEntries(batch->runs, batch->stored, now),
-                     [post, batch](std::shared_ptr<const Tables> made, const std::string& error) {
-                         answer(post, batch, std::move(made), error);
-                     });
-    });
+    tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now),
+                  [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+                      answer(batch, std::move(tables), error);
+                  });
 }
 
-void SubmitQueue::answer(const Post& post, const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
+void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
                          const std::string& error) {
     for (size_t from = 0; from < batch->done.size(); from += kAnswersPerPost)
-        post([batch, tables, error, from] {
+        post_([batch, tables, error, from] {
             size_t to = std::min(batch->done.size(), from + kAnswersPerPost);
             for (size_t i = from; i < to; ++i) batch->done[i](tables ? &batch->stored[i] : nullptr, tables, error);
         });

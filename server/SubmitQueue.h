@@ -2,9 +2,9 @@
 // Group commit: submissions that arrive while a transaction is being written wait and then
 // share the next one, so the database syncs once per batch instead of once per run. Each run
 // is acknowledged only after the commit that stored it, with tables that already show it; the
-// writer leaves those tables and the answers to other threads and goes on to the next batch.
-// With several writers (one per writing connection of the store) each takes the next batch as
-// soon as it is free, so round trips to a database server overlap.
+// writer leaves those tables to the refresher and goes on to the next batch. With several
+// writers (one per writing connection of the store) each takes the next batch as soon as it is
+// free, so round trips to a database server overlap.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,8 +25,8 @@ public:
     // `error` says why the batch or its tables failed otherwise. Called through `post`.
     using Done =
         std::function<void(const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& error)>;
-    // Runs work elsewhere (the front's threads): a batch's tables are made there and its answers
-    // written, in a few pieces per batch, while the writer commits the next batch.
+    // Runs work elsewhere (the front's threads): the answers are written there, in a few pieces
+    // per batch, while the writer commits the next batch.
     using Post = std::function<void(std::function<void()> work)>;
 
     // `writers`: batches written at once, at most the store's writers; 0 means all of them.
@@ -50,8 +50,7 @@ private:
     struct Batch;
     void loop();
     void store(std::deque<Pending>& batch);
-    static void answer(const Post& post, const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
-                       const std::string& error);
+    void answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables, const std::string& error);
 
     ScoreStore& store_;
     TableRefresher& tables_;

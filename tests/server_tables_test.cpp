@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -216,55 +213,8 @@ TEST_P(ServerTables, ChangesHeardOutOfOrderRankInOnlyOnceTheOneBeforeIsIn) {
     EXPECT_EQ(cache->builds(), builds + 1);
 }
 
-// Threads that run what the queue posts, as the front's do: a batch's tables and answers are
-// then made off the writer's thread, batches of one instance in any order.
-class Posted {
-public:
-    explicit Posted(int threads) {
-        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
-    }
-    ~Posted() { finish(); }
-    // Runs everything posted until then, also what that posts, and stops.
-    void finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-        threads_.clear();
-    }
-    void post(std::function<void()> work) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            work_.push_back(std::move(work));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;
-            auto work = std::move(work_.front());
-            work_.pop_front();
-            lock.unlock();
-            work();
-            lock.lock();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> work_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
-
 // One server instance's part in the submissions: a store with several writers, cached tables
-// that its watch (on PostgreSQL) keeps up with other instances' commits, and a queue whose
-// answers are made on threads of their own.
+// that its watch (on PostgreSQL) keeps up with other instances' commits, and a queue.
 struct Instance {
     Instance(const std::string& target, int table_size) {
         std::string error;
@@ -278,16 +228,13 @@ struct Instance {
                 [this](std::int64_t revision, const std::vector<ScoreEntry>* added) { cache->heard(revision, added); });
         refresher = std::make_unique<TableRefresher>(*cache);
         queue = std::make_unique<SubmitQueue>(
-            *store, *refresher, [] { return kNoon; }, kDay,
-            [this](std::function<void()> work) { posted.post(std::move(work)); });
+            *store, *refresher, [] { return kNoon; }, kDay, [](std::function<void()> work) { work(); });
     }
     ~Instance() {
         queue.reset();
-        posted.finish();  // before the refresher goes, which what it runs uses
         refresher.reset();
         if (watch) watch->onHeard(nullptr);
     }
-    Posted posted{3};
     std::unique_ptr<ScoreStore> store;
     std::unique_ptr<RevisionWatch> watch;
     std::unique_ptr<TableCache> cache;

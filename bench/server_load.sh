@@ -55,7 +55,7 @@ turns() {
   for round in $(seq "$rounds"); do
     for i in "${!servers[@]}"; do
       exe=${servers[$i]}
-      [ ${#servers[@]} -eq 1 ] || echo "-- round $round: $exe"
+      [ ${#servers[@]} -eq 1 ] || echo "-- round $round: $exe (load average $(cut -d" " -f1-3 /proc/loadavg))"
       for port in "$@"; do serve "$exe" "$port" "${copies[$i]}"; done
       "$load" --target "${targets%,}" --connections 64 --seconds "$seconds"
       stop_all

@@ -68,18 +68,20 @@ void SubmitQueue::store(std::deque<Pending>& pending) {
     try {
         batch->stored = store_.addAll(batch->runs, now, now - duplicate_window_, &revision);
     } catch (const std::exception& e) {
-        return answer(batch, nullptr, e.what());
+        return answer(post_, batch, nullptr, e.what());
     }
+    // The tables may come after the queue is gone (the refresher answers whoever still waits as
+    // it stops): what makes the answers then holds nothing of the queue.
     tables_.after(revision, now, addedEntries(batch->runs, batch->stored, now),
-                  [this, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
-                      answer(batch, std::move(tables), error);
+                  [post = post_, batch](std::shared_ptr<const Tables> tables, const std::string& error) {
+                      answer(post, batch, std::move(tables), error);
                   });
 }
 
-void SubmitQueue::answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
+void SubmitQueue::answer(const Post& post, const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
                          const std::string& error) {
     for (size_t from = 0; from < batch->done.size(); from += kAnswersPerPost)
-        post_([batch, tables, error, from] {
+        post([batch, tables, error, from] {
             size_t to = std::min(batch->done.size(), from + kAnswersPerPost);
             for (size_t i = from; i < to; ++i) batch->done[i](tables ? &batch->stored[i] : nullptr, tables, error);
         });

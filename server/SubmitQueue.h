@@ -50,7 +50,8 @@ private:
     struct Batch;
     void loop();
     void store(std::deque<Pending>& batch);
-    void answer(const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables, const std::string& error);
+    static void answer(const Post& post, const std::shared_ptr<Batch>& batch, std::shared_ptr<const Tables> tables,
+                       const std::string& error);
 
     ScoreStore& store_;
     TableRefresher& tables_;

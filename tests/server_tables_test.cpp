@@ -322,6 +322,41 @@ TEST_P(ServerTables, TwoInstancesWithSeveralWritersAnswerWithEveryRunAcknowledge
     for (Instance* in : instances) EXPECT_EQ(in->cache->atLeast(last, kNoon)->json(), rebuilt);
 }
 
+// The server stops its queue before its refresher, which answers whoever still waits as it
+// stops: a batch whose tables were still to come when the queue went is answered then.
+TEST_P(ServerTables, ABatchWhoseTablesComeAfterTheQueueIsGoneIsStillAnswered) {
+    open(false);
+    // The refresher's thread is held in a reader's answer, so that the batch's tables wait behind it.
+    std::promise<void> holding, release;
+    std::shared_future<void> released = release.get_future().share();
+    refresher->current(now, [&holding, released](std::shared_ptr<const Tables>, const std::string&) {
+        holding.set_value();
+        released.wait();
+    });
+    holding.get_future().wait();
+    store->ban({"name", "NOBODY"});  // a change beside the batch: its tables cannot be ranked in
+
+    std::promise<Answer> answered;
+    std::future<Answer> answer = answered.get_future();
+    NewRun run;
+    run.run = {"ACE", 3, 1500, "v1.6.0", 2.5, "", "{}"};
+    run.address = "127.0.0.1";
+    run.digest = "late";
+    queue->submit(run,
+                  [&answered](const StoredRun* stored, std::shared_ptr<const Tables> tables, const std::string& error) {
+                      EXPECT_TRUE(stored) << error;
+                      answered.set_value({stored ? *stored : StoredRun{}, tables});
+                  });
+    queue.reset();  // the run is stored; its answer waits for the refresher
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    release.set_value();
+    refresher.reset();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    Answer got = answer.get();
+    ASSERT_TRUE(got.tables);
+    EXPECT_TRUE(holds(*got.tables, got.stored.id));
+}
+
 TEST(ServerAnnouncement, EntriesComeBackAsTheyWereAndOversizedOrForeignTextIsRefused) {
     std::vector<ScoreEntry> added = {{41, "ACE", 3, 1500, kNoon, false},
                                      {42, "a \"b\\c, d;", 12, 99999, kNoon, false},

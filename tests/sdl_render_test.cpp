@@ -469,6 +469,48 @@ TEST_F(SdlRender, APictureOnStandbyWhileItsStripsGoUpStopsAndComesBackWhole) {
     EXPECT_TRUE(shot->pixels() == rgba) << "every row of the picture, none left from the stopped strips";
 }
 
+// A screen's picture uploaded, let go of on standby and wanted again comes back ahead a strip at
+// a time, as a new one does: it is not held before its last strip is in, and once it is, drawing
+// it uploads nothing more.
+TEST_F(SdlRender, APictureLetGoOfComesBackAheadInStripsBeforeItIsHeld) {
+    constexpr int kW = 480, kH = 800;
+    std::vector<uint8_t> rgba(kW * kH * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 11 % 251);
+    ASSERT_TRUE(writePNG(dir_ / "scores.png", rgba.data(), kW, kH));
+    textures().clear();
+    sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
+    ASSERT_TRUE(platform.init());
+    std::shared_ptr<Sprite> screen;
+    TestApp app;
+    app.build = [&](Scene& scene) {
+        screen = add(scene, textures().get("scores.png"), 240, 400);
+        screen->setVisible(false);
+    };
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    sdl::SdlRenderer& renderer = platform.renderer();
+    auto scores = textures().get("scores.png");
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform.frame(app));
+    ASSERT_TRUE(renderer.holds(*scores)) << "uploaded ahead";
+    textures().setStandby({"scores.png"}, true);
+    ASSERT_TRUE(platform.frame(app));
+    ASSERT_EQ(renderer.heldBytes(*scores), 0u);
+
+    const uint64_t sent = renderer.uploadedPixels();
+    textures().setStandby({"scores.png"}, false);
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_FALSE(renderer.holds(*scores)) << "created, no strip in yet";
+    for (int i = 0; i < 10 && !renderer.holds(*scores); ++i) ASSERT_TRUE(platform.frame(app));
+    EXPECT_TRUE(renderer.holds(*scores));
+    EXPECT_EQ(renderer.uploadedPixels() - sent, uint64_t(kW) * kH) << "every row sent ahead";
+    screen->setVisible(true);
+    const uint64_t before_drawn = renderer.uploadedPixels();
+    ASSERT_TRUE(platform.frame(app));
+    EXPECT_EQ(renderer.uploadedPixels(), before_drawn) << "nothing left to send when it is drawn";
+    auto shot = windowShot(platform, dir_ / "back.png", "HALCYRA_BACK_SHOT");
+    ASSERT_TRUE(shot && shot->width() == kW && shot->height() == kH);
+    EXPECT_TRUE(shot->pixels() == rgba);
+}
+
 // Bands that span the width (every column the same) or stripes that run down (every row the
 // same), one pixel wide each, so that smooth sampling between two of them shows.
 std::shared_ptr<Texture> repeating(bool bands, int width, int height) {

@@ -351,7 +351,9 @@ std::shared_ptr<GpuTexture> SdlRenderer::createTexture(Texture& texture, Extent 
 
 bool SdlRenderer::holds(const Texture& texture) const {
     auto gpu = std::static_pointer_cast<GpuTexture>(texture.backend_handle);
-    return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version();
+    // one let go of and coming back keeps its old version: its strips going up are not held yet
+    return gpu && gpu->texture && gpu->owner.lock() == token_ && texture.backend_version == texture.version() &&
+           strips_.gpu != gpu;
 }
 
 SDL_Texture* SdlRenderer::upload(Texture& texture) { return upload(texture, nullptr); }

@@ -429,86 +429,98 @@ TEST_F(SdlRender, PicturesOnStandbyAreLetGoOfAndComeBackAheadWhenWanted) {
     EXPECT_EQ(renderer.uploadCount(), uploads + 2) << "the two, ahead";
 }
 
+// A screen-sized picture (`file`, opaque, its bytes from `step`) in a window whose scene holds it
+// hidden: uploaded ahead, drawn only once `screen` is shown.
+struct HiddenScreen {
+    static constexpr int kW = 480, kH = 800;
+    std::vector<uint8_t> rgba;
+    std::unique_ptr<sdl::SdlPlatform> platform;
+    TestApp app;
+    std::shared_ptr<Sprite> screen;
+    std::shared_ptr<Texture> picture;
+
+    bool open(const TempDir& dir, const char* file, int step) {
+        rgba.resize(kW * kH * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * step % 251);
+        if (!writePNG(dir / file, rgba.data(), kW, kH)) return false;
+        textures().clear();
+        platform =
+            std::make_unique<sdl::SdlPlatform>(testOptions(dir.path(), kW, kH), std::vector<std::string>{dir.path()});
+        if (!platform->init()) return false;
+        app.build = [this, file](Scene& scene) {
+            screen = add(scene, textures().get(file), 240, 400);
+            screen->setVisible(false);
+        };
+        if (!app.applicationDidFinishLaunching()) return false;
+        picture = textures().get(file);
+        return true;
+    }
+    bool frames(int n) {
+        for (int i = 0; i < n; ++i)
+            if (!platform->frame(app)) return false;
+        return true;
+    }
+    // The window drawn with the picture shown is the picture, byte for byte.
+    ::testing::AssertionResult drawnWhole(const std::string& path, const char* keep) {
+        auto shot = windowShot(*platform, path, keep);
+        if (!shot || shot->width() != kW || shot->height() != kH) return ::testing::AssertionFailure() << "no shot";
+        if (shot->pixels() != rgba) return ::testing::AssertionFailure() << "pixels differ from the picture";
+        return ::testing::AssertionSuccess();
+    }
+};
+
 // A screen's picture put on standby while its strips go up stops going up (no half-sent texture
 // is kept), is not held meanwhile, and comes back whole once wanted again.
 TEST_F(SdlRender, APictureOnStandbyWhileItsStripsGoUpStopsAndComesBackWhole) {
-    constexpr int kW = 480, kH = 800;
-    std::vector<uint8_t> rgba(kW * kH * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 13 % 251);
-    ASSERT_TRUE(writePNG(dir_ / "menu.png", rgba.data(), kW, kH));
-    textures().clear();
-    sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
-    ASSERT_TRUE(platform.init());
-    std::shared_ptr<Sprite> screen;
-    TestApp app;
-    app.build = [&](Scene& scene) {
-        screen = add(scene, textures().get("menu.png"), 240, 400);
-        screen->setVisible(false);
-    };
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    sdl::SdlRenderer& renderer = platform.renderer();
-    auto menu = textures().get("menu.png");
-    constexpr uint64_t kBudget = kW * 4 * 100;
-    EXPECT_EQ(renderer.uploadAhead(menu, kBudget), kBudget);  // created
-    EXPECT_EQ(renderer.uploadAhead(menu, kBudget), kBudget);  // a strip
+    HiddenScreen w;
+    ASSERT_TRUE(w.open(dir_, "menu.png", 13));
+    sdl::SdlRenderer& renderer = w.platform->renderer();
+    constexpr uint64_t kBudget = HiddenScreen::kW * 4 * 100;
+    EXPECT_EQ(renderer.uploadAhead(w.picture, kBudget), kBudget);  // created
+    EXPECT_EQ(renderer.uploadAhead(w.picture, kBudget), kBudget);  // a strip
     const uint64_t sent = renderer.uploadedPixels();
     textures().setStandby({"menu.png"}, true);
-    ASSERT_TRUE(platform.frame(app));
-    EXPECT_FALSE(renderer.holds(*menu));
-    EXPECT_EQ(renderer.heldBytes(*menu), 0u) << "the half-sent texture let go of";
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform.frame(app));
+    ASSERT_TRUE(w.frames(1));
+    EXPECT_FALSE(renderer.holds(*w.picture));
+    EXPECT_EQ(renderer.heldBytes(*w.picture), 0u) << "the half-sent texture let go of";
+    ASSERT_TRUE(w.frames(20));
     EXPECT_EQ(renderer.uploadedPixels(), sent) << "no strip sent while on standby";
 
     textures().setStandby({"menu.png"}, false);
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(platform.frame(app));
-    EXPECT_TRUE(renderer.holds(*menu)) << "back ahead";
-    screen->setVisible(true);
-    ASSERT_TRUE(platform.frame(app));
-    auto shot = windowShot(platform, dir_ / "standby.png", "HALCYRA_STANDBY_SHOT");
-    ASSERT_TRUE(shot && shot->width() == kW && shot->height() == kH);
-    EXPECT_TRUE(shot->pixels() == rgba) << "every row of the picture, none left from the stopped strips";
+    ASSERT_TRUE(w.frames(20));
+    EXPECT_TRUE(renderer.holds(*w.picture)) << "back ahead";
+    w.screen->setVisible(true);
+    ASSERT_TRUE(w.frames(1));
+    EXPECT_TRUE(w.drawnWhole(dir_ / "standby.png", "HALCYRA_STANDBY_SHOT"))
+        << "every row of the picture, none left from the stopped strips";
 }
 
 // A screen's picture uploaded, let go of on standby and wanted again comes back ahead a strip at
 // a time, as a new one does: it is not held before its last strip is in, and once it is, drawing
 // it uploads nothing more.
 TEST_F(SdlRender, APictureLetGoOfComesBackAheadInStripsBeforeItIsHeld) {
-    constexpr int kW = 480, kH = 800;
-    std::vector<uint8_t> rgba(kW * kH * 4);
-    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : i * 11 % 251);
-    ASSERT_TRUE(writePNG(dir_ / "scores.png", rgba.data(), kW, kH));
-    textures().clear();
-    sdl::SdlPlatform platform(testOptions(dir_.path(), kW, kH), {dir_.path()});
-    ASSERT_TRUE(platform.init());
-    std::shared_ptr<Sprite> screen;
-    TestApp app;
-    app.build = [&](Scene& scene) {
-        screen = add(scene, textures().get("scores.png"), 240, 400);
-        screen->setVisible(false);
-    };
-    ASSERT_TRUE(app.applicationDidFinishLaunching());
-    sdl::SdlRenderer& renderer = platform.renderer();
-    auto scores = textures().get("scores.png");
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform.frame(app));
-    ASSERT_TRUE(renderer.holds(*scores)) << "uploaded ahead";
+    HiddenScreen w;
+    ASSERT_TRUE(w.open(dir_, "scores.png", 11));
+    sdl::SdlRenderer& renderer = w.platform->renderer();
+    ASSERT_TRUE(w.frames(10));
+    ASSERT_TRUE(renderer.holds(*w.picture)) << "uploaded ahead";
     textures().setStandby({"scores.png"}, true);
-    ASSERT_TRUE(platform.frame(app));
-    ASSERT_EQ(renderer.heldBytes(*scores), 0u);
+    ASSERT_TRUE(w.frames(1));
+    ASSERT_EQ(renderer.heldBytes(*w.picture), 0u);
 
     const uint64_t sent = renderer.uploadedPixels();
     textures().setStandby({"scores.png"}, false);
-    ASSERT_TRUE(platform.frame(app));
-    EXPECT_FALSE(renderer.holds(*scores)) << "created, no strip in yet";
-    for (int i = 0; i < 10 && !renderer.holds(*scores); ++i) ASSERT_TRUE(platform.frame(app));
-    EXPECT_TRUE(renderer.holds(*scores));
-    EXPECT_EQ(renderer.uploadedPixels() - sent, uint64_t(kW) * kH) << "every row sent ahead";
-    screen->setVisible(true);
+    ASSERT_TRUE(w.frames(1));
+    EXPECT_FALSE(renderer.holds(*w.picture)) << "created, no strip in yet";
+    for (int i = 0; i < 10 && !renderer.holds(*w.picture); ++i) ASSERT_TRUE(w.frames(1));
+    EXPECT_TRUE(renderer.holds(*w.picture));
+    EXPECT_EQ(renderer.uploadedPixels() - sent, uint64_t(HiddenScreen::kW) * HiddenScreen::kH)
+        << "every row sent ahead";
+    w.screen->setVisible(true);
     const uint64_t before_drawn = renderer.uploadedPixels();
-    ASSERT_TRUE(platform.frame(app));
+    ASSERT_TRUE(w.frames(1));
     EXPECT_EQ(renderer.uploadedPixels(), before_drawn) << "nothing left to send when it is drawn";
-    auto shot = windowShot(platform, dir_ / "back.png", "HALCYRA_BACK_SHOT");
-    ASSERT_TRUE(shot && shot->width() == kW && shot->height() == kH);
-    EXPECT_TRUE(shot->pixels() == rgba);
+    EXPECT_TRUE(w.drawnWhole(dir_ / "back.png", "HALCYRA_BACK_SHOT"));
 }
 
 // Bands that span the width (every column the same) or stripes that run down (every row the

@@ -109,9 +109,10 @@ public:
     // Moves whenever a decoded picture joins the cache (the worker's included), so a caller that
     // has been through decoded() need not look again until it moves.
     uint64_t additions() const { return additions_; }
-    // Puts these pictures (by the names asked for) on standby or takes them off it: pictures only
-    // the menu shows, while a run is played. A backend may let go of their uploads meanwhile and
-    // uploads them ahead again once they are off. Moves additions() when anything changes.
+    // Puts these pictures (by the names asked for) on standby or takes them off it: pictures no
+    // screen can show soon (the menu's and the game over's, while a run is played). A backend may
+    // let go of their uploads meanwhile and uploads them ahead again once they are off. Moves
+    // additions() when anything changes.
     void setStandby(const std::vector<std::string>& files, bool standby);
     void clear();
     // False: pictures are read for their sizes only (Texture::sizeFromPNG) and preload() does

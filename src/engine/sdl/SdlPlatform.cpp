@@ -306,10 +306,11 @@ void SdlPlatform::uploadAhead() {
     ahead_done_at_ = additions;
 }
 
-// Pictures no screen shows next (the menu's, while a run is played) give their driver memory
-// back, one a frame (letting go of a picture makes the driver finish the frame that drew before);
-// taken off standby, they are uploaded ahead like new ones. Looked at again only when the cache's
-// pictures or their standby change, or while one is still drawn (until the screen on it ends).
+// Pictures no screen shows next (the menu's and the game over's, while a run is played) give
+// their driver memory back, one a frame (letting go of a picture makes the driver finish the
+// frame that drew before); taken off standby, they are uploaded ahead like new ones. Looked at
+// again only when the cache's pictures or their standby change, or while one is still drawn
+// (until the screen on it ends).
 void SdlPlatform::restStandby() {
     if (rested_at_ == textures().additions()) return;
     bool all_rested = true;

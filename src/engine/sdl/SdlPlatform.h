@@ -133,10 +133,10 @@ private:
     bool paced_ = false;
     DrawList list_;  // reused, so its storage is not rebuilt every frame
     int frames_run_ = 0;
-    bool trim_pending_ = true;
+    bool trim_pending_ = true;  // pictures were uploaded (and their pixels let go) since the last trim
     uint64_t rested_at_ = UINT64_MAX;  // the cache's additions() when standby pictures were last let go of
     // The texture cache's additions() when every picture in it was found uploaded.
-    uint64_t ahead_done_at_ = UINT64_MAX;  // pictures were uploaded (and their pixels let go) since the last trim
+    uint64_t ahead_done_at_ = UINT64_MAX;
     double last_work_seconds_ = 0;
     double last_present_seconds_ = 0;
     double last_ahead_seconds_ = 0;
